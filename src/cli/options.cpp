@@ -1,0 +1,59 @@
+#include "cli/options.h"
+
+#include <cstdio>
+#include <string>
+
+#include "common/decimal.h"
+
+namespace {
+
+// Fewer words than this, the program name included, print the usage text.
+constexpr int kMinWordCount = 9;
+
+void CheckSettings(const RunSettings& settings)
+{
+    if (settings.nStart < 0)
+        ErrorExit("nStart must be non-negative!\n");
+    if (settings.nEnd < settings.nStart)
+        ErrorExit("nEnd must not be less than nStart!\n");
+    if (settings.nStartRec < 0)
+        ErrorExit("nStartRec must be non-negative!\n");
+}
+
+}  // namespace
+
+void ParseOptions(int argc, const char* const argv[], RunSettings& settings)
+{
+    if (argc < kMinWordCount) {
+        std::fputs(kUsageText, stdout);
+        ExitProcess(-1);
+    }
+    // The program name is examined like any other word.
+    for (int i = 0; i < argc; ++i) {
+        const char* word = argv[i];
+        if (word[0] != '-')
+            continue;
+        const char letter = word[1];
+        switch (letter) {
+        case 'a': case 'b': case 'd': case 's': case 'r': case 'o': case 'l':
+            break;
+        default:
+            std::fflush(stdout);
+            std::fprintf(stderr, "Illegal option: %c\n", letter);
+            ExitProcess(-1);
+        }
+        if (i + 1 >= argc)
+            ErrorExit(std::string("Option -") + letter + " needs a value");
+        const char* value = argv[++i];
+        switch (letter) {
+        case 'a': settings.nStart = DecimalValue(value); break;
+        case 'b': settings.nEnd = DecimalValue(value); break;
+        case 'd': settings.nStartRec = DecimalValue(value); break;
+        case 's': settings.orgfile = value; break;
+        case 'r': settings.recfile = value; break;
+        case 'o': settings.psnrfile = value; break;
+        case 'l': settings.listfile = value; break;
+        }
+    }
+    CheckSettings(settings);
+}

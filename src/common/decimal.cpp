@@ -1,0 +1,41 @@
+#include "common/decimal.h"
+
+namespace {
+
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+}  // namespace
+
+bool ScanDecimal(const char* text, int32_t& value)
+{
+    while (IsSpace(*text))
+        ++text;
+    bool negative = false;
+    if (*text == '+' || *text == '-') {
+        negative = *text == '-';
+        ++text;
+    }
+    if (!IsDigit(*text))
+        return false;
+    // Unsigned arithmetic wraps by definition, so overlong numbers are safe.
+    uint32_t magnitude = 0;
+    for (; IsDigit(*text); ++text)
+        magnitude = magnitude * 10u + static_cast<uint32_t>(*text - '0');
+    value = static_cast<int32_t>(negative ? 0u - magnitude : magnitude);
+    return true;
+}
+
+int32_t DecimalValue(const char* text)
+{
+    int32_t value = 0;
+    ScanDecimal(text, value);
+    return value;
+}

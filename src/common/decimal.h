@@ -1,0 +1,16 @@
+#ifndef SEQMETER_COMMON_DECIMAL_H
+#define SEQMETER_COMMON_DECIMAL_H
+
+#include <cstdint>
+
+// Scans one decimal integer at the start of a NUL-terminated text: leading
+// white space, one optional sign directly before the digits, then digits up to
+// the first other character. The value wraps modulo 2^32 like a 32-bit
+// accumulator would. Returns false, leaving value untouched, when no digit
+// follows.
+bool ScanDecimal(const char* text, int32_t& value);
+
+// The integer value of an option word: the scanned number, or 0 without digits.
+int32_t DecimalValue(const char* text);
+
+#endif

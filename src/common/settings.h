@@ -1,0 +1,32 @@
+#ifndef SEQMETER_COMMON_SETTINGS_H
+#define SEQMETER_COMMON_SETTINGS_H
+
+#include <cstdint>
+#include <string>
+
+// The settings of one run, filled from the command line once and only read
+// afterwards. Text fields have no length limit.
+struct RunSettings {
+    int32_t nStart = 0;
+    int32_t nEnd = 0;
+    int32_t nStartRec = 0;
+    std::string orgfile;
+    std::string recfile;
+    std::string psnrfile;
+    std::string listfile;
+};
+
+// Writes "Error: <message>\n" to standard error after the value lines already
+// printed, and ends the process with status -1 (255).
+[[noreturn]] void ErrorExit(const std::string& message);
+
+// Ends the process with the given status, flushing every open stdio stream.
+// Built for fuzzing, it throws ProcessExit instead, so that a harness can
+// observe the end of a run without losing its own process.
+[[noreturn]] void ExitProcess(int status);
+
+struct ProcessExit {
+    int status;
+};
+
+#endif

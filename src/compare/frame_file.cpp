@@ -1,0 +1,54 @@
+#include "compare/frame_file.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/settings.h"
+
+namespace {
+
+[[noreturn]] void CantRead(const std::string& name)
+{
+    ErrorExit("Can't read file " + name);
+}
+
+}  // namespace
+
+int OpenFrameFile(const std::string& name)
+{
+    return open(name.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+int64_t FrameFileLength(int file, const std::string& name)
+{
+    struct stat status;
+    if (fstat(file, &status) != 0 || S_ISDIR(status.st_mode))
+        CantRead(name);
+    const off_t end = lseek(file, 0, SEEK_END);
+    if (end < 0 || lseek(file, 0, SEEK_SET) != 0)
+        CantRead(name);
+    return static_cast<int64_t>(end);
+}
+
+void ReadFrameBytes(int file, uint8_t* buffer, int64_t count, const std::string& name)
+{
+    // One read(2) delivers at most about 2 GiB on Linux, so larger frames take several.
+    constexpr int64_t kMaxRead = int64_t{1} << 30;
+    while (count > 0) {
+        const size_t request = static_cast<size_t>(count < kMaxRead ? count : kMaxRead);
+        const ssize_t got = read(file, buffer, request);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            CantRead(name);
+        buffer += got;
+        count -= got;
+    }
+}
+
+void CloseFrameFile(int file)
+{
+    close(file);
+}

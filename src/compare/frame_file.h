@@ -1,0 +1,22 @@
+#ifndef SEQMETER_COMPARE_FRAME_FILE_H
+#define SEQMETER_COMPARE_FRAME_FILE_H
+
+#include <cstdint>
+#include <string>
+
+// Opens a frame file for reading; -1 when it cannot be opened.
+int OpenFrameFile(const std::string& name);
+
+// The length in bytes of an open frame file, which is left positioned at its
+// start. Ends the run, naming the file, when no length can be had (a
+// directory, a pipe).
+int64_t FrameFileLength(int file, const std::string& name);
+
+// Reads exactly count bytes, however many read calls that takes. Ends the run,
+// naming the file, when fewer arrive: a file that shrank is never measured
+// from stale bytes.
+void ReadFrameBytes(int file, uint8_t* buffer, int64_t count, const std::string& name);
+
+void CloseFrameFile(int file);
+
+#endif

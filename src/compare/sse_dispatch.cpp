@@ -1,0 +1,18 @@
+#include "compare/sse_kernels.h"
+
+std::vector<SseVariant> RunnableSseVariants()
+{
+    std::vector<SseVariant> variants{{"c", SumSquaredErrorsC}};
+#ifdef SEQMETER_X86_KERNELS
+    // SSE2 is part of every x86-64 CPU.
+    variants.push_back({"sse2", SumSquaredErrorsSse2});
+    if (__builtin_cpu_supports("avx2"))
+        variants.push_back({"avx2", SumSquaredErrorsAvx2});
+#endif
+    return variants;
+}
+
+SseKernel BestSseKernel()
+{
+    return RunnableSseVariants().back().kernel;
+}

@@ -1,0 +1,7 @@
+#include "compare/run.h"
+
+int main(int argc, char* argv[])
+{
+    RunSequence(argc, argv);
+    return 0;
+}

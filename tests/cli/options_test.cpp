@@ -1,0 +1,67 @@
+#include "cli/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct AcceptedCase {
+    std::vector<std::string> words;  // after the program name
+    RunSettings expected;
+};
+
+RunSettings Settings(int32_t nStart, int32_t nEnd, int32_t nStartRec, std::string orgfile = "",
+                     std::string recfile = "", std::string psnrfile = "", std::string listfile = "")
+{
+    return RunSettings{nStart, nEnd, nStartRec, orgfile, recfile, psnrfile, listfile};
+}
+
+const std::string kLongName(300, 'n');
+
+// Rejected command lines are covered end to end, where their exact output can be compared.
+const AcceptedCase kAcceptedCases[] = {
+    {{"-a", "0", "-b", "2", "-s", "test%02d.y", "-r", "testdst%02d.y"}, Settings(0, 2, 0, "test%02d.y", "testdst%02d.y")},
+    {{"-a", "0", "-b", "0", "-a", "0", "-b", "0"}, Settings(0, 0, 0)},
+    {{"-abc", "5", "-b", "9", "-s", "o", "-r", "r"}, Settings(5, 9, 0, "o", "r")},
+    {{"-a", "1", "foo", "-b", "2", "-s", "o", "-r", "r"}, Settings(1, 2, 0, "o", "r")},
+    {{"-a", "3", "-b", "3", "-s", "o", "-r", "r"}, Settings(3, 3, 0, "o", "r")},
+    {{"-a", "4", "-b", "5", "-a", "5", "-s", "o", "-r", "r"}, Settings(5, 5, 0, "o", "r")},
+    {{"-d", "7", "-o", "out.txt", "-l", "list.txt", "-b", "1"}, Settings(0, 1, 7, "", "", "out.txt", "list.txt")},
+    {{"-b", "5x", "-a", "x", "-d", "+2", "-o", ""}, Settings(0, 5, 2)},
+    {{"-b", " 12", "-s", "-r", "-r", "-s", "-l", ""}, Settings(0, 12, 0, "-r", "-s")},
+    {{"-b", "4294967298", "-a", "1", "-s", "a", "-r", "b"}, Settings(1, 2, 0, "a", "b")},
+    {{"-b", "2147483647", "-a", "2147483646", "-s", "a", "-r", "b"}, Settings(2147483646, 2147483647, 0, "a", "b")},
+    {{"-s", kLongName, "-r", kLongName, "-o", kLongName, "-l", kLongName},
+     Settings(0, 0, 0, kLongName, kLongName, kLongName, kLongName)},
+};
+
+TEST(ParseOptions, AcceptedCommandLines)
+{
+    for (const AcceptedCase& c : kAcceptedCases) {
+        std::vector<const char*> argv{"seqmeter"};
+        for (const std::string& word : c.words)
+            argv.push_back(word.c_str());
+        RunSettings settings;
+        ParseOptions(static_cast<int>(argv.size()), argv.data(), settings);
+        SCOPED_TRACE(testing::PrintToString(c.words));
+        EXPECT_EQ(settings.nStart, c.expected.nStart);
+        EXPECT_EQ(settings.nEnd, c.expected.nEnd);
+        EXPECT_EQ(settings.nStartRec, c.expected.nStartRec);
+        EXPECT_EQ(settings.orgfile, c.expected.orgfile);
+        EXPECT_EQ(settings.recfile, c.expected.recfile);
+        EXPECT_EQ(settings.psnrfile, c.expected.psnrfile);
+        EXPECT_EQ(settings.listfile, c.expected.listfile);
+    }
+}
+
+TEST(ParseOptions, ProgramNameIsScannedToo)
+{
+    const char* argv[] = {"-b", "3", "x", "x", "x", "x", "x", "x", "x"};
+    RunSettings settings;
+    ParseOptions(9, argv, settings);
+    EXPECT_EQ(settings.nEnd, 3);
+}
+
+}  // namespace

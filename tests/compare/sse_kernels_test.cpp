@@ -1,0 +1,116 @@
+#include "compare/sse_kernels.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// A buffer whose last byte is the last byte of a readable page, followed by
+// an inaccessible page, so that any read past its end faults.
+struct GuardedBuffer {
+    explicit GuardedBuffer(size_t size)
+    {
+        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        mappedSize = (size + page - 1) / page * page + page;
+        void* mapped = mmap(nullptr, mappedSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            std::abort();
+        base = static_cast<uint8_t*>(mapped);
+        mprotect(base + mappedSize - page, page, PROT_NONE);
+        data = base + mappedSize - page - size;
+    }
+    ~GuardedBuffer() { munmap(base, mappedSize); }
+    GuardedBuffer(const GuardedBuffer&) = delete;
+    GuardedBuffer& operator=(const GuardedBuffer&) = delete;
+
+    uint8_t* base;
+    uint8_t* data;
+    size_t mappedSize;
+};
+
+std::vector<int64_t> Lengths()
+{
+    std::vector<int64_t> lengths = {0, 1, 2, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 1000, 4096, 4097};
+#ifdef SEQMETER_X86_KERNELS
+    for (int64_t block : {kSse2BlockSamples, kAvx2BlockSamples})
+        for (int64_t delta : {-1, 0, 1})
+            lengths.push_back(block + delta);
+#endif
+    lengths.push_back(3 * 1024 * 1024 + 7);
+    return lengths;
+}
+
+void FillRandom(uint8_t* data, size_t size, std::mt19937& random)
+{
+    for (size_t i = 0; i < size; ++i)
+        data[i] = static_cast<uint8_t>(random());
+}
+
+TEST(SseKernels, EveryVariantMatchesTheReference)
+{
+    const std::vector<SseVariant> variants = RunnableSseVariants();
+    std::mt19937 random(20261231);
+    for (const int64_t length : Lengths()) {
+        for (size_t misalign = 0; misalign < 3; ++misalign) {
+            const auto size = static_cast<size_t>(length);
+            // org ends at its page end; rec starts misaligned by a further byte.
+            GuardedBuffer org(size);
+            GuardedBuffer rec(size + misalign);
+            FillRandom(org.data, size, random);
+            FillRandom(rec.data + misalign, size, random);
+            const uint64_t expected = SumSquaredErrorsC(org.data, rec.data + misalign, length);
+            for (const SseVariant& variant : variants) {
+                SCOPED_TRACE(testing::Message() << variant.name << " length " << length << " misalign " << misalign);
+                EXPECT_EQ(variant.kernel(org.data, rec.data + misalign, length), expected);
+                EXPECT_EQ(variant.kernel(rec.data + misalign, org.data, length), expected);
+            }
+        }
+    }
+}
+
+TEST(SseKernels, FullSwingAcrossManyBlocksDoesNotOverflowLanes)
+{
+    // Every sample at the largest square, 65025, over more samples than a
+    // 32-bit lane could hold in one block.
+    const int64_t length = 5 * 1024 * 1024 + 31;
+    const auto size = static_cast<size_t>(length);
+    GuardedBuffer zeros(size);
+    GuardedBuffer peaks(size);
+    std::fill(zeros.data, zeros.data + size, uint8_t{0});
+    std::fill(peaks.data, peaks.data + size, uint8_t{255});
+    const uint64_t expected = 65025ull * static_cast<uint64_t>(length);
+    for (const SseVariant& variant : RunnableSseVariants()) {
+        SCOPED_TRACE(variant.name);
+        EXPECT_EQ(variant.kernel(zeros.data, peaks.data, length), expected);
+        EXPECT_EQ(variant.kernel(peaks.data, zeros.data, length), expected);
+        EXPECT_EQ(variant.kernel(peaks.data, peaks.data, length), 0u);
+    }
+}
+
+TEST(SseKernels, NonPositiveCountsSumNothing)
+{
+    const uint8_t org[32] = {255};
+    const uint8_t rec[32] = {0};
+    for (const SseVariant& variant : RunnableSseVariants()) {
+        EXPECT_EQ(variant.kernel(org, rec, 0), 0u) << variant.name;
+        EXPECT_EQ(variant.kernel(org, rec, -32), 0u) << variant.name;
+    }
+}
+
+TEST(SseKernels, DispatchPicksTheBestRunnableVariant)
+{
+    const std::vector<SseVariant> variants = RunnableSseVariants();
+    EXPECT_EQ(BestSseKernel(), variants.back().kernel);
+#ifdef SEQMETER_X86_KERNELS
+    EXPECT_EQ(variants.back().kernel, __builtin_cpu_supports("avx2") ? SumSquaredErrorsAvx2 : SumSquaredErrorsSse2);
+#else
+    EXPECT_EQ(variants.size(), 1u);
+#endif
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+#include "run_harness.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+TempDir::TempDir()
+{
+    std::string templ = (std::filesystem::temp_directory_path() / "seqmeter-test-XXXXXX").string();
+    if (mkdtemp(templ.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    path = templ;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!file)
+        throw std::runtime_error("cannot write " + path);
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+bool FileExists(const std::string& path)
+{
+    return std::filesystem::exists(path);
+}
+
+void WriteFiles(const std::string& dir, const std::map<std::string, std::string>& files)
+{
+    for (const auto& [name, bytes] : files) {
+        const std::filesystem::path path = std::filesystem::path(dir) / name;
+        std::filesystem::create_directories(path.parent_path());
+        WriteFile(path.string(), bytes);
+    }
+}
+
+std::string Flat(size_t count, unsigned char value)
+{
+    return std::string(count, static_cast<char>(value));
+}
+
+RunOutput RunSeqmeter(const std::string& dir, const std::vector<std::string>& words, RunLimits limits)
+{
+    // The outputs live beside the work folder, not in it, so they never mix
+    // with the files a run reads or writes.
+    TempDir outputs;
+    const std::string outPath = outputs.path + "/stdout";
+    const std::string errPath = outputs.path + "/stderr";
+
+    std::vector<std::string> argvText{SEQMETER_EXE};
+    argvText.insert(argvText.end(), words.begin(), words.end());
+    std::vector<char*> argv;
+    for (std::string& word : argvText)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    const pid_t child = fork();
+    if (child < 0)
+        throw std::runtime_error("fork failed");
+    if (child == 0) {
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = limits.mergeOutputs ? out : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int in = open("/dev/null", O_RDONLY);
+        if (out < 0 || err < 0 || in < 0 || chdir(dir.c_str()) != 0)
+            _exit(126);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        if (limits.addressSpaceBytes != 0) {
+            const rlimit limit{limits.addressSpaceBytes, limits.addressSpaceBytes};
+            setrlimit(RLIMIT_AS, &limit);
+        }
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int wstatus = 0;
+    waitpid(child, &wstatus, 0);
+    RunOutput result;
+    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    result.out = ReadFile(outPath);
+    result.err = limits.mergeOutputs ? std::string() : ReadFile(errPath);
+    return result;
+}

@@ -1,0 +1,44 @@
+#ifndef SEQMETER_TESTS_RUN_HARNESS_H
+#define SEQMETER_TESTS_RUN_HARNESS_H
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+// What one run of the built seqmeter executable printed and how it ended.
+struct RunOutput {
+    std::string out;
+    std::string err;
+    int status = -1;  // exit status, or 128 + signal number
+};
+
+struct RunLimits {
+    bool mergeOutputs = false;         // standard error into the same file as standard output
+    uint64_t addressSpaceBytes = 0;    // RLIMIT_AS in the child; 0 leaves it alone
+};
+
+// A fresh folder under the system's temporary folder, removed with its contents
+// when the test ends.
+struct TempDir {
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string path;
+};
+
+// Runs seqmeter with the given words after the program name, in folder dir.
+RunOutput RunSeqmeter(const std::string& dir, const std::vector<std::string>& words, RunLimits limits = {});
+
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+bool FileExists(const std::string& path);
+
+// Writes each name -> bytes pair into dir.
+void WriteFiles(const std::string& dir, const std::map<std::string, std::string>& files);
+
+// A frame of count samples, all of one value.
+std::string Flat(size_t count, unsigned char value);
+
+#endif
