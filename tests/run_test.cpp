@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "compare/frame_pair.h"
 #include "run_harness.h"
 
 namespace {
@@ -165,6 +166,33 @@ TEST(Run, NamesLongerThan255Characters)
     EXPECT_EQ(output.out, kOffByOne);
     EXPECT_EQ(output.err, "");
     EXPECT_EQ(output.status, 0);
+}
+
+TEST(Run, FramesAroundTheReadBlockSize)
+{
+    // One sample off by 1 among n: MSE 1/n, so PSNR is 10 log10(65025 n);
+    // the changed sample sits first, last, and on each side of a block edge.
+    const int64_t block = kBlockBytes;
+    struct Shape {
+        int64_t length;
+        int64_t changed;
+    };
+    const Shape shapes[] = {
+        {block - 1, block - 2}, {block, block - 1}, {block + 1, block}, {block + 1, 0},
+        {2 * block, block - 1}, {2 * block, block}, {3 * block + 17, 3 * block + 16},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(testing::Message() << "length " << shape.length << " changed " << shape.changed);
+        std::string rec = Flat(static_cast<size_t>(shape.length), 40);
+        rec[static_cast<size_t>(shape.changed)] = 41;
+        TempDir dir;
+        WriteFiles(dir.path, {{"o", Flat(static_cast<size_t>(shape.length), 40)}, {"r", rec}});
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%f\n", 10.0 * std::log10(65025.0 * static_cast<double>(shape.length)));
+        const RunOutput output = RunSeqmeter(dir.path, {"-a", "0", "-b", "1", "-s", "o", "-r", "r"});
+        EXPECT_EQ(output.out, std::string(expected) + expected);
+        EXPECT_EQ(output.status, 0);
+    }
 }
 
 bool UnderAddressSanitizer()

@@ -18,7 +18,12 @@ namespace {
 
 int OpenFrameFile(const std::string& name)
 {
-    return open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    const int file = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    // Frames are read once from start to end; a larger read-ahead helps
+    // when they are not in the page cache.
+    if (file >= 0)
+        posix_fadvise(file, 0, 0, POSIX_FADV_SEQUENTIAL);
+    return file;
 }
 
 int64_t FrameFileLength(int file, const std::string& name)

@@ -8,24 +8,33 @@
 
 namespace {
 
-// Makes room for a frame of length bytes; a later frame longer than the first
-// grows the buffers rather than overrunning them.
-void ReserveFrameBuffers(FrameBuffers& buffers, int64_t length)
-{
-    if (length < buffers.capacity)
-        return;
-    ReleaseFrameBuffers(buffers);
-    const auto size = static_cast<size_t>(length) + 1;
-    buffers.org = static_cast<uint8_t*>(std::malloc(size));
-    buffers.rec = static_cast<uint8_t*>(std::malloc(size));
-    if (buffers.org == nullptr || buffers.rec == nullptr)
-        ErrorExit("Malloc error!");
-    buffers.capacity = length + 1;
-}
+// Page-aligned: the kernel's copy inside read() is several times slower on
+// some CPUs when the destination sits just past a page boundary, which is
+// where malloc puts large blocks.
+constexpr size_t kBlockAlignment = 4096;
 
 }  // namespace
 
-double MeasureFramePair(const std::string& orgName, const std::string& recName, FrameBuffers& buffers)
+BlockBuffers AllocateBlockBuffers()
+{
+    BlockBuffers buffers;
+    void* org = nullptr;
+    void* rec = nullptr;
+    if (posix_memalign(&org, kBlockAlignment, kBlockBytes) != 0 || posix_memalign(&rec, kBlockAlignment, kBlockBytes) != 0)
+        ErrorExit("Malloc error!");
+    buffers.org = static_cast<uint8_t*>(org);
+    buffers.rec = static_cast<uint8_t*>(rec);
+    return buffers;
+}
+
+void ReleaseBlockBuffers(BlockBuffers& buffers)
+{
+    std::free(buffers.org);
+    std::free(buffers.rec);
+    buffers = BlockBuffers{};
+}
+
+double MeasureFramePair(const std::string& orgName, const std::string& recName, const BlockBuffers& buffers)
 {
     // Both are opened before either is tested, so a pair that is missing
     // altogether reports the original.
@@ -40,17 +49,16 @@ double MeasureFramePair(const std::string& orgName, const std::string& recName, 
     if (FrameFileLength(recFile, recName) != length)
         ErrorExit("Two files " + orgName + " and " + recName + " have different length!");
 
-    ReserveFrameBuffers(buffers, length);
-    ReadFrameBytes(orgFile, buffers.org, length, orgName);
-    ReadFrameBytes(recFile, buffers.rec, length, recName);
+    // The sum is exact, so adding it up block by block gives the same value
+    // as one pass over the whole frame.
+    uint64_t sse = 0;
+    for (int64_t offset = 0; offset < length; offset += kBlockBytes) {
+        const int64_t count = length - offset < kBlockBytes ? length - offset : kBlockBytes;
+        ReadFrameBytes(orgFile, buffers.org, count, orgName);
+        ReadFrameBytes(recFile, buffers.rec, count, recName);
+        sse += SumSquaredErrors(buffers.org, buffers.rec, count);
+    }
     CloseFrameFile(recFile);
     CloseFrameFile(orgFile);
-    return MeasureFrame(buffers.org, buffers.rec, length);
-}
-
-void ReleaseFrameBuffers(FrameBuffers& buffers)
-{
-    std::free(buffers.org);
-    std::free(buffers.rec);
-    buffers = FrameBuffers{};
+    return PsnrFromSse(sse, length);
 }

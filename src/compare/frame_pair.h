@@ -4,18 +4,24 @@
 #include <cstdint>
 #include <string>
 
-// The two frame buffers of a run, reused from one position to the next.
-struct FrameBuffers {
+// Frames are read and measured in blocks of this many bytes, one block of the
+// original and then the same range of the reconstruction, so that the kernel
+// finds both in the core's own cache, and memory does not grow with frames.
+constexpr int64_t kBlockBytes = 256 * 1024;
+
+// The two block buffers of a run, allocated once before the first position.
+struct BlockBuffers {
     uint8_t* org = nullptr;
     uint8_t* rec = nullptr;
-    int64_t capacity = 0;
 };
 
-// Opens the two frame files, checks that their lengths agree, reads them and
-// returns the PSNR of the pair. Every failure ends the run with a message that
-// names the file concerned.
-double MeasureFramePair(const std::string& orgName, const std::string& recName, FrameBuffers& buffers);
+// Ends the run with "Malloc error!" when the buffers cannot be had.
+BlockBuffers AllocateBlockBuffers();
+void ReleaseBlockBuffers(BlockBuffers& buffers);
 
-void ReleaseFrameBuffers(FrameBuffers& buffers);
+// Opens the two frame files, checks that their lengths agree, reads and
+// measures them block by block and returns the PSNR of the pair. Every
+// failure ends the run with a message that names the file concerned.
+double MeasureFramePair(const std::string& orgName, const std::string& recName, const BlockBuffers& buffers);
 
 #endif

@@ -59,7 +59,7 @@ void RunSequence(int argc, const char* const argv[])
     FILE* listFile = OpenFrameList(settings.listfile);
 
     ResultsTable results;
-    FrameBuffers buffers;
+    BlockBuffers buffers = AllocateBlockBuffers();
     // 64-bit counters: a run up to nEnd = 2^31 - 1 ends without wrapping.
     int64_t recNo = settings.nStartRec;
     int32_t listNo = 0;
@@ -78,7 +78,7 @@ void RunSequence(int argc, const char* const argv[])
             WriteValueLine(resultFile, value);
     }
 
-    ReleaseFrameBuffers(buffers);
+    ReleaseBlockBuffers(buffers);
     if (resultFile != nullptr)
         std::fclose(resultFile);
     if (listFile != nullptr)
