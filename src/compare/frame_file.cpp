@@ -18,12 +18,7 @@ namespace {
 
 int OpenFrameFile(const std::string& name)
 {
-    const int file = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    // Frames are read once from start to end; a larger read-ahead helps
-    // when they are not in the page cache.
-    if (file >= 0)
-        posix_fadvise(file, 0, 0, POSIX_FADV_SEQUENTIAL);
-    return file;
+    return open(name.c_str(), O_RDONLY | O_CLOEXEC);
 }
 
 int64_t FrameFileLength(int file, const std::string& name)
@@ -31,6 +26,10 @@ int64_t FrameFileLength(int file, const std::string& name)
     struct stat status;
     if (fstat(file, &status) != 0 || S_ISDIR(status.st_mode))
         CantRead(name);
+    // A freshly opened regular file is at its start and its size is known;
+    // anything else (a block device, say) has its length found by seeking.
+    if (S_ISREG(status.st_mode))
+        return static_cast<int64_t>(status.st_size);
     const off_t end = lseek(file, 0, SEEK_END);
     if (end < 0 || lseek(file, 0, SEEK_SET) != 0)
         CantRead(name);
