@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite: GCC and Clang with warnings as errors,
-# Clang with AddressSanitizer and UndefinedBehaviorSanitizer, and a build with
-# the scalar kernel alone. Installs what is missing first.
+# Clang with AddressSanitizer and UndefinedBehaviorSanitizer (a leak or an
+# invalid read fails it), a build with the scalar kernel alone, and each fuzz
+# target for a short while. Installs what is missing first.
+#   bash scripts/test.sh            FUZZ_SECONDS=0 leaves the fuzzing out
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,21 +14,43 @@ command -v g++ >/dev/null || missing+=(g++)
 command -v clang++ >/dev/null || missing+=(clang)
 command -v cmake >/dev/null || missing+=(cmake)
 command -v ninja >/dev/null || missing+=(ninja-build)
+compgen -G '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' >/dev/null || missing+=(libclang-rt-dev)
 if [ ${#missing[@]} -gt 0 ]; then
     apt-get update -q && apt-get install -y -q "${missing[@]}"
 fi
 
 jobs=$(nproc)
+passed=0
+failed=0
 build_and_test() {
     local name=$1
     shift
     echo "=== $name"
     cmake -S . -B "build/$name" -G Ninja -DSEQMETER_WERROR=ON "$@" >/dev/null
     cmake --build "build/$name" -j "$jobs"
-    ctest --test-dir "build/$name" --output-on-failure -j "$jobs"
+    local status=0
+    ctest --test-dir "build/$name" --output-on-failure -j "$jobs" | tee "build/$name/ctest.log" || status=$?
+    local summary
+    summary=$(grep -E 'tests passed, [0-9]+ tests failed out of' "build/$name/ctest.log" || echo "0 tests failed out of 0")
+    local total broken
+    total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")
+    broken=$(sed -E 's/.* ([0-9]+) tests failed.*/\1/' <<<"$summary")
+    passed=$((passed + total - broken))
+    failed=$((failed + broken))
+    [ "$status" -eq 0 ] || failed=$((failed + (broken == 0 ? 1 : 0)))
 }
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export UBSAN_OPTIONS=print_stacktrace=1
 
 build_and_test gcc -DCMAKE_CXX_COMPILER=g++ -DSEQMETER_BENCH=ON
 build_and_test clang -DCMAKE_CXX_COMPILER=clang++ -DSEQMETER_BENCH=ON
 build_and_test sanitize -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSEQMETER_SANITIZE=ON
 build_and_test scalar -DCMAKE_CXX_COMPILER=g++ -DSEQMETER_SIMD=OFF
+
+if [ "${FUZZ_SECONDS:-30}" != 0 ]; then
+    echo "=== fuzz"
+    if bash scripts/fuzz.sh "${FUZZ_SECONDS:-30}"; then passed=$((passed + 3)); else failed=$((failed + 1)); fi
+fi
+
+echo "suite: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

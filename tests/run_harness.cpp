@@ -60,13 +60,12 @@ std::string Flat(size_t count, unsigned char value)
     return std::string(count, static_cast<char>(value));
 }
 
-RunOutput RunSeqmeter(const std::string& dir, const std::vector<std::string>& words, RunLimits limits)
+StartedRun StartSeqmeter(const std::string& dir, const std::string& outputDir, const std::vector<std::string>& words,
+                         RunLimits limits)
 {
-    // The outputs live beside the work folder, not in it, so they never mix
-    // with the files a run reads or writes.
-    TempDir outputs;
-    const std::string outPath = outputs.path + "/stdout";
-    const std::string errPath = outputs.path + "/stderr";
+    StartedRun run;
+    run.outPath = outputDir + "/stdout";
+    run.errPath = outputDir + "/stderr";
 
     std::vector<std::string> argvText{SEQMETER_EXE};
     argvText.insert(argvText.end(), words.begin(), words.end());
@@ -79,14 +78,18 @@ RunOutput RunSeqmeter(const std::string& dir, const std::vector<std::string>& wo
     if (child < 0)
         throw std::runtime_error("fork failed");
     if (child == 0) {
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = limits.mergeOutputs ? out : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int out = open(run.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = limits.mergeOutputs ? out : open(run.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int in = open("/dev/null", O_RDONLY);
         if (out < 0 || err < 0 || in < 0 || chdir(dir.c_str()) != 0)
             _exit(126);
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
+        close(in);
+        close(out);
+        if (err != out)
+            close(err);
         if (limits.addressSpaceBytes != 0) {
             const rlimit limit{limits.addressSpaceBytes, limits.addressSpaceBytes};
             setrlimit(RLIMIT_AS, &limit);
@@ -94,11 +97,25 @@ RunOutput RunSeqmeter(const std::string& dir, const std::vector<std::string>& wo
         execv(argv[0], argv.data());
         _exit(127);
     }
+    run.pid = child;
+    return run;
+}
+
+RunOutput FinishSeqmeter(const StartedRun& run, RunLimits limits)
+{
     int wstatus = 0;
-    waitpid(child, &wstatus, 0);
+    waitpid(run.pid, &wstatus, 0);
     RunOutput result;
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    result.out = ReadFile(outPath);
-    result.err = limits.mergeOutputs ? std::string() : ReadFile(errPath);
+    result.out = ReadFile(run.outPath);
+    result.err = limits.mergeOutputs ? std::string() : ReadFile(run.errPath);
     return result;
+}
+
+RunOutput RunSeqmeter(const std::string& dir, const std::vector<std::string>& words, RunLimits limits)
+{
+    // The outputs live beside the work folder, not in it, so they never mix
+    // with the files a run reads or writes.
+    TempDir outputs;
+    return FinishSeqmeter(StartSeqmeter(dir, outputs.path, words, limits), limits);
 }

@@ -31,6 +31,16 @@ struct TempDir {
 // Runs seqmeter with the given words after the program name, in folder dir.
 RunOutput RunSeqmeter(const std::string& dir, const std::vector<std::string>& words, RunLimits limits = {});
 
+// The same in two steps, for a test that acts while the run goes on.
+struct StartedRun {
+    int pid = -1;
+    std::string outPath;
+    std::string errPath;
+};
+StartedRun StartSeqmeter(const std::string& dir, const std::string& outputDir, const std::vector<std::string>& words,
+                         RunLimits limits = {});
+RunOutput FinishSeqmeter(const StartedRun& run, RunLimits limits = {});
+
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
