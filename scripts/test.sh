@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite: GCC and Clang with warnings as errors,
 # Clang with AddressSanitizer and UndefinedBehaviorSanitizer (a leak or an
-# invalid read fails it), a build with the scalar kernel alone, and each fuzz
-# target for a short while. Installs what is missing first.
+# invalid read fails it), a build with the scalar kernel alone, the installed
+# tool, its manual pages, plot script and Debian package, and each fuzz target
+# for a short while. Installs what is missing first.
 #   bash scripts/test.sh            FUZZ_SECONDS=0 leaves the fuzzing out
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,6 +15,10 @@ command -v g++ >/dev/null || missing+=(g++)
 command -v clang++ >/dev/null || missing+=(clang)
 command -v cmake >/dev/null || missing+=(cmake)
 command -v ninja >/dev/null || missing+=(ninja-build)
+command -v gnuplot >/dev/null || missing+=(gnuplot-nox)
+command -v dpkg-shlibdeps >/dev/null || missing+=(dpkg-dev)
+command -v man >/dev/null || missing+=(man-db)
+command -v groff >/dev/null || missing+=(groff-base)
 compgen -G '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' >/dev/null || missing+=(libclang-rt-dev)
 if [ ${#missing[@]} -gt 0 ]; then
     apt-get update -q && apt-get install -y -q "${missing[@]}"
@@ -43,6 +48,8 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1
 
 build_and_test gcc -DCMAKE_CXX_COMPILER=g++ -DSEQMETER_BENCH=ON
+echo "=== install"
+if bash scripts/install_check.sh build/gcc; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 build_and_test clang -DCMAKE_CXX_COMPILER=clang++ -DSEQMETER_BENCH=ON
 build_and_test sanitize -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSEQMETER_SANITIZE=ON
 build_and_test scalar -DCMAKE_CXX_COMPILER=g++ -DSEQMETER_SIMD=OFF

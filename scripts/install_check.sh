@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Installs seqmeter into a temporary prefix and uses it as a user would: the
+# example run, both manual pages, a plot of the example's result file and the
+# plot script's refusals; then builds the Debian package and lists it.
+#   bash scripts/install_check.sh BUILD_DIR
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "install check: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+for file in bin/seqmeter bin/seqmeter-plot share/man/man1/seqmeter.1 share/man/man1/seqmeter-plot.1; do
+    [ -f "$work/prefix/$file" ] || fail "$file was not installed"
+done
+
+"$work/prefix/bin/seqmeter" -a 0 -b 4 -s examples/org%03d.y -r examples/rec%03d.y -o "$work/example.txt" >"$work/stdout"
+cmp -s "$work/stdout" examples/expected-output.txt || fail "installed seqmeter printed something else"
+cmp -s "$work/example.txt" examples/expected-output.txt || fail "installed seqmeter wrote another result file"
+
+for page in seqmeter seqmeter-plot; do
+    warnings=$(groff -ww -man -z "$work/prefix/share/man/man1/$page.1" 2>&1)
+    [ -z "$warnings" ] || fail "$page.1 renders with warnings: $warnings"
+    MANPATH="$work/prefix/share/man" man "$page" 2>/dev/null | grep -q "^NAME" || fail "man $page shows no page"
+done
+
+plot="$work/prefix/bin/seqmeter-plot"
+"$plot" -o "$work/example.png" "$work/example.txt"
+[ -s "$work/example.png" ] || fail "the plot is empty"
+[ "$(head -c 8 "$work/example.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "the plot is not a PNG"
+
+printf '40.000000\nframe 2: 41.5\n' >"$work/bad.txt"
+if message=$("$plot" -o "$work/bad.png" "$work/bad.txt" 2>&1); then fail "a bad line was plotted"; fi
+[ "$message" = "seqmeter-plot: $work/bad.txt:2 is not a value line: frame 2: 41.5" ] || fail "bad line message: $message"
+if message=$(PATH=/nonexistent /bin/bash "$plot" "$work/example.txt" 2>&1); then fail "plotted without gnuplot"; fi
+[ "$message" = "seqmeter-plot: gnuplot is not installed (Debian: apt-get install gnuplot-nox)" ] ||
+    fail "missing gnuplot message: $message"
+
+(cd "$build" && cpack -G DEB >/dev/null)
+package=$(ls "$build"/seqmeter_*.deb)
+echo "Debian package $(basename "$package"):"
+dpkg-deb --field "$package" Package Version Architecture Depends Recommends
+dpkg-deb --contents "$package" | awk '{ print "  " $NF }'
+for file in ./usr/bin/seqmeter ./usr/bin/seqmeter-plot ./usr/share/man/man1/seqmeter.1; do
+    dpkg-deb --contents "$package" | grep -q " $file\$" || fail "the package lacks $file"
+done
+dpkg-deb --field "$package" Depends | grep -q libc6 || fail "the package names no dependencies"
+dpkg-deb -x "$package" "$work/unpacked"
+"$work/unpacked/usr/bin/seqmeter" -a 0 -b 4 -s examples/org%03d.y -r examples/rec%03d.y | cmp -s - examples/expected-output.txt ||
+    fail "the packaged seqmeter printed something else"
+echo "install check: passed"
