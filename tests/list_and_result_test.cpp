@@ -10,8 +10,6 @@
 
 namespace {
 
-using Files = std::map<std::string, std::string>;
-
 struct ListCase {
     const char* name;
     std::vector<std::string> words;
@@ -22,10 +20,6 @@ struct ListCase {
     std::optional<std::string> results;  // contents of out.txt, or nullopt when it must not exist
 };
 
-const std::string kIdentical = "98.130804\n";
-const std::string kOffByOne = "48.130804\n";
-const std::string kOffByTwo = "42.110204\n";   // MSE 4
-const std::string kFullSwing = "0.000000\n";
 
 // Original frames whose number shows in their content: frame n holds the value n.
 Files Originals(std::initializer_list<int> numbers, const std::string& prefix = "o")
@@ -113,8 +107,7 @@ TEST(ListAndResultFile, CasesPrintAndWriteExactlyTheirBytes)
     for (const ListCase& c : kListCases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        WriteFiles(dir.path, c.files);
-        const RunOutput output = RunSeqmeter(dir.path, c.words);
+        const RunOutput output = RunWithFiles(dir.path, c.files, c.words);
         EXPECT_EQ(output.out, c.out);
         EXPECT_EQ(output.err, c.err);
         EXPECT_EQ(output.status, c.status);

@@ -20,8 +20,6 @@
 
 namespace {
 
-const std::string kIdentical = "98.130804\n";
-const std::string kOffByOne = "48.130804\n";
 
 struct MidRunCase {
     const char* name;
@@ -50,8 +48,7 @@ TEST(MidRunFailure, EarlierLinesSurviveOneErrorLine)
     for (const MidRunCase& c : kMidRunCases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        WriteFiles(dir.path, c.files);
-        const RunOutput output = RunSeqmeter(dir.path, c.words);
+        const RunOutput output = RunWithFiles(dir.path, c.files, c.words);
         EXPECT_EQ(output.out, c.linesBefore);
         EXPECT_EQ(output.err, c.error);
         EXPECT_EQ(output.status, 255);

@@ -119,3 +119,9 @@ RunOutput RunSeqmeter(const std::string& dir, const std::vector<std::string>& wo
     TempDir outputs;
     return FinishSeqmeter(StartSeqmeter(dir, outputs.path, words, limits), limits);
 }
+
+RunOutput RunWithFiles(const std::string& dir, const Files& files, const std::vector<std::string>& words)
+{
+    WriteFiles(dir, files);
+    return RunSeqmeter(dir, words);
+}

@@ -48,7 +48,20 @@ bool FileExists(const std::string& path);
 // Writes each name -> bytes pair into dir.
 void WriteFiles(const std::string& dir, const std::map<std::string, std::string>& files);
 
+
+using Files = std::map<std::string, std::string>;
+
 // A frame of count samples, all of one value.
 std::string Flat(size_t count, unsigned char value);
+
+// Writes the files into dir, then runs seqmeter there.
+RunOutput RunWithFiles(const std::string& dir, const Files& files, const std::vector<std::string>& words);
+
+// Value lines worked out by hand: 10 log10(65025 / MSE), with MSE 0 taken as 1e-5.
+inline const std::string kIdentical = "98.130804\n";  // MSE 0
+inline const std::string kOffByOne = "48.130804\n";   // MSE 1
+inline const std::string kOffByTwo = "42.110204\n";   // MSE 4
+inline const std::string kOneOfFour = "6.020600\n";   // differences 0, 0, 0, 255: MSE 16256.25
+inline const std::string kFullSwing = "0.000000\n";   // 0 against 255: MSE 65025
 
 #endif

@@ -27,12 +27,6 @@ const std::string kUsage =
     "   [psnrfile]:   optional, output PSNR file name\n"
     "   [listfile]:   optional, source file number list\n";
 
-const std::string kIdentical = "98.130804\n";
-const std::string kOffByOne = "48.130804\n";
-const std::string kFullSwing = "0.000000\n";
-const std::string kOneOfFour = "6.020600\n";  // differences 0, 0, 0, 255
-
-using Files = std::map<std::string, std::string>;
 
 struct RunCase {
     const char* name;
@@ -126,8 +120,7 @@ TEST(Run, CasesPrintExactlyTheirBytes)
     for (const RunCase& c : kRunCases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        WriteFiles(dir.path, c.files);
-        const RunOutput output = RunSeqmeter(dir.path, c.words);
+        const RunOutput output = RunWithFiles(dir.path, c.files, c.words);
         EXPECT_EQ(output.out, c.out);
         EXPECT_EQ(output.err, c.err);
         EXPECT_EQ(output.status, c.status);

@@ -5,7 +5,7 @@
 
 // Sum of the squared differences of the first count bytes of org and rec,
 // each byte an unsigned 8-bit sample; 0 for a count of 0 or below. Exact for
-// any count a file can have: 65025 * 2^48 still fits 64 bits.
+// frames up to 2^48 bytes (256 TiB): 65025 * 2^48 < 2^64.
 uint64_t SumSquaredErrors(const uint8_t* org, const uint8_t* rec, int64_t count);
 
 // PSNR in decibels, peak 255, of count samples whose squared errors add up to
