@@ -89,6 +89,8 @@ const ListCase kListCases[] = {
      "Error: Can't open file missing/out.txt\n", 255, std::nullopt},
     {"list cannot be opened leaves an empty result file", Words(kFourPositions, {"-l", "nolist", "-o", "out.txt"}),
      {}, "", "Error: Can't open file nolist\n", 255, ""},
+    {"a list that is a folder", Words(kFourPositions, {"-l", "listdir"}), With(Originals({0}), {{"listdir/inside", ""}}),
+     "", "Error: Can't read file listdir\n", 255, std::nullopt},
     {"empty list", Words(kFourPositions, {"-l", "list"}), With(Originals({0}), {{"list", ""}}), "",
      "Error: No frame number for the first position in list file list\n", 255, std::nullopt},
     {"first line without a number", Words(kFourPositions, {"-l", "list", "-o", "out.txt"}),

@@ -58,6 +58,29 @@ TEST(MidRunFailure, EarlierLinesSurviveOneErrorLine)
     }
 }
 
+TEST(MidRunFailure, WriteErrorsAreNotASuccess)
+{
+    TempDir dir;
+    WriteFiles(dir.path, {{"o0", Flat(8, 1)}, {"r0", Flat(8, 1)}});
+    const std::vector<std::string> words = {"-a", "0", "-b", "0", "-s", "o%d", "-r", "r%d"};
+
+    RunOutput output = RunSeqmeter(dir.path, words);
+    EXPECT_EQ(output.status, 0);
+
+    std::vector<std::string> toFullResultFile = words;
+    toFullResultFile.insert(toFullResultFile.end(), {"-o", "/dev/full"});
+    output = RunSeqmeter(dir.path, toFullResultFile);
+    EXPECT_EQ(output.out, kIdentical);
+    EXPECT_EQ(output.err, "Error: Can't write file /dev/full\n");
+    EXPECT_EQ(output.status, 255);
+
+    RunLimits fullOutput;
+    fullOutput.stdoutPath = "/dev/full";
+    output = RunSeqmeter(dir.path, words, fullOutput);
+    EXPECT_EQ(output.err, "Error: Can't write standard output\n");
+    EXPECT_EQ(output.status, 255);
+}
+
 // True once the process sleeps in read(2) on a descriptor whose path ends in
 // suffix: it has finished everything before that read.
 bool BlockedReading(int pid, const std::string& suffix)

@@ -78,7 +78,8 @@ StartedRun StartSeqmeter(const std::string& dir, const std::string& outputDir, c
     if (child < 0)
         throw std::runtime_error("fork failed");
     if (child == 0) {
-        const int out = open(run.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const std::string& outPath = limits.stdoutPath.empty() ? run.outPath : limits.stdoutPath;
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = limits.mergeOutputs ? out : open(run.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int in = open("/dev/null", O_RDONLY);
         if (out < 0 || err < 0 || in < 0 || chdir(dir.c_str()) != 0)
@@ -107,7 +108,7 @@ RunOutput FinishSeqmeter(const StartedRun& run, RunLimits limits)
     waitpid(run.pid, &wstatus, 0);
     RunOutput result;
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    result.out = ReadFile(run.outPath);
+    result.out = limits.stdoutPath.empty() ? ReadFile(run.outPath) : std::string();
     result.err = limits.mergeOutputs ? std::string() : ReadFile(run.errPath);
     return result;
 }

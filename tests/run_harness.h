@@ -16,6 +16,7 @@ struct RunOutput {
 struct RunLimits {
     bool mergeOutputs = false;         // standard error into the same file as standard output
     uint64_t addressSpaceBytes = 0;    // RLIMIT_AS in the child; 0 leaves it alone
+    std::string stdoutPath;            // where standard output goes instead of a file read back
 };
 
 // A fresh folder under the system's temporary folder, removed with its contents

@@ -16,3 +16,10 @@ void WriteValueLine(FILE* stream, double value)
 {
     std::fprintf(stream, "%f\n", value);
 }
+
+void CloseResultFile(FILE* results, const std::string& psnrfile)
+{
+    const bool failed = std::ferror(results) != 0;
+    if (std::fclose(results) != 0 || failed)
+        ErrorExit("Can't write file " + psnrfile);
+}

@@ -12,4 +12,8 @@ FILE* OpenResultFile(const std::string& psnrfile);
 // exit flushes, so they survive a later error exit.
 void WriteValueLine(FILE* stream, double value);
 
+// Closes the result file; ends the run with "Can't write file <name>" when
+// any of its lines could not be written.
+void CloseResultFile(FILE* results, const std::string& psnrfile);
+
 #endif

@@ -79,9 +79,12 @@ void RunSequence(int argc, const char* const argv[])
     }
 
     ReleaseBlockBuffers(buffers);
+    // A full disk must not pass for a complete run: scripts trust the exit status.
     if (resultFile != nullptr)
-        std::fclose(resultFile);
+        CloseResultFile(resultFile, settings.psnrfile);
     if (listFile != nullptr)
         std::fclose(listFile);
     std::free(results.values);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        ErrorExit("Can't write standard output");
 }
