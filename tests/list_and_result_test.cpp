@@ -109,10 +109,7 @@ TEST(ListAndResultFile, CasesPrintAndWriteExactlyTheirBytes)
     for (const ListCase& c : kListCases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const RunOutput output = RunWithFiles(dir.path, c.files, c.words);
-        EXPECT_EQ(output.out, c.out);
-        EXPECT_EQ(output.err, c.err);
-        EXPECT_EQ(output.status, c.status);
+        ExpectRun(dir.path, c.files, c.words, c.out, c.err, c.status);
         const std::string resultPath = dir.path + "/out.txt";
         if (c.results.has_value())
             EXPECT_EQ(ReadFile(resultPath), *c.results);

@@ -48,10 +48,7 @@ TEST(MidRunFailure, EarlierLinesSurviveOneErrorLine)
     for (const MidRunCase& c : kMidRunCases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const RunOutput output = RunWithFiles(dir.path, c.files, c.words);
-        EXPECT_EQ(output.out, c.linesBefore);
-        EXPECT_EQ(output.err, c.error);
-        EXPECT_EQ(output.status, 255);
+        ExpectRun(dir.path, c.files, c.words, c.linesBefore, c.error, 255);
         if (FileExists(dir.path + "/out.txt")) {
             EXPECT_EQ(ReadFile(dir.path + "/out.txt"), c.linesBefore);
         }

@@ -1,5 +1,7 @@
 #include "run_harness.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -121,8 +123,12 @@ RunOutput RunSeqmeter(const std::string& dir, const std::vector<std::string>& wo
     return FinishSeqmeter(StartSeqmeter(dir, outputs.path, words, limits), limits);
 }
 
-RunOutput RunWithFiles(const std::string& dir, const Files& files, const std::vector<std::string>& words)
+void ExpectRun(const std::string& dir, const Files& files, const std::vector<std::string>& words,
+               const std::string& out, const std::string& err, int status)
 {
     WriteFiles(dir, files);
-    return RunSeqmeter(dir, words);
+    const RunOutput output = RunSeqmeter(dir, words);
+    EXPECT_EQ(output.out, out);
+    EXPECT_EQ(output.err, err);
+    EXPECT_EQ(output.status, status);
 }

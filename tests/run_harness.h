@@ -55,8 +55,10 @@ using Files = std::map<std::string, std::string>;
 // A frame of count samples, all of one value.
 std::string Flat(size_t count, unsigned char value);
 
-// Writes the files into dir, then runs seqmeter there.
-RunOutput RunWithFiles(const std::string& dir, const Files& files, const std::vector<std::string>& words);
+// Writes the files into dir, runs seqmeter there and expects exactly these
+// bytes on standard output and standard error, and this exit status.
+void ExpectRun(const std::string& dir, const Files& files, const std::vector<std::string>& words,
+               const std::string& out, const std::string& err, int status);
 
 // Value lines worked out by hand: 10 log10(65025 / MSE), with MSE 0 taken as 1e-5.
 inline const std::string kIdentical = "98.130804\n";  // MSE 0

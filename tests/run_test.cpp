@@ -120,10 +120,7 @@ TEST(Run, CasesPrintExactlyTheirBytes)
     for (const RunCase& c : kRunCases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const RunOutput output = RunWithFiles(dir.path, c.files, c.words);
-        EXPECT_EQ(output.out, c.out);
-        EXPECT_EQ(output.err, c.err);
-        EXPECT_EQ(output.status, c.status);
+        ExpectRun(dir.path, c.files, c.words, c.out, c.err, c.status);
     }
 }
 
