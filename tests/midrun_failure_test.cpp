@@ -55,6 +55,15 @@ TEST(MidRunFailure, EarlierLinesSurviveOneErrorLine)
     }
 }
 
+TEST(MidRunFailure, PipeAsAFrameIsRefusedWithoutWaiting)
+{
+    // Nothing ever writes into the pipe: a run that waited for it would hang.
+    TempDir dir;
+    WriteFiles(dir.path, {{"o0", Flat(8, 1)}, {"r0", Flat(8, 1)}, {"o1", Flat(8, 1)}});
+    ASSERT_EQ(mkfifo((dir.path + "/r1").c_str(), 0600), 0);
+    ExpectRun(dir.path, {}, {"-a", "0", "-b", "1", "-s", "o%d", "-r", "r%d"}, kIdentical, "Error: Can't read file r1\n", 255);
+}
+
 TEST(MidRunFailure, WriteErrorsAreNotASuccess)
 {
     TempDir dir;

@@ -18,7 +18,9 @@ namespace {
 
 int OpenFrameFile(const std::string& name)
 {
-    return open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a pipe named as a frame must not hang the run in open();
+    // it has no length and is refused below. Regular files ignore the flag.
+    return open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
 }
 
 int64_t FrameFileLength(int file, const std::string& name)
