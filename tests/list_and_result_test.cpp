@@ -10,16 +10,6 @@
 
 namespace {
 
-struct ListCase {
-    const char* name;
-    std::vector<std::string> words;
-    Files files;
-    std::string out;
-    std::string err;
-    int status;
-    std::optional<std::string> results;  // contents of out.txt, or nullopt when it must not exist
-};
-
 
 // Original frames whose number shows in their content: frame n holds the value n.
 Files Originals(std::initializer_list<int> numbers, const std::string& prefix = "o")
@@ -54,7 +44,7 @@ std::string LongLine()
 }
 const std::string kLongLine = LongLine();
 
-const ListCase kListCases[] = {
+const RunCase kListCases[] = {
     {"result file holds the value lines", Words(kFourPositions, {"-o", "out.txt"}),
      With(Originals({0, 1, 2, 3}), {{"r0", Flat(8, 0)}, {"r1", Flat(8, 2)}, {"r2", Flat(8, 4)}, {"r3", Flat(8, 3)}}),
      kIdentical + kOffByOne + kOffByTwo + kIdentical, "", 0, kIdentical + kOffByOne + kOffByTwo + kIdentical},
@@ -106,15 +96,9 @@ const ListCase kListCases[] = {
 
 TEST(ListAndResultFile, CasesPrintAndWriteExactlyTheirBytes)
 {
-    for (const ListCase& c : kListCases) {
-        SCOPED_TRACE(c.name);
+    for (const RunCase& c : kListCases) {
         TempDir dir;
-        ExpectRun(dir.path, c.files, c.words, c.out, c.err, c.status);
-        const std::string resultPath = dir.path + "/out.txt";
-        if (c.results.has_value())
-            EXPECT_EQ(ReadFile(resultPath), *c.results);
-        else
-            EXPECT_FALSE(FileExists(resultPath));
+        ExpectRun(dir.path, c);
     }
 }
 

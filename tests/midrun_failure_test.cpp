@@ -21,37 +21,25 @@
 namespace {
 
 
-struct MidRunCase {
-    const char* name;
-    std::vector<std::string> words;
-    std::map<std::string, std::string> files;
-    std::string linesBefore;
-    std::string error;
-};
-
-const MidRunCase kMidRunCases[] = {
+const RunCase kMidRunCases[] = {
     {"a frame that is a directory", {"-a", "0", "-b", "3", "-s", "o%d", "-r", "r%d", "-o", "out.txt"},
      {{"o0", Flat(8, 1)}, {"r0", Flat(8, 1)}, {"o1", Flat(8, 1)}, {"r1", Flat(8, 2)}, {"o2", Flat(8, 1)},
       {"r2/inside", ""}},
-     kIdentical + kOffByOne, "Error: Can't read file r2\n"},
+     kIdentical + kOffByOne, "Error: Can't read file r2\n", 255, kIdentical + kOffByOne},
     {"a reconstruction shorter than its original at the third position",
      {"-a", "0", "-b", "3", "-s", "o%d", "-r", "r%d", "-o", "out.txt"},
      {{"o0", Flat(8, 1)}, {"r0", Flat(8, 1)}, {"o1", Flat(8, 1)}, {"r1", Flat(8, 2)}, {"o2", Flat(8, 1)},
       {"r2", Flat(7, 1)}},
-     kIdentical + kOffByOne, "Error: Two files o2 and r2 have different length!\n"},
+     kIdentical + kOffByOne, "Error: Two files o2 and r2 have different length!\n", 255, kIdentical + kOffByOne},
     {"the result file's folder missing", {"-a", "0", "-b", "3", "-s", "o%d", "-r", "r%d", "-o", "gone/out.txt"},
-     {{"o0", Flat(8, 1)}, {"r0", Flat(8, 1)}}, "", "Error: Can't open file gone/out.txt\n"},
+     {{"o0", Flat(8, 1)}, {"r0", Flat(8, 1)}}, "", "Error: Can't open file gone/out.txt\n", 255, std::nullopt},
 };
 
 TEST(MidRunFailure, EarlierLinesSurviveOneErrorLine)
 {
-    for (const MidRunCase& c : kMidRunCases) {
-        SCOPED_TRACE(c.name);
+    for (const RunCase& c : kMidRunCases) {
         TempDir dir;
-        ExpectRun(dir.path, c.files, c.words, c.linesBefore, c.error, 255);
-        if (FileExists(dir.path + "/out.txt")) {
-            EXPECT_EQ(ReadFile(dir.path + "/out.txt"), c.linesBefore);
-        }
+        ExpectRun(dir.path, c);
     }
 }
 
@@ -61,7 +49,8 @@ TEST(MidRunFailure, PipeAsAFrameIsRefusedWithoutWaiting)
     TempDir dir;
     WriteFiles(dir.path, {{"o0", Flat(8, 1)}, {"r0", Flat(8, 1)}, {"o1", Flat(8, 1)}});
     ASSERT_EQ(mkfifo((dir.path + "/r1").c_str(), 0600), 0);
-    ExpectRun(dir.path, {}, {"-a", "0", "-b", "1", "-s", "o%d", "-r", "r%d"}, kIdentical, "Error: Can't read file r1\n", 255);
+    ExpectRun(dir.path, {"pipe", {"-a", "0", "-b", "1", "-s", "o%d", "-r", "r%d"}, {}, kIdentical,
+                         "Error: Can't read file r1\n", 255});
 }
 
 TEST(MidRunFailure, WriteErrorsAreNotASuccess)

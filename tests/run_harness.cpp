@@ -123,12 +123,17 @@ RunOutput RunSeqmeter(const std::string& dir, const std::vector<std::string>& wo
     return FinishSeqmeter(StartSeqmeter(dir, outputs.path, words, limits), limits);
 }
 
-void ExpectRun(const std::string& dir, const Files& files, const std::vector<std::string>& words,
-               const std::string& out, const std::string& err, int status)
+void ExpectRun(const std::string& dir, const RunCase& c)
 {
-    WriteFiles(dir, files);
-    const RunOutput output = RunSeqmeter(dir, words);
-    EXPECT_EQ(output.out, out);
-    EXPECT_EQ(output.err, err);
-    EXPECT_EQ(output.status, status);
+    SCOPED_TRACE(c.name);
+    WriteFiles(dir, c.files);
+    const RunOutput output = RunSeqmeter(dir, c.words);
+    EXPECT_EQ(output.out, c.out);
+    EXPECT_EQ(output.err, c.err);
+    EXPECT_EQ(output.status, c.status);
+    const std::string resultPath = dir + "/out.txt";
+    if (c.results.has_value())
+        EXPECT_EQ(ReadFile(resultPath), *c.results);
+    else
+        EXPECT_FALSE(FileExists(resultPath));
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,10 +56,21 @@ using Files = std::map<std::string, std::string>;
 // A frame of count samples, all of one value.
 std::string Flat(size_t count, unsigned char value);
 
-// Writes the files into dir, runs seqmeter there and expects exactly these
-// bytes on standard output and standard error, and this exit status.
-void ExpectRun(const std::string& dir, const Files& files, const std::vector<std::string>& words,
-               const std::string& out, const std::string& err, int status);
+// One end-to-end case: the words after the program name, the files the run
+// finds in its folder, and every byte it must print.
+struct RunCase {
+    const char* name;
+    std::vector<std::string> words;
+    Files files;
+    std::string out;
+    std::string err;
+    int status;
+    std::optional<std::string> results = std::nullopt;  // out.txt afterwards; nullopt: must not exist
+};
+
+// Writes the case's files into dir, runs seqmeter there and expects exactly
+// its bytes on standard output, standard error and in out.txt, and its status.
+void ExpectRun(const std::string& dir, const RunCase& c);
 
 // Value lines worked out by hand: 10 log10(65025 / MSE), with MSE 0 taken as 1e-5.
 inline const std::string kIdentical = "98.130804\n";  // MSE 0

@@ -28,15 +28,6 @@ const std::string kUsage =
     "   [listfile]:   optional, source file number list\n";
 
 
-struct RunCase {
-    const char* name;
-    std::vector<std::string> words;
-    Files files;
-    std::string out;
-    std::string err;
-    int status;
-};
-
 const RunCase kRunCases[] = {
     // Command line.
     {"no words", {}, {}, kUsage, "", 255},
@@ -118,9 +109,8 @@ const RunCase kRunCases[] = {
 TEST(Run, CasesPrintExactlyTheirBytes)
 {
     for (const RunCase& c : kRunCases) {
-        SCOPED_TRACE(c.name);
         TempDir dir;
-        ExpectRun(dir.path, c.files, c.words, c.out, c.err, c.status);
+        ExpectRun(dir.path, c);
     }
 }
 
