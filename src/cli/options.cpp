@@ -35,7 +35,7 @@ void ParseOptions(int argc, const char* const argv[], RunSettings& settings)
             continue;
         const char letter = word[1];
         switch (letter) {
-        case 'a': case 'b': case 'd': case 's': case 'r': case 'o': case 'l':
+        case 'a': case 'b': case 'd': case 's': case 'r': case 'o': case 'l': case 'f':
             break;
         default:
             std::fflush(stdout);
@@ -53,6 +53,7 @@ void ParseOptions(int argc, const char* const argv[], RunSettings& settings)
         case 'r': settings.recfile = value; break;
         case 'o': settings.psnrfile = value; break;
         case 'l': settings.listfile = value; break;
+        case 'f': settings.format = value; break;
         }
     }
     CheckSettings(settings);

@@ -2,6 +2,7 @@
 #define SEQMETER_COMMON_SETTINGS_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // The settings of one run, filled from the command line once and only read
@@ -14,6 +15,8 @@ struct RunSettings {
     std::string recfile;
     std::string psnrfile;
     std::string listfile;
+    // The frame format text of -f, checked by the run; none when not given.
+    std::optional<std::string> format;
 };
 
 // Writes "Error: <message>\n" to standard error after the value lines already

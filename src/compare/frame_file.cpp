@@ -54,6 +54,30 @@ void ReadFrameBytes(int file, uint8_t* buffer, int64_t count, const std::string&
     }
 }
 
+int64_t ReadUpTo(int file, uint8_t* buffer, int64_t count, int64_t offset, const std::string& name)
+{
+    constexpr int64_t kMaxRead = int64_t{1} << 30;
+    int64_t total = 0;
+    while (total < count) {
+        const int64_t want = count - total < kMaxRead ? count - total : kMaxRead;
+        const ssize_t got = pread(file, buffer + total, static_cast<size_t>(want), static_cast<off_t>(offset + total));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            CantRead(name);
+        if (got == 0)
+            break;
+        total += got;
+    }
+    return total;
+}
+
+void ReadFrameBytesAt(int file, uint8_t* buffer, int64_t count, int64_t offset, const std::string& name)
+{
+    if (ReadUpTo(file, buffer, count, offset, name) != count)
+        CantRead(name);
+}
+
 void CloseFrameFile(int file)
 {
     close(file);

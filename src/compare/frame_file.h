@@ -17,6 +17,13 @@ int64_t FrameFileLength(int file, const std::string& name);
 // from stale bytes.
 void ReadFrameBytes(int file, uint8_t* buffer, int64_t count, const std::string& name);
 
+// The same at a given offset, with pread(2), leaving the file position alone.
+void ReadFrameBytesAt(int file, uint8_t* buffer, int64_t count, int64_t offset, const std::string& name);
+
+// Reads up to count bytes at offset and returns how many there were before
+// the end of the file. Ends the run, naming the file, when a read fails.
+int64_t ReadUpTo(int file, uint8_t* buffer, int64_t count, int64_t offset, const std::string& name);
+
 void CloseFrameFile(int file);
 
 #endif

@@ -62,3 +62,46 @@ double MeasureFramePair(const std::string& orgName, const std::string& recName, 
     CloseFrameFile(orgFile);
     return PsnrFromSse(sse, length);
 }
+
+PlaneSse MeasureLocatedPair(const FrameLocation& org, const FrameLocation& rec, const BlockBuffers& buffers)
+{
+    const FrameFormat& format = org.format;
+    PlaneSse sse;
+    int plane = 0;
+    for (int64_t offset = 0; offset < format.frameBytes; offset += kBlockBytes) {
+        const int64_t count = format.frameBytes - offset < kBlockBytes ? format.frameBytes - offset : kBlockBytes;
+        ReadFrameBytesAt(org.file, buffers.org, count, org.offset + offset, org.name);
+        ReadFrameBytesAt(rec.file, buffers.rec, count, rec.offset + offset, rec.name);
+        // Planes and blocks both have even lengths for 16-bit samples, so no
+        // piece splits a sample.
+        for (int64_t done = 0; done < count;) {
+            const PlaneGeometry& geometry = format.planes[plane];
+            const int64_t planeLeft = geometry.offset + geometry.bytes - (offset + done);
+            const int64_t piece = count - done < planeLeft ? count - done : planeLeft;
+            const uint8_t* orgPiece = buffers.org + done;
+            const uint8_t* recPiece = buffers.rec + done;
+            sse.planes[plane] += format.bytesPerSample == 1 ? SumSquaredErrors(orgPiece, recPiece, piece)
+                                                            : SumSquaredErrors16(orgPiece, recPiece, piece / 2);
+            done += piece;
+            if (piece == planeLeft)
+                ++plane;
+        }
+    }
+    return sse;
+}
+
+int PsnrColumns(const FrameFormat& format, const PlaneSse& sse, double columns[kMaxPlanes + 1])
+{
+    const int64_t peak = PeakValue(format);
+    Uint128 totalSse = 0;
+    int64_t totalSamples = 0;
+    for (int i = 0; i < format.planeCount; ++i) {
+        columns[i] = PsnrFromSse(sse.planes[i], format.planes[i].samples, peak);
+        totalSse += sse.planes[i];
+        totalSamples += format.planes[i].samples;
+    }
+    if (format.planeCount == 1)
+        return 1;
+    columns[format.planeCount] = PsnrFromSse(totalSse, totalSamples, peak);
+    return format.planeCount + 1;
+}

@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <string>
 
+#include "common/wide_int.h"
+#include "compare/frame_format.h"
+#include "compare/frame_source.h"
+
 // Frames are read and measured in blocks of this many bytes, one block of the
 // original and then the same range of the reconstruction, so that the kernel
 // finds both in the core's own cache, and memory does not grow with frames.
@@ -23,5 +27,19 @@ void ReleaseBlockBuffers(BlockBuffers& buffers);
 // measures them block by block and returns the PSNR of the pair. Every
 // failure ends the run with a message that names the file concerned.
 double MeasureFramePair(const std::string& orgName, const std::string& recName, const BlockBuffers& buffers);
+
+// The exact sum of squared errors of each plane of one frame pair.
+struct PlaneSse {
+    Uint128 planes[kMaxPlanes] = {};
+};
+
+// Reads the two located frames, which share one format, block by block, each
+// block split where a plane ends, and sums every plane's squared errors.
+PlaneSse MeasureLocatedPair(const FrameLocation& org, const FrameLocation& rec, const BlockBuffers& buffers);
+
+// The value line's columns for a frame of this format: the PSNR of each plane
+// and then over all samples (Y U V all), or the one plane of a gray frame.
+// Returns how many were written into columns.
+int PsnrColumns(const FrameFormat& format, const PlaneSse& sse, double columns[kMaxPlanes + 1]);
 
 #endif

@@ -11,12 +11,21 @@ uint64_t SumSquaredErrors(const uint8_t* org, const uint8_t* rec, int64_t count)
     return kernel(org, rec, count);
 }
 
-double PsnrFromSse(uint64_t sse, int64_t count)
+uint64_t SumSquaredErrors16(const uint8_t* org, const uint8_t* rec, int64_t count)
 {
+    static const SseKernel kernel = BestSse16Kernel();
+    return kernel(org, rec, count);
+}
+
+double PsnrFromSse(Uint128 sse, int64_t count, int64_t peak)
+{
+    // Both conversions round to nearest, so a total that fits 64 bits gives
+    // the same double as it would from a 64-bit integer.
     double mse = static_cast<double>(sse) / static_cast<double>(count);
     if (mse == 0.0 || std::isnan(mse))
         mse = 0.00001;
-    return 10.0 * std::log10(65025.0 / mse);
+    const double peakSquared = static_cast<double>(peak * peak);
+    return 10.0 * std::log10(peakSquared / mse);
 }
 
 double MeasureFrame(const uint8_t* org, const uint8_t* rec, int64_t count)

@@ -12,9 +12,10 @@ FILE* OpenResultFile(const std::string& psnrfile)
     return results;
 }
 
-void WriteValueLine(FILE* stream, double value)
+void WriteValueLine(FILE* stream, const double* columns, int count)
 {
-    std::fprintf(stream, "%f\n", value);
+    for (int i = 0; i < count; ++i)
+        std::fprintf(stream, i + 1 < count ? "%f " : "%f\n", columns[i]);
 }
 
 void CloseResultFile(FILE* results, const std::string& psnrfile)

@@ -3,13 +3,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "cli/options.h"
 #include "common/settings.h"
+#include "compare/frame_format.h"
 #include "compare/frame_list.h"
 #include "compare/frame_pair.h"
+#include "compare/frame_source.h"
 #include "compare/name_pattern.h"
 #include "compare/result_file.h"
+#include "compare/y4m_header.h"
 
 namespace {
 
@@ -44,15 +48,65 @@ NamePattern CheckedNamePattern(const std::string& pattern)
     return parsed;
 }
 
+std::optional<FrameFormat> CheckedFrameFormat(const std::optional<std::string>& text)
+{
+    if (!text.has_value())
+        return std::nullopt;
+    FrameFormat format;
+    std::string why;
+    if (!ParseFrameFormat(*text, format, why))
+        ErrorExit("Unsupported frame format " + *text + ": " + why);
+    return format;
+}
+
+// A side whose frames have no format of their own takes -f's; with neither,
+// its bytes could not be split into planes.
+void CheckSideHasFormat(const std::string& pattern, const std::optional<FrameFormat>& givenFormat)
+{
+    if (!givenFormat.has_value() && !NamesY4mFile(pattern))
+        ErrorExit("No frame format for " + pattern + ": give -f WIDTHxHEIGHT[:PIXFMT], as the other side is YUV4MPEG2");
+}
+
+void WriteValues(FILE* resultFile, const double* columns, int count)
+{
+    WriteValueLine(stdout, columns, count);
+    if (resultFile != nullptr)
+        WriteValueLine(resultFile, columns, count);
+}
+
+// The frames of both sides at one position, measured plane by plane.
+int MeasureSides(SequenceSide& orgSide, int64_t orgNo, SequenceSide& recSide, int64_t recNo,
+                 const BlockBuffers& buffers, double columns[kMaxPlanes + 1])
+{
+    FrameLocation org = LocateFrame(orgSide, orgNo);
+    FrameLocation rec = LocateFrame(recSide, recNo);
+    if (!SameFrameFormat(org.format, rec.format))
+        ErrorExit("Files " + org.name + " and " + rec.name + " have different frame formats (" +
+                  DescribeFrameFormat(org.format) + " and " + DescribeFrameFormat(rec.format) + ")");
+    const PlaneSse sse = MeasureLocatedPair(org, rec, buffers);
+    ReleaseFrame(rec);
+    ReleaseFrame(org);
+    return PsnrColumns(org.format, sse, columns);
+}
+
 }  // namespace
 
 void RunSequence(int argc, const char* const argv[])
 {
     RunSettings settings;
     ParseOptions(argc, argv, settings);
-    // Both patterns are checked before any file is opened or created.
+    // Patterns and the frame format are checked before any file is opened or created.
     const NamePattern orgPattern = CheckedNamePattern(settings.orgfile);
     const NamePattern recPattern = CheckedNamePattern(settings.recfile);
+    const std::optional<FrameFormat> givenFormat = CheckedFrameFormat(settings.format);
+    // Without -f and without a YUV4MPEG2 name, every byte is one sample and
+    // each position prints one value, as the tool always has.
+    const bool formatted =
+        givenFormat.has_value() || NamesY4mFile(settings.orgfile) || NamesY4mFile(settings.recfile);
+    if (formatted) {
+        CheckSideHasFormat(settings.orgfile, givenFormat);
+        CheckSideHasFormat(settings.recfile, givenFormat);
+    }
 
     // The result file comes first, so a list that cannot be opened leaves it empty.
     FILE* resultFile = OpenResultFile(settings.psnrfile);
@@ -60,6 +114,8 @@ void RunSequence(int argc, const char* const argv[])
 
     ResultsTable results;
     BlockBuffers buffers = AllocateBlockBuffers();
+    SequenceSide orgSide = MakeSequenceSide(settings.orgfile, orgPattern, givenFormat);
+    SequenceSide recSide = MakeSequenceSide(settings.recfile, recPattern, givenFormat);
     // 64-bit counters: a run up to nEnd = 2^31 - 1 ends without wrapping.
     int64_t recNo = settings.nStartRec;
     int32_t listNo = 0;
@@ -70,14 +126,20 @@ void RunSequence(int argc, const char* const argv[])
                 ErrorExit("No frame number for the first position in list file " + settings.listfile);
             orgNo = listNo;
         }
-        const std::string orgName = FormatName(orgPattern, orgNo);
-        const std::string recName = FormatName(recPattern, recNo);
-        const double& value = AppendResult(results, MeasureFramePair(orgName, recName, buffers));
-        WriteValueLine(stdout, value);
-        if (resultFile != nullptr)
-            WriteValueLine(resultFile, value);
+        if (formatted) {
+            double columns[kMaxPlanes + 1];
+            const int count = MeasureSides(orgSide, orgNo, recSide, recNo, buffers, columns);
+            WriteValues(resultFile, columns, count);
+        } else {
+            const std::string orgName = FormatName(orgPattern, orgNo);
+            const std::string recName = FormatName(recPattern, recNo);
+            const double& value = AppendResult(results, MeasureFramePair(orgName, recName, buffers));
+            WriteValues(resultFile, &value, 1);
+        }
     }
 
+    CloseSequenceSide(recSide);
+    CloseSequenceSide(orgSide);
     ReleaseBlockBuffers(buffers);
     // A full disk must not pass for a complete run: scripts trust the exit status.
     if (resultFile != nullptr)

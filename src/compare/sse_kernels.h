@@ -10,6 +10,11 @@ using SseKernel = uint64_t (*)(const uint8_t* org, const uint8_t* rec, int64_t c
 
 uint64_t SumSquaredErrorsC(const uint8_t* org, const uint8_t* rec, int64_t count);
 
+// The same for count 16-bit little-endian samples (2 * count bytes). Each
+// square is below 2^32, so the 64-bit sum is exact for counts below 2^32;
+// the run hands over one read block at a time, far fewer.
+uint64_t SumSquaredErrors16C(const uint8_t* org, const uint8_t* rec, int64_t count);
+
 #ifdef SEQMETER_X86_KERNELS
 // Samples summed in 32-bit lanes before they are folded into the 64-bit total.
 // Each 16-bit square is at most 255^2 = 65025; one step adds two pairwise
@@ -21,11 +26,17 @@ constexpr int64_t kAvx2BlockSamples = kLaneSteps * 32;
 
 uint64_t SumSquaredErrorsSse2(const uint8_t* org, const uint8_t* rec, int64_t count);
 uint64_t SumSquaredErrorsAvx2(const uint8_t* org, const uint8_t* rec, int64_t count);
+// The 16-bit kernels add every square straight into 64-bit lanes, so they
+// have no block bound of their own.
+uint64_t SumSquaredErrors16Sse2(const uint8_t* org, const uint8_t* rec, int64_t count);
+uint64_t SumSquaredErrors16Avx2(const uint8_t* org, const uint8_t* rec, int64_t count);
 #endif
 
+// One instruction set's pair of kernels.
 struct SseVariant {
     const char* name;
-    SseKernel kernel;
+    SseKernel kernel;    // 8-bit samples
+    SseKernel kernel16;  // 16-bit samples
 };
 
 // The variants this CPU can run, the scalar reference first, the best last.
@@ -33,5 +44,6 @@ std::vector<SseVariant> RunnableSseVariants();
 
 // The fastest variant this CPU can run.
 SseKernel BestSseKernel();
+SseKernel BestSse16Kernel();
 
 #endif

@@ -39,3 +39,26 @@ uint64_t SumSquaredErrorsSse2(const uint8_t* org, const uint8_t* rec, int64_t co
     const auto sum = static_cast<uint64_t>(_mm_cvtsi128_si64(total));
     return sum + SumSquaredErrorsC(org + i, rec + i, count - i);
 }
+
+uint64_t SumSquaredErrors16Sse2(const uint8_t* org, const uint8_t* rec, int64_t count)
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i total = zero;
+    int64_t i = 0;
+    for (; count - i >= 8; i += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(org + 2 * i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rec + 2 * i));
+        const __m128i difference = _mm_or_si128(_mm_subs_epu16(a, b), _mm_subs_epu16(b, a));
+        // A square of up to 65535^2 needs all 32 bits: its halves come from
+        // two multiplies, and the squares go straight into 64-bit lanes.
+        const __m128i low = _mm_mullo_epi16(difference, difference);
+        const __m128i high = _mm_mulhi_epu16(difference, difference);
+        const __m128i squares0 = _mm_unpacklo_epi16(low, high);
+        const __m128i squares1 = _mm_unpackhi_epi16(low, high);
+        total = FoldLanes(total, squares0);
+        total = FoldLanes(total, squares1);
+    }
+    total = _mm_add_epi64(total, _mm_unpackhi_epi64(total, total));
+    const auto sum = static_cast<uint64_t>(_mm_cvtsi128_si64(total));
+    return sum + SumSquaredErrors16C(org + 2 * i, rec + 2 * i, count - i);
+}

@@ -1,0 +1,112 @@
+#include "compare/frame_source.h"
+
+#include "common/settings.h"
+#include "compare/frame_file.h"
+#include "compare/y4m_header.h"
+
+namespace {
+
+int OpenOrFail(const std::string& name)
+{
+    const int file = OpenFrameFile(name);
+    if (file < 0)
+        ErrorExit("Can't find file " + name);
+    return file;
+}
+
+// A YUV4MPEG2 header and -f, where both are given, must say the same.
+void CheckGivenFormat(const SequenceSide& side, const FrameFormat& found, const std::string& name)
+{
+    if (side.givenFormat.has_value() && !SameFrameFormat(*side.givenFormat, found))
+        ErrorExit("File " + name + " holds frames of " + DescribeFrameFormat(found) + ", but -f gives " +
+                  DescribeFrameFormat(*side.givenFormat));
+}
+
+void CheckHoldsOneFrame(const std::string& name, int64_t length, int64_t frameLength, const FrameFormat& format)
+{
+    if (length != frameLength)
+        ErrorExit("File " + name + " holds " + std::to_string(length) + " bytes, not one frame of " +
+                  std::to_string(frameLength) + " bytes (" + DescribeFrameFormat(format) + ")");
+}
+
+int64_t LocateRawFrame(int64_t length, const FrameFormat& format, int64_t frameNumber, const std::string& name)
+{
+    if (frameNumber < 0 || frameNumber >= length / format.frameBytes)
+        ErrorExit("Can't find frame " + std::to_string(frameNumber) + " in file " + name);
+    return frameNumber * format.frameBytes;
+}
+
+FrameLocation LocateInFrameFile(const SequenceSide& side, int64_t frameNumber)
+{
+    FrameLocation frame;
+    frame.frameFile = true;
+    frame.name = FormatName(side.pattern, frameNumber);
+    frame.file = OpenOrFail(frame.name);
+    const int64_t length = FrameFileLength(frame.file, frame.name);
+    if (side.y4m) {
+        Y4mLayout layout = ReadY4mLayout(frame.file, frame.name);
+        CheckGivenFormat(side, layout.format, frame.name);
+        frame.format = layout.format;
+        frame.offset = LocateY4mFrame(layout, frame.file, length, 0, frame.name);
+        CheckHoldsOneFrame(frame.name, length, frame.offset + frame.format.frameBytes, frame.format);
+    } else {
+        frame.format = *side.givenFormat;
+        CheckHoldsOneFrame(frame.name, length, frame.format.frameBytes, frame.format);
+    }
+    return frame;
+}
+
+void OpenSequenceFile(SequenceSide& side)
+{
+    side.fileName = FormatName(side.pattern, 0);
+    side.file = OpenOrFail(side.fileName);
+    side.fileLength = FrameFileLength(side.file, side.fileName);
+    if (side.y4m) {
+        side.y4mLayout = ReadY4mLayout(side.file, side.fileName);
+        CheckGivenFormat(side, side.y4mLayout.format, side.fileName);
+        side.fileFormat = side.y4mLayout.format;
+    } else {
+        side.fileFormat = *side.givenFormat;
+    }
+}
+
+}  // namespace
+
+SequenceSide MakeSequenceSide(const std::string& patternText, const NamePattern& pattern,
+                              const std::optional<FrameFormat>& givenFormat)
+{
+    SequenceSide side;
+    side.pattern = pattern;
+    side.y4m = NamesY4mFile(patternText);
+    side.givenFormat = givenFormat;
+    return side;
+}
+
+FrameLocation LocateFrame(SequenceSide& side, int64_t frameNumber)
+{
+    if (side.pattern.hasConversion)
+        return LocateInFrameFile(side, frameNumber);
+    if (side.file < 0)
+        OpenSequenceFile(side);
+    FrameLocation frame;
+    frame.file = side.file;
+    frame.name = side.fileName;
+    frame.format = side.fileFormat;
+    frame.offset = side.y4m ? LocateY4mFrame(side.y4mLayout, side.file, side.fileLength, frameNumber, side.fileName)
+                            : LocateRawFrame(side.fileLength, side.fileFormat, frameNumber, side.fileName);
+    return frame;
+}
+
+void ReleaseFrame(FrameLocation& frame)
+{
+    if (frame.frameFile)
+        CloseFrameFile(frame.file);
+    frame.file = -1;
+}
+
+void CloseSequenceSide(SequenceSide& side)
+{
+    if (side.file >= 0)
+        CloseFrameFile(side.file);
+    side.file = -1;
+}
