@@ -21,8 +21,14 @@ const PixelFormat kPixelFormats[] = {
     {"yuv444p12le", ChromaLayout::Yuv444, 12}, {"yuv444p16le", ChromaLayout::Yuv444, 16},
 };
 
-// Reads a positive decimal size: digits only, no sign and no spaces.
-bool ParseSize(std::string_view text, int64_t& value)
+int64_t HalfRoundedUp(int64_t size)
+{
+    return size / 2 + size % 2;
+}
+
+}  // namespace
+
+bool ParseFrameSize(std::string_view text, int64_t& value)
 {
     if (text.empty())
         return false;
@@ -30,19 +36,11 @@ bool ParseSize(std::string_view text, int64_t& value)
     for (const char c : text) {
         if (c < '0' || c > '9')
             return false;
-        value = value * 10 + (c - '0');
-        if (value > kMaxFrameBytes)
-            return false;
+        const int digit = c - '0';
+        value = value > (kMaxFrameBytes - digit) / 10 ? kMaxFrameBytes + 1 : value * 10 + digit;
     }
     return value > 0;
 }
-
-int64_t HalfRoundedUp(int64_t size)
-{
-    return size / 2 + size % 2;
-}
-
-}  // namespace
 
 bool MakeFrameFormat(int64_t width, int64_t height, ChromaLayout layout, int bitDepth, FrameFormat& format)
 {
@@ -95,8 +93,8 @@ bool ParseFrameFormat(std::string_view text, FrameFormat& format, std::string& w
     const size_t cross = size.find('x');
     int64_t width = 0;
     int64_t height = 0;
-    if (cross == std::string_view::npos || !ParseSize(size.substr(0, cross), width) ||
-        !ParseSize(size.substr(cross + 1), height)) {
+    if (cross == std::string_view::npos || !ParseFrameSize(size.substr(0, cross), width) ||
+        !ParseFrameSize(size.substr(cross + 1), height)) {
         why = "the size must be WIDTHxHEIGHT, two whole numbers above 0";
         return false;
     }

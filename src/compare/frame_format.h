@@ -35,6 +35,11 @@ struct FrameFormat {
 // Longest frame accepted: offsets of frames within a file stay far from 2^63.
 constexpr int64_t kMaxFrameBytes = int64_t{1} << 62;
 
+// Reads a positive decimal width or height: digits only, no sign and no
+// spaces. A size past kMaxFrameBytes reads as kMaxFrameBytes + 1, for
+// MakeFrameFormat to refuse.
+bool ParseFrameSize(std::string_view text, int64_t& value);
+
 // Fills format from a size, a layout and a depth; false when the size is not
 // positive or a frame would be longer than kMaxFrameBytes.
 bool MakeFrameFormat(int64_t width, int64_t height, ChromaLayout layout, int bitDepth, FrameFormat& format);

@@ -24,22 +24,6 @@ const ColourSpace kColourSpaces[] = {
     {"mono16", ChromaLayout::Gray, 16},
 };
 
-// A positive decimal number, digits only, at most kMaxFrameBytes.
-bool ParseDimension(std::string_view text, int64_t& value)
-{
-    if (text.empty())
-        return false;
-    value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        value = value * 10 + (c - '0');
-        if (value > kMaxFrameBytes)
-            return false;
-    }
-    return value > 0;
-}
-
 }  // namespace
 
 bool NamesY4mFile(std::string_view pattern)
@@ -64,11 +48,11 @@ bool ParseY4mHeader(std::string_view line, FrameFormat& format, std::string& why
         if (tag.empty())
             continue;
         const std::string_view value = tag.substr(1);
-        if (tag[0] == 'W' && !ParseDimension(value, width)) {
+        if (tag[0] == 'W' && !ParseFrameSize(value, width)) {
             why = "bad width \"" + std::string(tag) + "\"";
             return false;
         }
-        if (tag[0] == 'H' && !ParseDimension(value, height)) {
+        if (tag[0] == 'H' && !ParseFrameSize(value, height)) {
             why = "bad height \"" + std::string(tag) + "\"";
             return false;
         }

@@ -69,4 +69,41 @@ TEST(PsnrFromSse, CountsBeyond32Bits)
     EXPECT_EQ(ValueLine(PsnrFromSse(65025ull * 5000000000ull, 5000000000)), "0.000000");
 }
 
+TEST(PsnrFromSse, PeakOfTheBitDepth)
+{
+    // 10 log10(peak^2 / MSE), worked out for each case.
+    struct Case {
+        uint64_t sse;
+        int64_t count;
+        int64_t peak;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {1023ull * 1023 * 16, 16, 1023, "0.000000"},   // 0 against 1023 everywhere
+        {16, 16, 1023, "60.197513"},                   // off by 1 everywhere: 20 log10(1023)
+        {4 * 10, 10, 4095, "66.224478"},               // off by 2 everywhere: 20 log10(4095 / 2)
+        {7, 7, 65535, "96.329466"},                    // off by 1 everywhere: 20 log10(65535)
+        {0, 100, 1023, "110.197513"},                  // identical: MSE floors to 1e-5
+        {0, 0, 65535, "146.329466"},                   // empty
+        {65025, 4, 255, "6.020600"},                   // the 8-bit peak is the default's
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.printed);
+        EXPECT_EQ(ValueLine(PsnrFromSse(c.sse, c.count, c.peak)), c.printed);
+    }
+    EXPECT_EQ(ValueLine(PsnrFromSse(65025, 4)), "6.020600");
+}
+
+TEST(PsnrFromSse, TotalsPast64Bits)
+{
+    // 2^33 16-bit samples at full swing: the total, 65535^2 * 2^33, is about
+    // 2^65; the mean is exactly 65535^2, so the value is 0.
+    const int64_t count = int64_t{1} << 33;
+    const Uint128 total = Uint128(65535u * 65535ull) * static_cast<uint64_t>(count);
+    EXPECT_GT(total >> 64, 0u);
+    EXPECT_EQ(ValueLine(PsnrFromSse(total, count, 65535)), "0.000000");
+    // Half that error per sample: 10 log10(2) = 3.010300.
+    EXPECT_EQ(ValueLine(PsnrFromSse(total / 2, count, 65535)), "3.010300");
+}
+
 }  // namespace

@@ -92,6 +92,56 @@ TEST(SseKernels, FullSwingAcrossManyBlocksDoesNotOverflowLanes)
     }
 }
 
+TEST(SseKernels, Every16BitVariantMatchesTheReference)
+{
+    // Lengths count 16-bit samples; misalignments are in bytes, odd ones too.
+    const std::vector<SseVariant> variants = RunnableSseVariants();
+    std::mt19937 random(20261232);
+    for (const int64_t length : {0, 1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 1000, 4097, 131072 - 1, 131072, 131073}) {
+        for (size_t misalign = 0; misalign < 3; ++misalign) {
+            const auto size = static_cast<size_t>(2 * length);
+            GuardedBuffer org(size);
+            GuardedBuffer rec(size + misalign);
+            FillRandom(org.data, size, random);
+            FillRandom(rec.data + misalign, size, random);
+            const uint64_t expected = SumSquaredErrors16C(org.data, rec.data + misalign, length);
+            for (const SseVariant& variant : variants) {
+                SCOPED_TRACE(testing::Message() << variant.name << " length " << length << " misalign " << misalign);
+                EXPECT_EQ(variant.kernel16(org.data, rec.data + misalign, length), expected);
+                EXPECT_EQ(variant.kernel16(rec.data + misalign, org.data, length), expected);
+            }
+        }
+    }
+}
+
+TEST(SseKernels, SixteenBitSamplesAreLittleEndianWords)
+{
+    // 0x0102 against 0x0201: a difference of 255, squared 65025; and 0 against
+    // 0x8000, squared 2^30.
+    const uint8_t org[4] = {0x02, 0x01, 0x00, 0x00};
+    const uint8_t rec[4] = {0x01, 0x02, 0x00, 0x80};
+    EXPECT_EQ(SumSquaredErrors16C(org, rec, 2), 65025u + (1u << 30));
+}
+
+TEST(SseKernels, SixteenBitFullSwingNeedsAll64Bits)
+{
+    // 0 against 65535 in every sample: each square is 4294836225, just below
+    // 2^32, so eight of them already overflow a 32-bit lane.
+    const int64_t length = 131072 + 15;
+    const auto size = static_cast<size_t>(2 * length);
+    GuardedBuffer zeros(size);
+    GuardedBuffer peaks(size);
+    std::fill(zeros.data, zeros.data + size, uint8_t{0});
+    std::fill(peaks.data, peaks.data + size, uint8_t{255});
+    const uint64_t expected = 4294836225ull * static_cast<uint64_t>(length);
+    for (const SseVariant& variant : RunnableSseVariants()) {
+        SCOPED_TRACE(variant.name);
+        EXPECT_EQ(variant.kernel16(zeros.data, peaks.data, length), expected);
+        EXPECT_EQ(variant.kernel16(peaks.data, zeros.data, length), expected);
+        EXPECT_EQ(variant.kernel16(peaks.data, peaks.data, length), 0u);
+    }
+}
+
 TEST(SseKernels, NonPositiveCountsSumNothing)
 {
     const uint8_t org[32] = {255};
@@ -99,6 +149,8 @@ TEST(SseKernels, NonPositiveCountsSumNothing)
     for (const SseVariant& variant : RunnableSseVariants()) {
         EXPECT_EQ(variant.kernel(org, rec, 0), 0u) << variant.name;
         EXPECT_EQ(variant.kernel(org, rec, -32), 0u) << variant.name;
+        EXPECT_EQ(variant.kernel16(org, rec, 0), 0u) << variant.name;
+        EXPECT_EQ(variant.kernel16(org, rec, -16), 0u) << variant.name;
     }
 }
 
@@ -106,6 +158,7 @@ TEST(SseKernels, DispatchPicksTheBestRunnableVariant)
 {
     const std::vector<SseVariant> variants = RunnableSseVariants();
     EXPECT_EQ(BestSseKernel(), variants.back().kernel);
+    EXPECT_EQ(BestSse16Kernel(), variants.back().kernel16);
 #ifdef SEQMETER_X86_KERNELS
     EXPECT_EQ(variants.back().kernel, __builtin_cpu_supports("avx2") ? SumSquaredErrorsAvx2 : SumSquaredErrorsSse2);
 #else
