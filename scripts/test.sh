@@ -56,7 +56,7 @@ build_and_test scalar -DCMAKE_CXX_COMPILER=g++ -DSEQMETER_SIMD=OFF
 
 if [ "${FUZZ_SECONDS:-30}" != 0 ]; then
     echo "=== fuzz"
-    if bash scripts/fuzz.sh "${FUZZ_SECONDS:-30}"; then passed=$((passed + 3)); else failed=$((failed + 1)); fi
+    if bash scripts/fuzz.sh "${FUZZ_SECONDS:-30}"; then passed=$((passed + 4)); else failed=$((failed + 1)); fi
 fi
 
 echo "suite: $passed passed, $failed failed"
