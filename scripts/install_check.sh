@@ -30,6 +30,22 @@ plot="$work/prefix/bin/seqmeter-plot"
 [ -s "$work/example.png" ] || fail "the plot is empty"
 [ "$(head -c 8 "$work/example.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "the plot is not a PNG"
 
+# Frames with a format: the installed tool on the YUV4MPEG2 example, and the
+# plot of one of its columns, whose legend says which.
+"$work/prefix/bin/seqmeter" -a 0 -b 2 -s examples/org.y4m -r examples/rec.y4m -o "$work/planes.txt" >"$work/stdout"
+cmp -s "$work/stdout" examples/expected-y4m-output.txt || fail "installed seqmeter printed other planes"
+"$plot" -c v -o "$work/planes.svg" "$work/planes.txt"
+grep -q "planes.txt (V, mean 34.07 dB)" "$work/planes.svg" || fail "the legend does not name the V column"
+"$plot" -o "$work/planes.svg" "$work/planes.txt" "$work/example.txt"
+grep -q "planes.txt (Y, mean 37.24 dB)" "$work/planes.svg" || fail "the first column is not the default"
+grep -q "example.txt (mean 54.24 dB)" "$work/planes.svg" || fail "a one-column file is labelled otherwise"
+if message=$("$plot" -c u -o "$work/bad.png" "$work/example.txt" 2>&1); then fail "plotted a missing column"; fi
+[ "$message" = "seqmeter-plot: $work/example.txt has no column u" ] || fail "missing column message: $message"
+printf '40.000000 41.000000\n40.000000\n' >"$work/uneven.txt"
+if message=$("$plot" -o "$work/bad.png" "$work/uneven.txt" 2>&1); then fail "plotted uneven columns"; fi
+[ "$message" = "seqmeter-plot: $work/uneven.txt:2 has 1 columns, not 2 as the first line" ] ||
+    fail "uneven columns message: $message"
+
 printf '40.000000\nframe 2: 41.5\n' >"$work/bad.txt"
 if message=$("$plot" -o "$work/bad.png" "$work/bad.txt" 2>&1); then fail "a bad line was plotted"; fi
 [ "$message" = "seqmeter-plot: $work/bad.txt:2 is not a value line: frame 2: 41.5" ] || fail "bad line message: $message"
