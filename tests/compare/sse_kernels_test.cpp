@@ -51,26 +51,37 @@ void FillRandom(uint8_t* data, size_t size, std::mt19937& random)
         data[i] = static_cast<uint8_t>(random());
 }
 
-TEST(SseKernels, EveryVariantMatchesTheReference)
+// Runs every variant's kernel of one sample width (picked by member) against
+// the scalar reference on random buffers, for each length in samples and
+// each misalignment in bytes, odd ones too.
+void ExpectVariantsMatchReference(const std::vector<int64_t>& lengths, size_t bytesPerSample,
+                                  SseKernel SseVariant::*member, std::mt19937& random)
 {
     const std::vector<SseVariant> variants = RunnableSseVariants();
-    std::mt19937 random(20261231);
-    for (const int64_t length : Lengths()) {
+    const SseKernel reference = variants.front().*member;
+    for (const int64_t length : lengths) {
         for (size_t misalign = 0; misalign < 3; ++misalign) {
-            const auto size = static_cast<size_t>(length);
+            const auto size = static_cast<size_t>(length) * bytesPerSample;
             // org ends at its page end; rec starts misaligned by a further byte.
             GuardedBuffer org(size);
             GuardedBuffer rec(size + misalign);
             FillRandom(org.data, size, random);
             FillRandom(rec.data + misalign, size, random);
-            const uint64_t expected = SumSquaredErrorsC(org.data, rec.data + misalign, length);
+            const uint64_t expected = reference(org.data, rec.data + misalign, length);
             for (const SseVariant& variant : variants) {
                 SCOPED_TRACE(testing::Message() << variant.name << " length " << length << " misalign " << misalign);
-                EXPECT_EQ(variant.kernel(org.data, rec.data + misalign, length), expected);
-                EXPECT_EQ(variant.kernel(rec.data + misalign, org.data, length), expected);
+                EXPECT_EQ((variant.*member)(org.data, rec.data + misalign, length), expected);
+                EXPECT_EQ((variant.*member)(rec.data + misalign, org.data, length), expected);
             }
         }
     }
+}
+
+TEST(SseKernels, EveryVariantMatchesTheReference)
+{
+    ASSERT_EQ(RunnableSseVariants().front().kernel, SumSquaredErrorsC);
+    std::mt19937 random(20261231);
+    ExpectVariantsMatchReference(Lengths(), 1, &SseVariant::kernel, random);
 }
 
 TEST(SseKernels, FullSwingAcrossManyBlocksDoesNotOverflowLanes)
@@ -94,24 +105,11 @@ TEST(SseKernels, FullSwingAcrossManyBlocksDoesNotOverflowLanes)
 
 TEST(SseKernels, Every16BitVariantMatchesTheReference)
 {
-    // Lengths count 16-bit samples; misalignments are in bytes, odd ones too.
-    const std::vector<SseVariant> variants = RunnableSseVariants();
+    // 131072 samples fill one read block.
+    ASSERT_EQ(RunnableSseVariants().front().kernel16, SumSquaredErrors16C);
     std::mt19937 random(20261232);
-    for (const int64_t length : {0, 1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 1000, 4097, 131072 - 1, 131072, 131073}) {
-        for (size_t misalign = 0; misalign < 3; ++misalign) {
-            const auto size = static_cast<size_t>(2 * length);
-            GuardedBuffer org(size);
-            GuardedBuffer rec(size + misalign);
-            FillRandom(org.data, size, random);
-            FillRandom(rec.data + misalign, size, random);
-            const uint64_t expected = SumSquaredErrors16C(org.data, rec.data + misalign, length);
-            for (const SseVariant& variant : variants) {
-                SCOPED_TRACE(testing::Message() << variant.name << " length " << length << " misalign " << misalign);
-                EXPECT_EQ(variant.kernel16(org.data, rec.data + misalign, length), expected);
-                EXPECT_EQ(variant.kernel16(rec.data + misalign, org.data, length), expected);
-            }
-        }
-    }
+    ExpectVariantsMatchReference({0, 1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 1000, 4097, 131071, 131072, 131073}, 2,
+                                 &SseVariant::kernel16, random);
 }
 
 TEST(SseKernels, SixteenBitSamplesAreLittleEndianWords)
