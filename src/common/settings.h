@@ -17,6 +17,8 @@ struct RunSettings {
     std::string listfile;
     // The frame format text of -f, checked by the run; none when not given.
     std::optional<std::string> format;
+    std::string reportfile;  // -j; empty when not given
+
 };
 
 // Writes "Error: <message>\n" to standard error after the value lines already

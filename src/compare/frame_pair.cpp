@@ -34,7 +34,7 @@ void ReleaseBlockBuffers(BlockBuffers& buffers)
     buffers = BlockBuffers{};
 }
 
-double MeasureFramePair(const std::string& orgName, const std::string& recName, const BlockBuffers& buffers)
+FrameResult MeasureFramePair(const std::string& orgName, const std::string& recName, const BlockBuffers& buffers)
 {
     // Both are opened before either is tested, so a pair that is missing
     // altogether reports the original.
@@ -51,7 +51,7 @@ double MeasureFramePair(const std::string& orgName, const std::string& recName, 
 
     // The sum is exact, so adding it up block by block gives the same value
     // as one pass over the whole frame.
-    uint64_t sse = 0;
+    Uint128 sse = 0;
     for (int64_t offset = 0; offset < length; offset += kBlockBytes) {
         const int64_t count = length - offset < kBlockBytes ? length - offset : kBlockBytes;
         ReadFrameBytes(orgFile, buffers.org, count, orgName);
@@ -60,7 +60,12 @@ double MeasureFramePair(const std::string& orgName, const std::string& recName, 
     }
     CloseFrameFile(recFile);
     CloseFrameFile(orgFile);
-    return PsnrFromSse(sse, length);
+    FrameResult result;
+    result.columnCount = 1;
+    result.samples[0] = length;
+    result.sse[0] = sse;
+    result.psnr[0] = PsnrFromSse(sse, length);
+    return result;
 }
 
 PlaneSse MeasureLocatedPair(const FrameLocation& org, const FrameLocation& rec, const BlockBuffers& buffers)
@@ -90,18 +95,25 @@ PlaneSse MeasureLocatedPair(const FrameLocation& org, const FrameLocation& rec, 
     return sse;
 }
 
-int PsnrColumns(const FrameFormat& format, const PlaneSse& sse, double columns[kMaxPlanes + 1])
+FrameResult ResultOfPlanes(const FrameFormat& format, const PlaneSse& sse)
 {
     const int64_t peak = PeakValue(format);
-    Uint128 totalSse = 0;
-    int64_t totalSamples = 0;
+    FrameResult result;
     for (int i = 0; i < format.planeCount; ++i) {
-        columns[i] = PsnrFromSse(sse.planes[i], format.planes[i].samples, peak);
-        totalSse += sse.planes[i];
-        totalSamples += format.planes[i].samples;
+        result.samples[i] = format.planes[i].samples;
+        result.sse[i] = sse.planes[i];
+        result.psnr[i] = PsnrFromSse(sse.planes[i], format.planes[i].samples, peak);
     }
+    result.columnCount = format.planeCount;
     if (format.planeCount == 1)
-        return 1;
-    columns[format.planeCount] = PsnrFromSse(totalSse, totalSamples, peak);
-    return format.planeCount + 1;
+        return result;
+    // The frame as a whole: its samples fit 64 bits, as the frame's bytes do.
+    const int all = format.planeCount;
+    for (int i = 0; i < format.planeCount; ++i) {
+        result.samples[all] += result.samples[i];
+        result.sse[all] += result.sse[i];
+    }
+    result.psnr[all] = PsnrFromSse(result.sse[all], result.samples[all], peak);
+    result.columnCount = all + 1;
+    return result;
 }

@@ -23,10 +23,22 @@ struct BlockBuffers {
 BlockBuffers AllocateBlockBuffers();
 void ReleaseBlockBuffers(BlockBuffers& buffers);
 
+constexpr int kMaxColumns = kMaxPlanes + 1;
+
+// What one position measured, column by column of its value line: the
+// samples, their exact sum of squared errors, and the PSNR printed.
+struct FrameResult {
+    int columnCount = 0;
+    int64_t samples[kMaxColumns] = {};
+    Uint128 sse[kMaxColumns] = {};
+    double psnr[kMaxColumns] = {};
+};
+
 // Opens the two frame files, checks that their lengths agree, reads and
-// measures them block by block and returns the PSNR of the pair. Every
-// failure ends the run with a message that names the file concerned.
-double MeasureFramePair(const std::string& orgName, const std::string& recName, const BlockBuffers& buffers);
+// measures them block by block, every byte an 8-bit sample, and returns
+// the one column of the pair. Every failure ends the run with a message
+// that names the file concerned.
+FrameResult MeasureFramePair(const std::string& orgName, const std::string& recName, const BlockBuffers& buffers);
 
 // The exact sum of squared errors of each plane of one frame pair.
 struct PlaneSse {
@@ -37,9 +49,8 @@ struct PlaneSse {
 // block split where a plane ends, and sums every plane's squared errors.
 PlaneSse MeasureLocatedPair(const FrameLocation& org, const FrameLocation& rec, const BlockBuffers& buffers);
 
-// The value line's columns for a frame of this format: the PSNR of each plane
-// and then over all samples (Y U V all), or the one plane of a gray frame.
-// Returns how many were written into columns.
-int PsnrColumns(const FrameFormat& format, const PlaneSse& sse, double columns[kMaxPlanes + 1]);
+// The value line's columns for a frame of this format: each plane and then
+// all samples (Y U V all), or the one plane of a gray frame.
+FrameResult ResultOfPlanes(const FrameFormat& format, const PlaneSse& sse);
 
 #endif

@@ -14,9 +14,12 @@ uint64_t SumSquaredErrors(const uint8_t* org, const uint8_t* rec, int64_t count)
 uint64_t SumSquaredErrors16(const uint8_t* org, const uint8_t* rec, int64_t count);
 
 // PSNR in decibels of count samples whose squared errors add up to sse, with
-// the given peak sample value. A mean of 0 (or the 0/0 of an empty frame)
-// counts as 0.00001.
+// the given peak sample value. A mean of 0 (or the 0/0 of an empty frame, or
+// of a count below 0) counts as 0.00001.
 double PsnrFromSse(Uint128 sse, int64_t count, int64_t peak = 255);
+
+// The same for totals over many frames, whose sample count may pass 2^63.
+double PsnrFromTotals(Uint128 sse, Uint128 samples, int64_t peak);
 
 // PSNR of one reconstructed frame of 8-bit samples against its original: the
 // two above together.

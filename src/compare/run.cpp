@@ -12,6 +12,7 @@
 #include "compare/frame_pair.h"
 #include "compare/frame_source.h"
 #include "compare/name_pattern.h"
+#include "compare/report.h"
 #include "compare/result_file.h"
 #include "compare/y4m_header.h"
 
@@ -67,26 +68,29 @@ void CheckSideHasFormat(const std::string& pattern, const std::optional<FrameFor
         ErrorExit("No frame format for " + pattern + ": give -f WIDTHxHEIGHT[:PIXFMT], as the other side is YUV4MPEG2");
 }
 
-void WriteValues(FILE* resultFile, const double* columns, int count)
+void WriteValues(FILE* resultFile, const FrameResult& result)
 {
-    WriteValueLine(stdout, columns, count);
+    WriteValueLine(stdout, result.psnr, result.columnCount);
     if (resultFile != nullptr)
-        WriteValueLine(resultFile, columns, count);
+        WriteValueLine(resultFile, result.psnr, result.columnCount);
 }
 
 // The frames of both sides at one position, measured plane by plane.
-int MeasureSides(SequenceSide& orgSide, int64_t orgNo, SequenceSide& recSide, int64_t recNo,
-                 const BlockBuffers& buffers, double columns[kMaxPlanes + 1])
+FrameResult MeasureSides(SequenceSide& orgSide, SequenceSide& recSide, PositionSource& source,
+                         const BlockBuffers& buffers, FrameFormat& format)
 {
-    FrameLocation org = LocateFrame(orgSide, orgNo);
-    FrameLocation rec = LocateFrame(recSide, recNo);
+    FrameLocation org = LocateFrame(orgSide, source.orgFrame);
+    FrameLocation rec = LocateFrame(recSide, source.recFrame);
     if (!SameFrameFormat(org.format, rec.format))
         ErrorExit("Files " + org.name + " and " + rec.name + " have different frame formats (" +
                   DescribeFrameFormat(org.format) + " and " + DescribeFrameFormat(rec.format) + ")");
     const PlaneSse sse = MeasureLocatedPair(org, rec, buffers);
     ReleaseFrame(rec);
     ReleaseFrame(org);
-    return PsnrColumns(org.format, sse, columns);
+    source.orgFile = org.name;
+    source.recFile = rec.name;
+    format = org.format;
+    return ResultOfPlanes(org.format, sse);
 }
 
 }  // namespace
@@ -111,6 +115,7 @@ void RunSequence(int argc, const char* const argv[])
     // The result file comes first, so a list that cannot be opened leaves it empty.
     FILE* resultFile = OpenResultFile(settings.psnrfile);
     FILE* listFile = OpenFrameList(settings.listfile);
+    RunReport report = OpenReport(settings.reportfile);
 
     ResultsTable results;
     BlockBuffers buffers = AllocateBlockBuffers();
@@ -120,22 +125,27 @@ void RunSequence(int argc, const char* const argv[])
     int64_t recNo = settings.nStartRec;
     int32_t listNo = 0;
     for (int64_t pos = settings.nStart; pos <= settings.nEnd; ++pos, ++recNo) {
-        int64_t orgNo = pos;
+        PositionSource source;
+        source.position = pos;
+        source.orgFrame = pos;
+        source.recFrame = recNo;
         if (listFile != nullptr) {
             if (!ReadListNumber(listFile, settings.listfile, listNo) && pos == settings.nStart)
                 ErrorExit("No frame number for the first position in list file " + settings.listfile);
-            orgNo = listNo;
+            source.orgFrame = listNo;
         }
+        FrameResult result;
+        FrameFormat format;
         if (formatted) {
-            double columns[kMaxPlanes + 1];
-            const int count = MeasureSides(orgSide, orgNo, recSide, recNo, buffers, columns);
-            WriteValues(resultFile, columns, count);
+            result = MeasureSides(orgSide, recSide, source, buffers, format);
         } else {
-            const std::string orgName = FormatName(orgPattern, orgNo);
-            const std::string recName = FormatName(recPattern, recNo);
-            const double& value = AppendResult(results, MeasureFramePair(orgName, recName, buffers));
-            WriteValues(resultFile, &value, 1);
+            source.orgFile = FormatName(orgPattern, source.orgFrame);
+            source.recFile = FormatName(recPattern, source.recFrame);
+            result = MeasureFramePair(source.orgFile, source.recFile, buffers);
+            AppendResult(results, result.psnr[0]);
         }
+        WriteValues(resultFile, result);
+        AddReportFrame(report, settings, source, formatted ? &format : nullptr, result);
     }
 
     CloseSequenceSide(recSide);
@@ -149,4 +159,6 @@ void RunSequence(int argc, const char* const argv[])
     std::free(results.values);
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
         ErrorExit("Can't write standard output");
+    // Last of all: a report stands for a complete run.
+    FinishReport(report);
 }

@@ -1,0 +1,57 @@
+#ifndef SEQMETER_COMPARE_REPORT_H
+#define SEQMETER_COMPARE_REPORT_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "common/settings.h"
+#include "common/wide_int.h"
+#include "compare/atomic_file.h"
+#include "compare/frame_format.h"
+#include "compare/frame_pair.h"
+
+// Where the frames of one position came from, as the report names them.
+struct PositionSource {
+    int64_t position = 0;
+    int64_t orgFrame = 0;
+    int64_t recFrame = 0;
+    std::string orgFile;
+    std::string recFile;
+};
+
+// Running totals of one column over the run, for the summary.
+struct ColumnTotals {
+    double psnrSum = 0;
+    double psnrMin = 0;
+    double psnrMax = 0;
+    Uint128 sse = 0;
+    Uint128 samples = 0;
+};
+
+// The JSON report of a run (-j). Frames are written as they come, so its
+// memory does not grow with the run; the document takes the report's name
+// only once the run is complete.
+struct RunReport {
+    std::string name;  // empty: no report
+    bool created = false;
+    AtomicFile file;
+    int64_t frames = 0;
+    std::optional<FrameFormat> format;  // of the first frame; none without -f or .y4m
+    ColumnTotals totals[kMaxColumns];
+};
+
+// Starts the report named by reportfile; nothing when it is empty. A report
+// that cannot be created is reported at the end of the run, after the
+// value lines.
+RunReport OpenReport(const std::string& reportfile);
+
+// Adds one position. format is null for frames without a format.
+void AddReportFrame(RunReport& report, const RunSettings& settings, const PositionSource& source,
+                    const FrameFormat* format, const FrameResult& result);
+
+// Writes the summary and puts the report in place. Ends the run with "Can't
+// write file <name>" when it could not be written.
+void FinishReport(RunReport& report);
+
+#endif
