@@ -39,6 +39,9 @@ grep -q "planes.txt (V, mean 34.07 dB)" "$work/planes.svg" || fail "the legend d
 "$plot" -o "$work/planes.svg" "$work/planes.txt" "$work/example.txt"
 grep -q "planes.txt (Y, mean 37.24 dB)" "$work/planes.svg" || fail "the first column is not the default"
 grep -q "example.txt (mean 54.24 dB)" "$work/planes.svg" || fail "a one-column file is labelled otherwise"
+"$work/prefix/bin/seqmeter" -a 0 -b 2 -s examples/org.y4m -r examples/rec.y4m -j "$work/planes.json" >/dev/null
+"$plot" -c u -o "$work/report.svg" "$work/planes.json"
+grep -q "planes.json (U, mean 34.87 dB, global 34.81 dB)" "$work/report.svg" || fail "a report is labelled otherwise"
 if message=$("$plot" -c u -o "$work/bad.png" "$work/example.txt" 2>&1); then fail "plotted a missing column"; fi
 [ "$message" = "seqmeter-plot: $work/example.txt has no column u" ] || fail "missing column message: $message"
 printf '40.000000 41.000000\n40.000000\n' >"$work/uneven.txt"
