@@ -60,9 +60,12 @@ if message=$(PATH=/nonexistent /bin/bash "$plot" "$work/example.txt" 2>&1); then
 package=$(ls "$build"/seqmeter_*.deb)
 echo "Debian package $(basename "$package"):"
 dpkg-deb --field "$package" Package Version Architecture Depends Recommends
-dpkg-deb --contents "$package" | awk '{ print "  " $NF }'
+# Listed once into a variable: grep -q ends early, which pipefail would
+# count against the listing.
+contents=$(dpkg-deb --contents "$package")
+awk '{ print "  " $NF }' <<<"$contents"
 for file in ./usr/bin/seqmeter ./usr/bin/seqmeter-plot ./usr/share/man/man1/seqmeter.1; do
-    dpkg-deb --contents "$package" | grep -q " $file\$" || fail "the package lacks $file"
+    grep -q " $file\$" <<<"$contents" || fail "the package lacks $file"
 done
 dpkg-deb --field "$package" Depends | grep -q libc6 || fail "the package names no dependencies"
 dpkg-deb -x "$package" "$work/unpacked"
