@@ -3,7 +3,8 @@
 # with fread, nothing else) and against reading the same blocks seqmeter
 # reads with no measuring, on 1920x1080 x 300 and 3840x2160 x 60 luma
 # sequences in the page cache, timed in alternation; then seqmeter's peak
-# resident size on those and on a sparse frame pair of more than 2 GiB.
+# resident size on those, on a sparse frame pair of more than 2 GiB, and on
+# a run of 100000 positions that writes a JSON report.
 #   bash bench/run_bench.sh [RUNS]        (default 9 runs of each program)
 # The sequences are made once in $SEQMETER_BENCH_DATA (default /tmp/seqmeter-bench, about 2.3 GB).
 set -euo pipefail
@@ -11,7 +12,10 @@ cd "$(dirname "$0")/.."
 runs=${1:-9}
 data=${SEQMETER_BENCH_DATA:-/tmp/seqmeter-bench}
 
-[ -x /usr/bin/time ] || { apt-get update -q && apt-get install -y -q time; }
+missing=()
+[ -x /usr/bin/time ] || missing+=(time)
+[ -f /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
+[ ${#missing[@]} -eq 0 ] || { apt-get update -q && apt-get install -y -q "${missing[@]}"; }
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DSEQMETER_BENCH=ON -DSEQMETER_TESTS=OFF >/dev/null
 cmake --build build/release -j "$(nproc)" >/dev/null
 bin=build/release
@@ -54,3 +58,10 @@ mkdir -p "$sparse"
 truncate -s 2200000000 "$sparse/org.y" "$sparse/rec.y"
 echo "one 2.2 GB frame pair (sparse): seqmeter peak RSS" \
      "$(peak_kib "$bin/seqmeter" -a 0 -b 0 -s "$sparse/org.y" -r "$sparse/rec.y") KiB"
+
+# The report is written as frames come: memory must not grow with positions.
+printf 'x' > "$data/tiny.y"
+echo "100000 positions of a 1-byte frame with -j: seqmeter peak RSS" \
+     "$(peak_kib "$bin/seqmeter" -a 0 -b 99999 -s "$data/tiny.y" -r "$data/tiny.y" -j "$data/report.json") KiB" \
+     "(report $(stat -c %s "$data/report.json") bytes); without -j" \
+     "$(peak_kib "$bin/seqmeter" -a 0 -b 99999 -s "$data/tiny.y" -r "$data/tiny.y") KiB"
