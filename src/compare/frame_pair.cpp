@@ -1,5 +1,6 @@
 #include "compare/frame_pair.h"
 
+#include <chrono>
 #include <cstdlib>
 
 #include "common/settings.h"
@@ -52,10 +53,13 @@ FrameResult MeasureFramePair(const std::string& orgName, const std::string& recN
     // The sum is exact, so adding it up block by block gives the same value
     // as one pass over the whole frame.
     Uint128 sse = 0;
+    int64_t readNanoseconds = 0;
     for (int64_t offset = 0; offset < length; offset += kBlockBytes) {
         const int64_t count = length - offset < kBlockBytes ? length - offset : kBlockBytes;
+        const int64_t start = NowNanoseconds();
         ReadFrameBytes(orgFile, buffers.org, count, orgName);
         ReadFrameBytes(recFile, buffers.rec, count, recName);
+        readNanoseconds += NowNanoseconds() - start;
         sse += SumSquaredErrors(buffers.org, buffers.rec, count);
     }
     CloseFrameFile(recFile);
@@ -65,18 +69,22 @@ FrameResult MeasureFramePair(const std::string& orgName, const std::string& recN
     result.samples[0] = length;
     result.sse[0] = sse;
     result.psnr[0] = PsnrFromSse(sse, length);
+    result.readNanoseconds = readNanoseconds;
     return result;
 }
 
-PlaneSse MeasureLocatedPair(const FrameLocation& org, const FrameLocation& rec, const BlockBuffers& buffers)
+PlaneSse MeasureLocatedPair(const FrameLocation& org, const FrameLocation& rec, const BlockBuffers& buffers,
+                            int64_t& readNanoseconds)
 {
     const FrameFormat& format = org.format;
     PlaneSse sse;
     int plane = 0;
     for (int64_t offset = 0; offset < format.frameBytes; offset += kBlockBytes) {
         const int64_t count = format.frameBytes - offset < kBlockBytes ? format.frameBytes - offset : kBlockBytes;
+        const int64_t start = NowNanoseconds();
         ReadFrameBytesAt(org.file, buffers.org, count, org.offset + offset, org.name);
         ReadFrameBytesAt(rec.file, buffers.rec, count, rec.offset + offset, rec.name);
+        readNanoseconds += NowNanoseconds() - start;
         // Planes and blocks both have even lengths for 16-bit samples, so no
         // piece splits a sample.
         for (int64_t done = 0; done < count;) {
@@ -116,4 +124,10 @@ FrameResult ResultOfPlanes(const FrameFormat& format, const PlaneSse& sse)
     result.psnr[all] = PsnrFromSse(result.sse[all], result.samples[all], peak);
     result.columnCount = all + 1;
     return result;
+}
+
+int64_t NowNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }

@@ -32,6 +32,9 @@ struct FrameResult {
     int64_t samples[kMaxColumns] = {};
     Uint128 sse[kMaxColumns] = {};
     double psnr[kMaxColumns] = {};
+    // Time spent in reads: far longer than a copy from the page cache means
+    // the frames come from a disk.
+    int64_t readNanoseconds = 0;
 };
 
 // Opens the two frame files, checks that their lengths agree, reads and
@@ -47,10 +50,14 @@ struct PlaneSse {
 
 // Reads the two located frames, which share one format, block by block, each
 // block split where a plane ends, and sums every plane's squared errors.
-PlaneSse MeasureLocatedPair(const FrameLocation& org, const FrameLocation& rec, const BlockBuffers& buffers);
+PlaneSse MeasureLocatedPair(const FrameLocation& org, const FrameLocation& rec, const BlockBuffers& buffers,
+                            int64_t& readNanoseconds);
 
 // The value line's columns for a frame of this format: each plane and then
 // all samples (Y U V all), or the one plane of a gray frame.
 FrameResult ResultOfPlanes(const FrameFormat& format, const PlaneSse& sse);
+
+// The steady clock in nanoseconds, for timing reads.
+int64_t NowNanoseconds();
 
 #endif

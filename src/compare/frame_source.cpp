@@ -2,6 +2,7 @@
 
 #include "common/settings.h"
 #include "compare/frame_file.h"
+#include "compare/read_ahead.h"
 #include "compare/y4m_header.h"
 
 namespace {
@@ -95,6 +96,16 @@ FrameLocation LocateFrame(SequenceSide& side, int64_t frameNumber)
     frame.offset = side.y4m ? LocateY4mFrame(side.y4mLayout, side.file, side.fileLength, frameNumber, side.fileName)
                             : LocateRawFrame(side.fileLength, side.fileFormat, frameNumber, side.fileName);
     return frame;
+}
+
+void ReadAheadFrame(const SequenceSide& side, int64_t frameNumber, int64_t maxBytes)
+{
+    // Inside a sequence file the kernel's own read-ahead follows the run's
+    // sequential reads, and asking on top of it made cold runs slower; a
+    // file per frame starts each file's read-ahead afresh, so there asking
+    // for the next files keeps the disk busy.
+    if (side.pattern.hasConversion)
+        ReadAheadFile(FormatName(side.pattern, frameNumber), maxBytes);
 }
 
 void ReleaseFrame(FrameLocation& frame)

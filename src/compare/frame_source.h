@@ -44,6 +44,10 @@ SequenceSide MakeSequenceSide(const std::string& patternText, const NamePattern&
 // the one -f gives.
 FrameLocation LocateFrame(SequenceSide& side, int64_t frameNumber);
 
+// Asks the kernel ahead of time for frame frameNumber of the side, up to
+// maxBytes of it, where the side has a file per frame. Never fails.
+void ReadAheadFrame(const SequenceSide& side, int64_t frameNumber, int64_t maxBytes);
+
 void ReleaseFrame(FrameLocation& frame);
 void CloseSequenceSide(SequenceSide& side);
 

@@ -12,6 +12,7 @@
 #include "compare/frame_pair.h"
 #include "compare/frame_source.h"
 #include "compare/name_pattern.h"
+#include "compare/read_ahead.h"
 #include "compare/report.h"
 #include "compare/result_file.h"
 #include "compare/y4m_header.h"
@@ -84,13 +85,49 @@ FrameResult MeasureSides(SequenceSide& orgSide, SequenceSide& recSide, PositionS
     if (!SameFrameFormat(org.format, rec.format))
         ErrorExit("Files " + org.name + " and " + rec.name + " have different frame formats (" +
                   DescribeFrameFormat(org.format) + " and " + DescribeFrameFormat(rec.format) + ")");
-    const PlaneSse sse = MeasureLocatedPair(org, rec, buffers);
+    int64_t readNanoseconds = 0;
+    const PlaneSse sse = MeasureLocatedPair(org, rec, buffers, readNanoseconds);
     ReleaseFrame(rec);
     ReleaseFrame(org);
     source.orgFile = org.name;
     source.recFile = rec.name;
     format = org.format;
-    return ResultOfPlanes(org.format, sse);
+    FrameResult result = ResultOfPlanes(org.format, sse);
+    result.readNanoseconds = readNanoseconds;
+    return result;
+}
+
+// The frames of the positions after the one just measured, asked of the
+// kernel up to a bounded window ahead, once frames are seen to come from a
+// disk. Only numbers known in advance are asked for: an original number
+// from the list is not, since reading the list ahead would change what a
+// slow list means.
+struct ReadAheadState {
+    bool fromDisk = false;
+    int64_t positions = 0;  // the window
+    int64_t askedUpTo = 0;  // the last position asked for
+};
+
+void ReadAheadAfter(ReadAheadState& ahead, int64_t pos, const FrameResult& result, int64_t frameBytes,
+                    const RunSettings& settings, bool orgFromList, const SequenceSide& orgSide,
+                    const SequenceSide& recSide)
+{
+    if (!ahead.fromDisk) {
+        // Warm files are never asked for: asking walks every cached page.
+        if (!ReadFromDisk(2 * frameBytes, result.readNanoseconds))
+            return;
+        ahead.fromDisk = true;
+        ahead.positions = ReadAheadPositions(frameBytes);
+        ahead.askedUpTo = pos;
+    }
+    const int64_t last = pos + ahead.positions < settings.nEnd ? pos + ahead.positions : settings.nEnd;
+    const int64_t maxBytes = frameBytes < kReadAheadBytes ? frameBytes : kReadAheadBytes;
+    for (int64_t next = ahead.askedUpTo + 1; next <= last; ++next) {
+        if (!orgFromList)
+            ReadAheadFrame(orgSide, next, maxBytes);
+        ReadAheadFrame(recSide, settings.nStartRec + (next - settings.nStart), maxBytes);
+    }
+    ahead.askedUpTo = last > ahead.askedUpTo ? last : ahead.askedUpTo;
 }
 
 }  // namespace
@@ -124,6 +161,7 @@ void RunSequence(int argc, const char* const argv[])
     // 64-bit counters: a run up to nEnd = 2^31 - 1 ends without wrapping.
     int64_t recNo = settings.nStartRec;
     int32_t listNo = 0;
+    ReadAheadState ahead;
     for (int64_t pos = settings.nStart; pos <= settings.nEnd; ++pos, ++recNo) {
         PositionSource source;
         source.position = pos;
@@ -146,6 +184,8 @@ void RunSequence(int argc, const char* const argv[])
         }
         WriteValues(resultFile, result);
         AddReportFrame(report, settings, source, formatted ? &format : nullptr, result);
+        const int64_t frameBytes = formatted ? format.frameBytes : result.samples[0];
+        ReadAheadAfter(ahead, pos, result, frameBytes, settings, listFile != nullptr, orgSide, recSide);
     }
 
     CloseSequenceSide(recSide);
