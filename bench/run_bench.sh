@@ -1,31 +1,76 @@
 #!/usr/bin/env bash
-# Whole-run benchmark: seqmeter against the floor (each frame pair read whole
-# with fread, nothing else) and against reading the same blocks seqmeter
-# reads with no measuring, on 1920x1080 x 300 and 3840x2160 x 60 luma
-# sequences in the page cache, timed in alternation; then seqmeter's peak
-# resident size on those, on a sparse frame pair of more than 2 GiB, and on
-# a run of 100000 positions that writes a JSON report.
-#   bash bench/run_bench.sh [RUNS]        (default 9 runs of each program)
-# The sequences are made once in $SEQMETER_BENCH_DATA (default /tmp/seqmeter-bench, about 2.3 GB).
+# Whole-run benchmark. Each case runs its commands in turn, A B A B ...,
+# RUNS times each, and prints medians of wall time, CPU time and peak
+# resident size, with the ratios that matter; the CPU is named first.
+#   1. luma sequences in the page cache: seqmeter against the floor (each frame
+#      pair read whole with fread, nothing else) and against reading the same
+#      blocks seqmeter reads with no measuring, 1920x1080 x 300 and 3840x2160 x 60;
+#   2. 1920x1080 yuv420p x 300 in one file: -f per plane against the
+#      whole-file mode on the same bytes as frame files, and against FFmpeg's
+#      psnr filter; then the same in yuv420p10le, and as YUV4MPEG2;
+#   3. cold: each file dropped from the page cache before every run, the
+#      1080p 4:2:0 frame files against the floor, and the one-file sequence
+#      against cat of the two files;
+#   4. peak resident size: a sparse frame pair of more than 2 GiB, and 100000
+#      positions with a JSON report.
+#   bash bench/run_bench.sh [RUNS]        (default 9; cold cases at least 7)
+# The sequences are made once in $SEQMETER_BENCH_DATA (default
+# /tmp/seqmeter-bench, about 12 GB). FFmpeg is installed where it is missing:
+# it is a yardstick, not a dependency.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-9}
+cold_runs=$((runs < 7 ? 7 : runs))
 data=${SEQMETER_BENCH_DATA:-/tmp/seqmeter-bench}
 
 missing=()
-[ -x /usr/bin/time ] || missing+=(time)
 [ -f /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
+[ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
+command -v ffmpeg >/dev/null || missing+=(ffmpeg)
+command -v ninja >/dev/null || missing+=(ninja-build)
 [ ${#missing[@]} -eq 0 ] || { apt-get update -q && apt-get install -y -q "${missing[@]}"; }
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DSEQMETER_BENCH=ON -DSEQMETER_TESTS=OFF >/dev/null
 cmake --build build/release -j "$(nproc)" >/dev/null
 bin=build/release
 tools=build/release/bench
 
-echo "CPU: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
-now_ns() { date +%s%N; }
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-peak_kib() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
+echo "CPU: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(nproc) cores"
+median() { tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+mib() { awk -v k="$1" 'BEGIN { printf "%.1f MiB", k / 1024 }'; }
 
+# alternate RUNS NAME...: runs the commands held in the arrays NAME... in
+# turn, RUNS times each, dropping the files of the array named by $cold from
+# the page cache before every run when it is set; leaves the medians in
+# WALL[NAME], CPU[NAME] (milliseconds) and PEAK[NAME] (KiB).
+declare -A WALL CPU PEAK
+alternate() {
+    local count=$1
+    shift
+    local -A walls cpus peaks
+    local name run wall cpu peak status
+    for ((run = 0; run < count; ++run)); do
+        for name in "$@"; do
+            local -n cmd=$name
+            if [ -n "${cold:-}" ]; then
+                local -n files=$cold
+                "$tools/drop_cache" "${files[@]}"
+            fi
+            read -r wall cpu peak status < <("$tools/timed" "${cmd[@]}")
+            [ "$status" = 0 ] || { echo "benchmark: ${cmd[*]} exited with $status" >&2; exit 1; }
+            walls[$name]+="$wall "
+            cpus[$name]+="$cpu "
+            peaks[$name]+="$peak "
+        done
+    done
+    for name in "$@"; do
+        WALL[$name]=$(median <<<"${walls[$name]}")
+        CPU[$name]=$(median <<<"${cpus[$name]}")
+        PEAK[$name]=$(median <<<"${peaks[$name]}")
+    done
+}
+
+# 1. Luma sequences, warm.
 for shape in 1920x1080x300 3840x2160x60; do
     IFS=x read -r width height frames <<<"$shape"
     folder="$data/$shape"
@@ -34,34 +79,71 @@ for shape in 1920x1080x300 3840x2160x60; do
         "$tools/make_sequence" "$folder" "$width" "$height" "$frames"
     fi
     cat "$folder"/*.y >/dev/null   # into the page cache
+    floor=("$tools/floor" "$folder" "$frames")
     seqmeter=("$bin/seqmeter" -a 0 -b $((frames - 1)) -s "$folder/org%03d.y" -r "$folder/rec%03d.y")
-    floor_times=()
-    blocks_times=()
-    seqmeter_times=()
-    for ((run = 0; run < runs; ++run)); do
-        start=$(now_ns); "$tools/floor" "$folder" "$frames"; floor_times+=($(($(now_ns) - start)))
-        start=$(now_ns); "${seqmeter[@]}" >/dev/null; seqmeter_times+=($(($(now_ns) - start)))
-        start=$(now_ns); "$tools/floor" "$folder" "$frames" 262144; blocks_times+=($(($(now_ns) - start)))
-    done
-    ms() { printf '%s\n' "$@" | median | awk '{ printf "%.1f", $1 / 1e6 }'; }
-    floor_ms=$(ms "${floor_times[@]}")
-    blocks_ms=$(ms "${blocks_times[@]}")
-    seqmeter_ms=$(ms "${seqmeter_times[@]}")
-    ratio() { awk -v s="$1" -v f="$floor_ms" 'BEGIN { printf "%.2f", s / f }'; }
-    echo "$shape, medians of $runs: floor ${floor_ms} ms; seqmeter ${seqmeter_ms} ms, ratio $(ratio "$seqmeter_ms");" \
-         "blocks read, no kernel ${blocks_ms} ms, ratio $(ratio "$blocks_ms");" \
-         "seqmeter peak RSS $(peak_kib "${seqmeter[@]}") KiB"
+    blocks=("$tools/floor" "$folder" "$frames" 262144)
+    cold=
+    alternate "$runs" floor seqmeter blocks
+    echo "$shape luma, warm, medians of $runs: floor ${WALL[floor]} ms; seqmeter ${WALL[seqmeter]} ms," \
+         "ratio $(ratio "${WALL[seqmeter]}" "${WALL[floor]}"); blocks read, no kernel ${WALL[blocks]} ms," \
+         "ratio $(ratio "${WALL[blocks]}" "${WALL[floor]}"); seqmeter peak $(mib "${PEAK[seqmeter]}")"
 done
 
+# 2. 1920x1080 4:2:0 x 300: frame files of make_sequence (a luma plane of
+# 1.5 x 1080 rows holds a 4:2:0 frame's bytes), packed into one file each way.
+folder="$data/1080p420"
+if [ ! -f "$folder/rec.y4m" ]; then
+    mkdir -p "$folder"
+    "$tools/make_sequence" "$folder" 1920 1620 300
+    "$tools/pack_sequence" "$folder" 1920 1080 300
+fi
+cat "$folder"/* >/dev/null
+whole=("$bin/seqmeter" -a 0 -b 299 -s "$folder/org%03d.y" -r "$folder/rec%03d.y")
+planes=("$bin/seqmeter" -a 0 -b 299 -s "$folder/org.yuv" -r "$folder/rec.yuv" -f 1920x1080)
+planes10=("$bin/seqmeter" -a 0 -b 299 -s "$folder/org10.yuv" -r "$folder/rec10.yuv" -f 1920x1080:yuv420p10le)
+planes_y4m=("$bin/seqmeter" -a 0 -b 299 -s "$folder/org.y4m" -r "$folder/rec.y4m")
+raw_input=(-s 1920x1080 -pix_fmt yuv420p -f rawvideo)
+ffmpeg_psnr=(ffmpeg -v error -nostdin "${raw_input[@]}" -i "$folder/org.yuv" "${raw_input[@]}" -i "$folder/rec.yuv"
+             -lavfi psnr -f null -)
+cold=
+alternate "$runs" planes whole ffmpeg_psnr planes10 planes_y4m
+echo "1920x1080 yuv420p x 300, warm, medians of $runs:"
+echo "  -f per plane, one file: ${WALL[planes]} ms, $(ratio "${WALL[planes]}" "${WALL[whole]}") x the whole-file mode" \
+     "on frame files (${WALL[whole]} ms); peak $(mib "${PEAK[planes]}")"
+echo "  against FFmpeg's psnr filter: wall $(ratio "${WALL[planes]}" "${WALL[ffmpeg_psnr]}") x" \
+     "(${WALL[ffmpeg_psnr]} ms), CPU $(ratio "${CPU[planes]}" "${CPU[ffmpeg_psnr]}") x" \
+     "(${CPU[planes]} against ${CPU[ffmpeg_psnr]} ms), peak $(mib "${PEAK[planes]}") against $(mib "${PEAK[ffmpeg_psnr]}")"
+echo "  yuv420p10le: ${WALL[planes10]} ms for twice the bytes:" \
+     "$(awk -v a="${WALL[planes]}" -v b="${WALL[planes10]}" 'BEGIN { printf "%.2f", 2 * a / b }') x the 8-bit" \
+     "bytes per second; peak $(mib "${PEAK[planes10]}")"
+echo "  .y4m: ${WALL[planes_y4m]} ms, $(ratio "${WALL[planes_y4m]}" "${WALL[planes]}") x the raw .yuv"
+
+# 3. Cold.
+frame_files=("$folder"/org???.y "$folder"/rec???.y)
+floor=("$tools/floor" "$folder" 300)
+cold=frame_files
+alternate "$cold_runs" whole floor
+echo "1920x1080 yuv420p x 300 frame files, cold, medians of $cold_runs: seqmeter ${WALL[whole]} ms," \
+     "$(ratio "${WALL[whole]}" "${WALL[floor]}") x the floor (${WALL[floor]} ms)"
+sequence_files=("$folder/org.yuv" "$folder/rec.yuv")
+cat_files=(cat "$folder/org.yuv" "$folder/rec.yuv")
+cold=sequence_files
+alternate "$cold_runs" planes cat_files
+echo "the same in one file, cold, medians of $cold_runs: seqmeter -f ${WALL[planes]} ms," \
+     "$(ratio "${WALL[planes]}" "${WALL[cat_files]}") x cat of the two files (${WALL[cat_files]} ms)"
+cold=
+cat "$folder"/* >/dev/null
+
+# 4. Memory.
 sparse="$data/sparse"
 mkdir -p "$sparse"
 truncate -s 2200000000 "$sparse/org.y" "$sparse/rec.y"
-echo "one 2.2 GB frame pair (sparse): seqmeter peak RSS" \
-     "$(peak_kib "$bin/seqmeter" -a 0 -b 0 -s "$sparse/org.y" -r "$sparse/rec.y") KiB"
-
+sparse_run=("$bin/seqmeter" -a 0 -b 0 -s "$sparse/org.y" -r "$sparse/rec.y")
 # The report is written as frames come: memory must not grow with positions.
 printf 'x' > "$data/tiny.y"
-echo "100000 positions of a 1-byte frame with -j: seqmeter peak RSS" \
-     "$(peak_kib "$bin/seqmeter" -a 0 -b 99999 -s "$data/tiny.y" -r "$data/tiny.y" -j "$data/report.json") KiB" \
-     "(report $(stat -c %s "$data/report.json") bytes); without -j" \
-     "$(peak_kib "$bin/seqmeter" -a 0 -b 99999 -s "$data/tiny.y" -r "$data/tiny.y") KiB"
+report_run=("$bin/seqmeter" -a 0 -b 99999 -s "$data/tiny.y" -r "$data/tiny.y" -j "$data/report.json")
+plain_run=("$bin/seqmeter" -a 0 -b 99999 -s "$data/tiny.y" -r "$data/tiny.y")
+alternate 1 sparse_run report_run plain_run
+echo "peak: one 2.2 GB frame pair (sparse) $(mib "${PEAK[sparse_run]}"); 100000 positions of a 1-byte frame" \
+     "with -j $(mib "${PEAK[report_run]}") (report $(stat -c %s "$data/report.json") bytes), without" \
+     "$(mib "${PEAK[plain_run]}")"
