@@ -18,6 +18,7 @@ struct RunSettings {
     // The frame format text of -f, checked by the run; none when not given.
     std::optional<std::string> format;
     std::string reportfile;  // -j; empty when not given
+    std::optional<std::string> metrics;  // -m, checked by the run; none when not given
 
 };
 

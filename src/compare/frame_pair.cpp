@@ -21,7 +21,7 @@ BlockBuffers AllocateBlockBuffers()
     BlockBuffers buffers;
     void* org = nullptr;
     void* rec = nullptr;
-    if (posix_memalign(&org, kBlockAlignment, kBlockBytes) != 0 || posix_memalign(&rec, kBlockAlignment, kBlockBytes) != 0)
+    if (posix_memalign(&org, kBlockAlignment, kBufferBytes) != 0 || posix_memalign(&rec, kBlockAlignment, kBufferBytes) != 0)
         ErrorExit("Malloc error!");
     buffers.org = static_cast<uint8_t*>(org);
     buffers.rec = static_cast<uint8_t*>(rec);
@@ -91,10 +91,7 @@ PlaneSse MeasureLocatedPair(const FrameLocation& org, const FrameLocation& rec, 
             const PlaneGeometry& geometry = format.planes[plane];
             const int64_t planeLeft = geometry.offset + geometry.bytes - (offset + done);
             const int64_t piece = count - done < planeLeft ? count - done : planeLeft;
-            const uint8_t* orgPiece = buffers.org + done;
-            const uint8_t* recPiece = buffers.rec + done;
-            sse.planes[plane] += format.bytesPerSample == 1 ? SumSquaredErrors(orgPiece, recPiece, piece)
-                                                            : SumSquaredErrors16(orgPiece, recPiece, piece / 2);
+            sse.planes[plane] += SseOfBytes(format, buffers.org + done, buffers.rec + done, piece);
             done += piece;
             if (piece == planeLeft)
                 ++plane;
@@ -103,7 +100,12 @@ PlaneSse MeasureLocatedPair(const FrameLocation& org, const FrameLocation& rec, 
     return sse;
 }
 
-FrameResult ResultOfPlanes(const FrameFormat& format, const PlaneSse& sse)
+uint64_t SseOfBytes(const FrameFormat& format, const uint8_t* org, const uint8_t* rec, int64_t count)
+{
+    return format.bytesPerSample == 1 ? SumSquaredErrors(org, rec, count) : SumSquaredErrors16(org, rec, count / 2);
+}
+
+FrameResult ResultOfPlanes(const FrameFormat& format, const PlaneSse& sse, const double* ssim)
 {
     const int64_t peak = PeakValue(format);
     FrameResult result;
@@ -111,6 +113,7 @@ FrameResult ResultOfPlanes(const FrameFormat& format, const PlaneSse& sse)
         result.samples[i] = format.planes[i].samples;
         result.sse[i] = sse.planes[i];
         result.psnr[i] = PsnrFromSse(sse.planes[i], format.planes[i].samples, peak);
+        result.ssim[i] = ssim != nullptr ? ssim[i] : 0.0;
     }
     result.columnCount = format.planeCount;
     if (format.planeCount == 1)
@@ -122,6 +125,12 @@ FrameResult ResultOfPlanes(const FrameFormat& format, const PlaneSse& sse)
         result.sse[all] += result.sse[i];
     }
     result.psnr[all] = PsnrFromSse(result.sse[all], result.samples[all], peak);
+    if (ssim != nullptr) {
+        double weighted = 0;
+        for (int i = 0; i < format.planeCount; ++i)
+            weighted += ssim[i] * static_cast<double>(format.planes[i].samples);
+        result.ssim[all] = weighted / static_cast<double>(result.samples[all]);
+    }
     result.columnCount = all + 1;
     return result;
 }

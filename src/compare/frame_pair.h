@@ -13,6 +13,11 @@
 // finds both in the core's own cache, and memory does not grow with frames.
 constexpr int64_t kBlockBytes = 256 * 1024;
 
+// What each buffer holds: a read block, or SSIM's bands of four rows of a
+// plane up to the widest it measures (4 rows of 65536 16-bit samples). Pages
+// that no read reaches cost no memory.
+constexpr int64_t kBufferBytes = 2 * kBlockBytes;
+
 // The two block buffers of a run, allocated once before the first position.
 struct BlockBuffers {
     uint8_t* org = nullptr;
@@ -32,6 +37,7 @@ struct FrameResult {
     int64_t samples[kMaxColumns] = {};
     Uint128 sse[kMaxColumns] = {};
     double psnr[kMaxColumns] = {};
+    double ssim[kMaxColumns] = {};  // where SSIM was measured
     // Time spent in reads: far longer than a copy from the page cache means
     // the frames come from a disk.
     int64_t readNanoseconds = 0;
@@ -53,9 +59,13 @@ struct PlaneSse {
 PlaneSse MeasureLocatedPair(const FrameLocation& org, const FrameLocation& rec, const BlockBuffers& buffers,
                             int64_t& readNanoseconds);
 
+// The sum of squared errors of count bytes of samples of this format.
+uint64_t SseOfBytes(const FrameFormat& format, const uint8_t* org, const uint8_t* rec, int64_t count);
+
 // The value line's columns for a frame of this format: each plane and then
-// all samples (Y U V all), or the one plane of a gray frame.
-FrameResult ResultOfPlanes(const FrameFormat& format, const PlaneSse& sse);
+// all samples (Y U V all), or the one plane of a gray frame. ssim, when not
+// null, holds each plane's SSIM; all is their mean weighted by samples.
+FrameResult ResultOfPlanes(const FrameFormat& format, const PlaneSse& sse, const double* ssim = nullptr);
 
 // The steady clock in nanoseconds, for timing reads.
 int64_t NowNanoseconds();

@@ -89,6 +89,12 @@ std::string Header(const RunReport& report, const RunSettings& settings)
         header += names[i];
         header += "\"";
     }
+    header += "],\"metrics\":[";
+    for (size_t i = 0; i < report.metrics.size(); ++i) {
+        header += i == 0 ? "\"" : ",\"";
+        header += MetricName(report.metrics[i]);
+        header += "\"";
+    }
     header += "],\"format\":";
     if (report.format.has_value()) {
         const FrameFormat& format = *report.format;
@@ -119,13 +125,15 @@ RunReport OpenReport(const std::string& reportfile)
 }
 
 void AddReportFrame(RunReport& report, const RunSettings& settings, const PositionSource& source,
-                    const FrameFormat* format, const FrameResult& result)
+                    const FrameFormat* format, const std::vector<Metric>& metrics, const FrameResult& result)
 {
     if (!report.created)
         return;
     if (report.frames == 0) {
         if (format != nullptr)
             report.format = *format;
+        report.metrics = metrics;
+        report.ssim = HasMetric(metrics, Metric::Ssim);
         std::fputs(Header(report, settings).c_str(), report.file.stream);
     }
     const std::string frame = std::string(report.frames == 0 ? "{" : ",\n{") +
@@ -135,7 +143,7 @@ void AddReportFrame(RunReport& report, const RunSettings& settings, const Positi
                               ",\"org_file\":" + JsonText(source.orgFile) + ",\"rec_file\":" + JsonText(source.recFile) +
                               ",\"samples\":" + ByColumn(report, result.samples) +
                               ",\"sse\":" + ByColumn(report, result.sse) + ",\"psnr\":" + ByColumn(report, result.psnr) +
-                              "}";
+                              (report.ssim ? ",\"ssim\":" + ByColumn(report, result.ssim) : std::string()) + "}";
     std::fputs(frame.c_str(), report.file.stream);
 
     for (int i = 0; i < result.columnCount; ++i) {
@@ -144,6 +152,10 @@ void AddReportFrame(RunReport& report, const RunSettings& settings, const Positi
         totals.psnrMin = report.frames == 0 || psnr < totals.psnrMin ? psnr : totals.psnrMin;
         totals.psnrMax = report.frames == 0 || psnr > totals.psnrMax ? psnr : totals.psnrMax;
         totals.psnrSum += psnr;
+        const double value = result.ssim[i];
+        totals.ssimMin = report.frames == 0 || value < totals.ssimMin ? value : totals.ssimMin;
+        totals.ssimMax = report.frames == 0 || value > totals.ssimMax ? value : totals.ssimMax;
+        totals.ssimSum += value;
         totals.sse += result.sse[i];
         totals.samples += static_cast<uint64_t>(result.samples[i]);
     }
@@ -160,17 +172,27 @@ void FinishReport(RunReport& report)
         double global[kMaxColumns];
         double minimum[kMaxColumns];
         double maximum[kMaxColumns];
+        double ssimMean[kMaxColumns];
+        double ssimMinimum[kMaxColumns];
+        double ssimMaximum[kMaxColumns];
+        const auto frames = static_cast<double>(report.frames);
         for (int i = 0; i < ColumnCount(report.format); ++i) {
             const ColumnTotals& totals = report.totals[i];
-            mean[i] = totals.psnrSum / static_cast<double>(report.frames);
+            mean[i] = totals.psnrSum / frames;
             global[i] = PsnrFromTotals(totals.sse, totals.samples, peak);
             minimum[i] = totals.psnrMin;
             maximum[i] = totals.psnrMax;
+            ssimMean[i] = totals.ssimSum / frames;
+            ssimMinimum[i] = totals.ssimMin;
+            ssimMaximum[i] = totals.ssimMax;
         }
-        const std::string summary = std::string("\n],\"summary\":{\"frames\":") + JsonNumber(report.frames) +
-                                    ",\"psnr\":{\"mean\":" + ByColumn(report, mean) +
-                                    ",\"global\":" + ByColumn(report, global) + ",\"min\":" + ByColumn(report, minimum) +
-                                    ",\"max\":" + ByColumn(report, maximum) + "}}}\n";
+        std::string summary = std::string("\n],\"summary\":{\"frames\":") + JsonNumber(report.frames) +
+                              ",\"psnr\":{\"mean\":" + ByColumn(report, mean) + ",\"global\":" + ByColumn(report, global) +
+                              ",\"min\":" + ByColumn(report, minimum) + ",\"max\":" + ByColumn(report, maximum) + "}";
+        if (report.ssim)
+            summary += std::string(",\"ssim\":{\"mean\":") + ByColumn(report, ssimMean) +
+                       ",\"min\":" + ByColumn(report, ssimMinimum) + ",\"max\":" + ByColumn(report, ssimMaximum) + "}";
+        summary += "}}\n";
         std::fputs(summary.c_str(), report.file.stream);
     }
     if (!report.created || !CommitAtomicFile(report.file))

@@ -10,6 +10,7 @@
 #include "compare/atomic_file.h"
 #include "compare/frame_format.h"
 #include "compare/frame_pair.h"
+#include "compare/metrics.h"
 
 // Where the frames of one position came from, as the report names them.
 struct PositionSource {
@@ -25,6 +26,9 @@ struct ColumnTotals {
     double psnrSum = 0;
     double psnrMin = 0;
     double psnrMax = 0;
+    double ssimSum = 0;
+    double ssimMin = 0;
+    double ssimMax = 0;
     Uint128 sse = 0;
     Uint128 samples = 0;
 };
@@ -38,6 +42,8 @@ struct RunReport {
     AtomicFile file;
     int64_t frames = 0;
     std::optional<FrameFormat> format;  // of the first frame; none without -f or .y4m
+    std::vector<Metric> metrics;        // in the value line's order
+    bool ssim = false;                  // frames carry SSIM too
     ColumnTotals totals[kMaxColumns];
 };
 
@@ -46,9 +52,10 @@ struct RunReport {
 // value lines.
 RunReport OpenReport(const std::string& reportfile);
 
-// Adds one position. format is null for frames without a format.
+// Adds one position. format is null for frames without a format; metrics are
+// those the value lines print.
 void AddReportFrame(RunReport& report, const RunSettings& settings, const PositionSource& source,
-                    const FrameFormat* format, const FrameResult& result);
+                    const FrameFormat* format, const std::vector<Metric>& metrics, const FrameResult& result);
 
 // Writes the summary and puts the report in place. Ends the run with "Can't
 // write file <name>" when it could not be written.

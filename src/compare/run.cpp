@@ -11,10 +11,12 @@
 #include "compare/frame_list.h"
 #include "compare/frame_pair.h"
 #include "compare/frame_source.h"
+#include "compare/metrics.h"
 #include "compare/name_pattern.h"
 #include "compare/read_ahead.h"
 #include "compare/report.h"
 #include "compare/result_file.h"
+#include "compare/ssim_frame.h"
 #include "compare/y4m_header.h"
 
 namespace {
@@ -69,16 +71,31 @@ void CheckSideHasFormat(const std::string& pattern, const std::optional<FrameFor
         ErrorExit("No frame format for " + pattern + ": give -f WIDTHxHEIGHT[:PIXFMT], as the other side is YUV4MPEG2");
 }
 
-void WriteValues(FILE* resultFile, const FrameResult& result)
+std::vector<Metric> CheckedMetrics(const std::optional<std::string>& text)
 {
-    WriteValueLine(stdout, result.psnr, result.columnCount);
+    std::vector<Metric> metrics{Metric::Psnr};
+    std::string why;
+    if (text.has_value() && !ParseMetrics(*text, metrics, why))
+        ErrorExit("Unsupported metrics " + *text + ": " + why);
+    return metrics;
+}
+
+// The value line: for each metric in the order asked, its columns.
+void WriteValues(FILE* resultFile, const FrameResult& result, const std::vector<Metric>& metrics)
+{
+    double columns[2 * kMaxColumns];
+    int count = 0;
+    for (const Metric metric : metrics)
+        for (int i = 0; i < result.columnCount; ++i)
+            columns[count++] = metric == Metric::Psnr ? result.psnr[i] : result.ssim[i];
+    WriteValueLine(stdout, columns, count);
     if (resultFile != nullptr)
-        WriteValueLine(resultFile, result.psnr, result.columnCount);
+        WriteValueLine(resultFile, columns, count);
 }
 
 // The frames of both sides at one position, measured plane by plane.
 FrameResult MeasureSides(SequenceSide& orgSide, SequenceSide& recSide, PositionSource& source,
-                         const BlockBuffers& buffers, FrameFormat& format)
+                         const BlockBuffers& buffers, SsimRows* ssimRows, FrameFormat& format)
 {
     FrameLocation org = LocateFrame(orgSide, source.orgFrame);
     FrameLocation rec = LocateFrame(recSide, source.recFrame);
@@ -86,13 +103,23 @@ FrameResult MeasureSides(SequenceSide& orgSide, SequenceSide& recSide, PositionS
         ErrorExit("Files " + org.name + " and " + rec.name + " have different frame formats (" +
                   DescribeFrameFormat(org.format) + " and " + DescribeFrameFormat(rec.format) + ")");
     int64_t readNanoseconds = 0;
-    const PlaneSse sse = MeasureLocatedPair(org, rec, buffers, readNanoseconds);
+    double ssim[kMaxPlanes];
+    PlaneSse sse;
+    if (ssimRows != nullptr) {
+        // A format from a YUV4MPEG2 header is only known now.
+        const std::string refusal = SsimRefusal(org.format);
+        if (!refusal.empty())
+            ErrorExit("Can't measure the SSIM of file " + org.name + ": " + refusal);
+        sse = MeasureLocatedPairWithSsim(org, rec, buffers, *ssimRows, ssim, readNanoseconds);
+    } else {
+        sse = MeasureLocatedPair(org, rec, buffers, readNanoseconds);
+    }
     ReleaseFrame(rec);
     ReleaseFrame(org);
     source.orgFile = org.name;
     source.recFile = rec.name;
     format = org.format;
-    FrameResult result = ResultOfPlanes(org.format, sse);
+    FrameResult result = ResultOfPlanes(org.format, sse, ssimRows != nullptr ? ssim : nullptr);
     result.readNanoseconds = readNanoseconds;
     return result;
 }
@@ -148,6 +175,12 @@ void RunSequence(int argc, const char* const argv[])
         CheckSideHasFormat(settings.orgfile, givenFormat);
         CheckSideHasFormat(settings.recfile, givenFormat);
     }
+    const std::vector<Metric> metrics = CheckedMetrics(settings.metrics);
+    const bool ssim = HasMetric(metrics, Metric::Ssim);
+    if (ssim && !formatted)
+        ErrorExit("Metric ssim needs a frame format: give -f WIDTHxHEIGHT[:PIXFMT] or a .y4m file");
+    if (ssim && givenFormat.has_value() && !SsimRefusal(*givenFormat).empty())
+        ErrorExit("Unsupported frame format " + *settings.format + " for ssim: " + SsimRefusal(*givenFormat));
 
     // The result file comes first, so a list that cannot be opened leaves it empty.
     FILE* resultFile = OpenResultFile(settings.psnrfile);
@@ -162,6 +195,7 @@ void RunSequence(int argc, const char* const argv[])
     int64_t recNo = settings.nStartRec;
     int32_t listNo = 0;
     ReadAheadState ahead;
+    SsimRows ssimRows;
     for (int64_t pos = settings.nStart; pos <= settings.nEnd; ++pos, ++recNo) {
         PositionSource source;
         source.position = pos;
@@ -175,15 +209,15 @@ void RunSequence(int argc, const char* const argv[])
         FrameResult result;
         FrameFormat format;
         if (formatted) {
-            result = MeasureSides(orgSide, recSide, source, buffers, format);
+            result = MeasureSides(orgSide, recSide, source, buffers, ssim ? &ssimRows : nullptr, format);
         } else {
             source.orgFile = FormatName(orgPattern, source.orgFrame);
             source.recFile = FormatName(recPattern, source.recFrame);
             result = MeasureFramePair(source.orgFile, source.recFile, buffers);
             AppendResult(results, result.psnr[0]);
         }
-        WriteValues(resultFile, result);
-        AddReportFrame(report, settings, source, formatted ? &format : nullptr, result);
+        WriteValues(resultFile, result, metrics);
+        AddReportFrame(report, settings, source, formatted ? &format : nullptr, metrics, result);
         const int64_t frameBytes = formatted ? format.frameBytes : result.samples[0];
         ReadAheadAfter(ahead, pos, result, frameBytes, settings, listFile != nullptr, orgSide, recSide);
     }
