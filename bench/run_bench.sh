@@ -7,7 +7,8 @@
 #      blocks seqmeter reads with no measuring, 1920x1080 x 300 and 3840x2160 x 60;
 #   2. 1920x1080 yuv420p x 300 in one file: -f per plane against the
 #      whole-file mode on the same bytes as frame files, and against FFmpeg's
-#      psnr filter; then the same in yuv420p10le, and as YUV4MPEG2;
+#      psnr filter; then the same in yuv420p10le, and as YUV4MPEG2; -m ssim
+#      against FFmpeg's ssim filter, and -m psnr,ssim against -m psnr;
 #   3. cold: each file dropped from the page cache before every run, the
 #      1080p 4:2:0 frame files against the floor, and the one-file sequence
 #      against cat of the two files;
@@ -117,6 +118,15 @@ echo "  yuv420p10le: ${WALL[planes10]} ms for twice the bytes:" \
      "$(awk -v a="${WALL[planes]}" -v b="${WALL[planes10]}" 'BEGIN { printf "%.2f", 2 * a / b }') x the 8-bit" \
      "bytes per second; peak $(mib "${PEAK[planes10]}")"
 echo "  .y4m: ${WALL[planes_y4m]} ms, $(ratio "${WALL[planes_y4m]}" "${WALL[planes]}") x the raw .yuv"
+ssim=("${planes[@]}" -m ssim)
+both=("${planes[@]}" -m psnr,ssim)
+ffmpeg_ssim=(ffmpeg -v error -nostdin "${raw_input[@]}" -i "$folder/org.yuv" "${raw_input[@]}" -i "$folder/rec.yuv"
+             -lavfi ssim -f null -)
+alternate "$runs" ssim both ffmpeg_ssim planes
+echo "  -m ssim: ${WALL[ssim]} ms; against FFmpeg's ssim filter: wall $(ratio "${WALL[ssim]}" "${WALL[ffmpeg_ssim]}") x" \
+     "(${WALL[ffmpeg_ssim]} ms), CPU $(ratio "${CPU[ssim]}" "${CPU[ffmpeg_ssim]}") x" \
+     "(${CPU[ssim]} against ${CPU[ffmpeg_ssim]} ms), peak $(mib "${PEAK[ssim]}") against $(mib "${PEAK[ffmpeg_ssim]}")"
+echo "  -m psnr,ssim: ${WALL[both]} ms, $(ratio "${WALL[both]}" "${WALL[planes]}") x -m psnr (${WALL[planes]} ms)"
 
 # 3. Cold.
 frame_files=("$folder"/org???.y "$folder"/rec???.y)

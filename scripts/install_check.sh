@@ -42,6 +42,11 @@ grep -q "example.txt (mean 54.24 dB)" "$work/planes.svg" || fail "a one-column f
 "$work/prefix/bin/seqmeter" -a 0 -b 2 -s examples/org.y4m -r examples/rec.y4m -j "$work/planes.json" >/dev/null
 "$plot" -c u -o "$work/report.svg" "$work/planes.json"
 grep -q "planes.json (U, mean 34.87 dB, global 34.81 dB)" "$work/report.svg" || fail "a report is labelled otherwise"
+"$work/prefix/bin/seqmeter" -a 0 -b 2 -s examples/org.y4m -r examples/rec.y4m -m psnr,ssim -j "$work/ssim.json" >/dev/null
+"$plot" -m ssim -o "$work/ssim.svg" "$work/ssim.json"
+grep -q "ssim.json (Y, mean 0.972876)" "$work/ssim.svg" || fail "an SSIM report is labelled otherwise"
+if message=$("$plot" -m ssim -o "$work/bad.png" "$work/planes.json" 2>&1); then fail "plotted SSIM that is not there"; fi
+[ "$message" = "seqmeter-plot: $work/planes.json holds no ssim values" ] || fail "missing SSIM message: $message"
 if message=$("$plot" -c u -o "$work/bad.png" "$work/example.txt" 2>&1); then fail "plotted a missing column"; fi
 [ "$message" = "seqmeter-plot: $work/example.txt has no column u" ] || fail "missing column message: $message"
 printf '40.000000 41.000000\n40.000000\n' >"$work/uneven.txt"
