@@ -93,6 +93,12 @@ StartedRun StartSeqmeter(const std::string& dir, const std::string& outputDir, c
         close(out);
         if (err != out)
             close(err);
+        if (limits.closeStdin)
+            close(0);
+        if (limits.closeStdout)
+            close(1);
+        if (limits.closeStderr)
+            close(2);
         if (limits.addressSpaceBytes != 0) {
             const rlimit limit{limits.addressSpaceBytes, limits.addressSpaceBytes};
             setrlimit(RLIMIT_AS, &limit);

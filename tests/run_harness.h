@@ -18,6 +18,9 @@ struct RunLimits {
     bool mergeOutputs = false;         // standard error into the same file as standard output
     uint64_t addressSpaceBytes = 0;    // RLIMIT_AS in the child; 0 leaves it alone
     std::string stdoutPath;            // where standard output goes instead of a file read back
+    bool closeStdin = false;           // start the run with descriptor 0, 1 or 2 closed
+    bool closeStdout = false;
+    bool closeStderr = false;
 };
 
 // A fresh folder under the system's temporary folder, removed with its contents

@@ -22,6 +22,11 @@ struct RunSettings {
 
 };
 
+// Makes sure descriptors 0, 1 and 2 are open before the run opens anything,
+// on /dev/null where the parent closed them, so that no file of the run can
+// take their place and receive what is meant for a standard stream.
+void KeepStandardStreamsOpen();
+
 // Writes "Error: <message>\n" to standard error after the value lines already
 // printed, and ends the process with status -1 (255).
 [[noreturn]] void ErrorExit(const std::string& message);

@@ -26,12 +26,15 @@ int OpenFrameFile(const std::string& name)
 int64_t FrameFileLength(int file, const std::string& name)
 {
     struct stat status;
-    if (fstat(file, &status) != 0 || S_ISDIR(status.st_mode))
+    if (fstat(file, &status) != 0)
         CantRead(name);
-    // A freshly opened regular file is at its start and its size is known;
-    // anything else (a block device, say) has its length found by seeking.
+    // A freshly opened regular file is at its start and its size is known; a
+    // block device has its length found by seeking. Anything else has no
+    // true length: a character device seeks to 0 whatever it delivers.
     if (S_ISREG(status.st_mode))
         return static_cast<int64_t>(status.st_size);
+    if (!S_ISBLK(status.st_mode))
+        CantRead(name);
     const off_t end = lseek(file, 0, SEEK_END);
     if (end < 0 || lseek(file, 0, SEEK_SET) != 0)
         CantRead(name);
@@ -75,6 +78,13 @@ int64_t ReadUpTo(int file, uint8_t* buffer, int64_t count, int64_t offset, const
 void ReadFrameBytesAt(int file, uint8_t* buffer, int64_t count, int64_t offset, const std::string& name)
 {
     if (ReadUpTo(file, buffer, count, offset, name) != count)
+        CantRead(name);
+}
+
+void CheckNothingAfter(int file, int64_t end, const std::string& name)
+{
+    uint8_t extra;
+    if (ReadUpTo(file, &extra, 1, end, name) != 0)
         CantRead(name);
 }
 

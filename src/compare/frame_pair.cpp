@@ -62,6 +62,8 @@ FrameResult MeasureFramePair(const std::string& orgName, const std::string& recN
         readNanoseconds += NowNanoseconds() - start;
         sse += SumSquaredErrors(buffers.org, buffers.rec, count);
     }
+    CheckNothingAfter(orgFile, length, orgName);
+    CheckNothingAfter(recFile, length, recName);
     CloseFrameFile(recFile);
     CloseFrameFile(orgFile);
     FrameResult result;

@@ -110,8 +110,12 @@ void ReadAheadFrame(const SequenceSide& side, int64_t frameNumber, int64_t maxBy
 
 void ReleaseFrame(FrameLocation& frame)
 {
-    if (frame.frameFile)
+    // A file of its own must end where its frame does; in a sequence file
+    // the length only bounds which frames exist.
+    if (frame.frameFile) {
+        CheckNothingAfter(frame.file, frame.offset + frame.format.frameBytes, frame.name);
         CloseFrameFile(frame.file);
+    }
     frame.file = -1;
 }
 

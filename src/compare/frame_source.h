@@ -48,6 +48,8 @@ FrameLocation LocateFrame(SequenceSide& side, int64_t frameNumber);
 // maxBytes of it, where the side has a file per frame. Never fails.
 void ReadAheadFrame(const SequenceSide& side, int64_t frameNumber, int64_t maxBytes);
 
+// Closes a frame file once measured; ends the run, naming it, when the file
+// holds bytes past its frame.
 void ReleaseFrame(FrameLocation& frame);
 void CloseSequenceSide(SequenceSide& side);
 

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 
 #include "cli/options.h"
@@ -20,28 +19,6 @@
 #include "compare/y4m_header.h"
 
 namespace {
-
-// One value per measured position. It grows as values arrive, so a huge
-// -b costs nothing until frames are really there to fill it.
-struct ResultsTable {
-    double* values = nullptr;
-    int64_t count = 0;
-    int64_t capacity = 0;
-};
-
-double& AppendResult(ResultsTable& table, double value)
-{
-    if (table.count == table.capacity) {
-        const int64_t capacity = table.capacity == 0 ? 64 : table.capacity * 2;
-        void* grown = std::realloc(table.values, static_cast<size_t>(capacity) * sizeof(double));
-        if (grown == nullptr)
-            ErrorExit("Malloc error!");
-        table.values = static_cast<double*>(grown);
-        table.capacity = capacity;
-    }
-    table.values[table.count] = value;
-    return table.values[table.count++];
-}
 
 NamePattern CheckedNamePattern(const std::string& pattern)
 {
@@ -161,6 +138,7 @@ void ReadAheadAfter(ReadAheadState& ahead, int64_t pos, const FrameResult& resul
 
 void RunSequence(int argc, const char* const argv[])
 {
+    KeepStandardStreamsOpen();
     RunSettings settings;
     ParseOptions(argc, argv, settings);
     // Patterns and the frame format are checked before any file is opened or created.
@@ -187,7 +165,6 @@ void RunSequence(int argc, const char* const argv[])
     FILE* listFile = OpenFrameList(settings.listfile);
     RunReport report = OpenReport(settings.reportfile);
 
-    ResultsTable results;
     BlockBuffers buffers = AllocateBlockBuffers();
     SequenceSide orgSide = MakeSequenceSide(settings.orgfile, orgPattern, givenFormat);
     SequenceSide recSide = MakeSequenceSide(settings.recfile, recPattern, givenFormat);
@@ -214,7 +191,6 @@ void RunSequence(int argc, const char* const argv[])
             source.orgFile = FormatName(orgPattern, source.orgFrame);
             source.recFile = FormatName(recPattern, source.recFrame);
             result = MeasureFramePair(source.orgFile, source.recFile, buffers);
-            AppendResult(results, result.psnr[0]);
         }
         WriteValues(resultFile, result, metrics);
         AddReportFrame(report, settings, source, formatted ? &format : nullptr, metrics, result);
@@ -230,7 +206,6 @@ void RunSequence(int argc, const char* const argv[])
         CloseResultFile(resultFile, settings.psnrfile);
     if (listFile != nullptr)
         std::fclose(listFile);
-    std::free(results.values);
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
         ErrorExit("Can't write standard output");
     // Last of all: a report stands for a complete run.
