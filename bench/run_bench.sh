@@ -12,8 +12,9 @@
 #   3. cold: each file dropped from the page cache before every run, the
 #      1080p 4:2:0 frame files against the floor, and the one-file sequence
 #      against cat of the two files;
-#   4. peak resident size: a sparse frame pair of more than 2 GiB, and 100000
-#      positions with a JSON report.
+#   4. peak resident size: a sparse frame pair of more than 2 GiB, 100000
+#      positions with a JSON report, and 10 million positions against 1000
+#      (about half a minute).
 #   bash bench/run_bench.sh [RUNS]        (default 9; cold cases at least 7)
 # The sequences are made once in $SEQMETER_BENCH_DATA (default
 # /tmp/seqmeter-bench, about 12 GB). FFmpeg is installed where it is missing:
@@ -153,7 +154,13 @@ sparse_run=("$bin/seqmeter" -a 0 -b 0 -s "$sparse/org.y" -r "$sparse/rec.y")
 printf 'x' > "$data/tiny.y"
 report_run=("$bin/seqmeter" -a 0 -b 99999 -s "$data/tiny.y" -r "$data/tiny.y" -j "$data/report.json")
 plain_run=("$bin/seqmeter" -a 0 -b 99999 -s "$data/tiny.y" -r "$data/tiny.y")
-alternate 1 sparse_run report_run plain_run
+# Nothing is kept per position: 10 million positions of a 1-sample frame in
+# a sequence file peak as low as 1000 do.
+head -c 10000000 /dev/zero > "$data/tiny-sequence.yuv"
+million_run=("$bin/seqmeter" -a 0 -b 9999999 -s "$data/tiny-sequence.yuv" -r "$data/tiny-sequence.yuv" -f 1x1:gray)
+thousand_run=("$bin/seqmeter" -a 0 -b 999 -s "$data/tiny-sequence.yuv" -r "$data/tiny-sequence.yuv" -f 1x1:gray)
+alternate 1 sparse_run report_run plain_run million_run thousand_run
 echo "peak: one 2.2 GB frame pair (sparse) $(mib "${PEAK[sparse_run]}"); 100000 positions of a 1-byte frame" \
      "with -j $(mib "${PEAK[report_run]}") (report $(stat -c %s "$data/report.json") bytes), without" \
-     "$(mib "${PEAK[plain_run]}")"
+     "$(mib "${PEAK[plain_run]}"); 10 million positions $(mib "${PEAK[million_run]}"), 1000 positions" \
+     "$(mib "${PEAK[thousand_run]}")"
