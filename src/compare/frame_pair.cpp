@@ -84,8 +84,8 @@ PlaneSse MeasureLocatedPair(const FrameLocation& org, const FrameLocation& rec, 
     for (int64_t offset = 0; offset < format.frameBytes; offset += kBlockBytes) {
         const int64_t count = format.frameBytes - offset < kBlockBytes ? format.frameBytes - offset : kBlockBytes;
         const int64_t start = NowNanoseconds();
-        ReadFrameBytesAt(org.file, buffers.org, count, org.offset + offset, org.name);
-        ReadFrameBytesAt(rec.file, buffers.rec, count, rec.offset + offset, rec.name);
+        ReadFrameBlock(org, buffers.org, count, offset);
+        ReadFrameBlock(rec, buffers.rec, count, offset);
         readNanoseconds += NowNanoseconds() - start;
         // Planes and blocks both have even lengths for 16-bit samples, so no
         // piece splits a sample.

@@ -1,5 +1,7 @@
 #include "compare/frame_source.h"
 
+#include <cstring>
+
 #include "common/settings.h"
 #include "compare/frame_file.h"
 #include "compare/read_ahead.h"
@@ -80,11 +82,29 @@ SequenceSide MakeSequenceSide(const std::string& patternText, const NamePattern&
     side.pattern = pattern;
     side.y4m = NamesY4mFile(patternText);
     side.givenFormat = givenFormat;
+    if (NamesStream(patternText, pattern))
+        side.stream = OpenStream(patternText, givenFormat);
     return side;
+}
+
+bool SideHasOwnFormat(const SequenceSide& side)
+{
+    return side.y4m || (side.stream.file >= 0 && side.stream.y4m);
 }
 
 FrameLocation LocateFrame(SequenceSide& side, int64_t frameNumber)
 {
+    if (side.stream.file >= 0) {
+        FrameLocation frame;
+        frame.name = side.stream.name;
+        frame.format = side.stream.format;
+        frame.frameNumber = frameNumber;
+        if (StreamToFrame(side.stream, frameNumber))
+            frame.memory = side.stream.kept.data();
+        else
+            frame.stream = &side.stream;
+        return frame;
+    }
     if (side.pattern.hasConversion)
         return LocateInFrameFile(side, frameNumber);
     if (side.file < 0)
@@ -96,6 +116,16 @@ FrameLocation LocateFrame(SequenceSide& side, int64_t frameNumber)
     frame.offset = side.y4m ? LocateY4mFrame(side.y4mLayout, side.file, side.fileLength, frameNumber, side.fileName)
                             : LocateRawFrame(side.fileLength, side.fileFormat, frameNumber, side.fileName);
     return frame;
+}
+
+void ReadFrameBlock(const FrameLocation& frame, uint8_t* buffer, int64_t count, int64_t offsetInFrame)
+{
+    if (frame.memory != nullptr)
+        std::memcpy(buffer, frame.memory + offsetInFrame, static_cast<size_t>(count));
+    else if (frame.stream != nullptr)
+        ReadStreamBytes(*frame.stream, buffer, count, frame.frameNumber, offsetInFrame);
+    else
+        ReadFrameBytesAt(frame.file, buffer, count, frame.offset + offsetInFrame, frame.name);
 }
 
 void ReadAheadFrame(const SequenceSide& side, int64_t frameNumber, int64_t maxBytes)
@@ -121,6 +151,7 @@ void ReleaseFrame(FrameLocation& frame)
 
 void CloseSequenceSide(SequenceSide& side)
 {
+    CloseStream(side.stream);
     if (side.file >= 0)
         CloseFrameFile(side.file);
     side.file = -1;

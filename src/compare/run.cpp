@@ -42,9 +42,10 @@ std::optional<FrameFormat> CheckedFrameFormat(const std::optional<std::string>& 
 
 // A side whose frames have no format of their own takes -f's; with neither,
 // its bytes could not be split into planes.
-void CheckSideHasFormat(const std::string& pattern, const std::optional<FrameFormat>& givenFormat)
+void CheckSideHasFormat(const std::string& pattern, const SequenceSide& side,
+                        const std::optional<FrameFormat>& givenFormat)
 {
-    if (!givenFormat.has_value() && !NamesY4mFile(pattern))
+    if (!givenFormat.has_value() && !SideHasOwnFormat(side))
         ErrorExit("No frame format for " + pattern + ": give -f WIDTHxHEIGHT[:PIXFMT], as the other side is YUV4MPEG2");
 }
 
@@ -145,15 +146,21 @@ void RunSequence(int argc, const char* const argv[])
     const NamePattern orgPattern = CheckedNamePattern(settings.orgfile);
     const NamePattern recPattern = CheckedNamePattern(settings.recfile);
     const std::optional<FrameFormat> givenFormat = CheckedFrameFormat(settings.format);
-    // Without -f and without a YUV4MPEG2 name, every byte is one sample and
-    // each position prints one value, as the tool always has.
-    const bool formatted =
-        givenFormat.has_value() || NamesY4mFile(settings.orgfile) || NamesY4mFile(settings.recfile);
-    if (formatted) {
-        CheckSideHasFormat(settings.orgfile, givenFormat);
-        CheckSideHasFormat(settings.recfile, givenFormat);
-    }
+    if (settings.orgfile == "-" && settings.recfile == "-")
+        ErrorExit("Only one side can read standard input");
     const std::vector<Metric> metrics = CheckedMetrics(settings.metrics);
+    // Streams are opened here, to read their headers: with -f or a YUV4MPEG2
+    // header on either side, frames are planes.
+    SequenceSide orgSide = MakeSequenceSide(settings.orgfile, orgPattern, givenFormat);
+    SequenceSide recSide = MakeSequenceSide(settings.recfile, recPattern, givenFormat);
+    orgSide.stream.keepLast = !settings.listfile.empty();
+    // Without -f and without a YUV4MPEG2 name or stream, every byte is one
+    // sample and each position prints one value, as the tool always has.
+    const bool formatted = givenFormat.has_value() || SideHasOwnFormat(orgSide) || SideHasOwnFormat(recSide);
+    if (formatted) {
+        CheckSideHasFormat(settings.orgfile, orgSide, givenFormat);
+        CheckSideHasFormat(settings.recfile, recSide, givenFormat);
+    }
     const bool ssim = HasMetric(metrics, Metric::Ssim);
     if (ssim && !formatted)
         ErrorExit("Metric ssim needs a frame format: give -f WIDTHxHEIGHT[:PIXFMT] or a .y4m file");
@@ -166,8 +173,6 @@ void RunSequence(int argc, const char* const argv[])
     RunReport report = OpenReport(settings.reportfile);
 
     BlockBuffers buffers = AllocateBlockBuffers();
-    SequenceSide orgSide = MakeSequenceSide(settings.orgfile, orgPattern, givenFormat);
-    SequenceSide recSide = MakeSequenceSide(settings.recfile, recPattern, givenFormat);
     // 64-bit counters: a run up to nEnd = 2^31 - 1 ends without wrapping.
     int64_t recNo = settings.nStartRec;
     int32_t listNo = 0;

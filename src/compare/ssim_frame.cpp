@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "compare/frame_file.h"
 #include "compare/ssim_kernels.h"
 
 namespace {
@@ -13,8 +12,8 @@ void ReadPiece(const FrameLocation& org, const FrameLocation& rec, const BlockBu
                int64_t count, Uint128& sse, int64_t& readNanoseconds)
 {
     const int64_t start = NowNanoseconds();
-    ReadFrameBytesAt(org.file, buffers.org, count, org.offset + offset, org.name);
-    ReadFrameBytesAt(rec.file, buffers.rec, count, rec.offset + offset, rec.name);
+    ReadFrameBlock(org, buffers.org, count, offset);
+    ReadFrameBlock(rec, buffers.rec, count, offset);
     readNanoseconds += NowNanoseconds() - start;
     sse += SseOfBytes(org.format, buffers.org, buffers.rec, count);
 }
