@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -62,6 +65,36 @@ std::string Flat(size_t count, unsigned char value)
     return std::string(count, static_cast<char>(value));
 }
 
+int StartWriter(const std::string& path, const std::string& bytes, size_t pieceBytes, int pauseMicroseconds)
+{
+    const pid_t child = fork();
+    if (child < 0)
+        throw std::runtime_error("fork failed");
+    if (child != 0)
+        return child;
+    signal(SIGPIPE, SIG_IGN);
+    const int file = open(path.c_str(), O_WRONLY);
+    if (file < 0)
+        _exit(126);
+    for (size_t done = 0; done < bytes.size();) {
+        const size_t piece = std::min(pieceBytes, bytes.size() - done);
+        const ssize_t written = write(file, bytes.data() + done, piece);
+        if (written < 0)
+            _exit(errno == EPIPE ? 3 : 1);
+        done += static_cast<size_t>(written);
+        if (pauseMicroseconds > 0)
+            usleep(static_cast<useconds_t>(pauseMicroseconds));
+    }
+    _exit(0);
+}
+
+int FinishWriter(int pid)
+{
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+}
+
 StartedRun StartSeqmeter(const std::string& dir, const std::string& outputDir, const std::vector<std::string>& words,
                          RunLimits limits)
 {
@@ -83,7 +116,7 @@ StartedRun StartSeqmeter(const std::string& dir, const std::string& outputDir, c
         const std::string& outPath = limits.stdoutPath.empty() ? run.outPath : limits.stdoutPath;
         const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = limits.mergeOutputs ? out : open(run.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int in = open("/dev/null", O_RDONLY);
+        const int in = open(limits.stdinPath.empty() ? "/dev/null" : limits.stdinPath.c_str(), O_RDONLY);
         if (out < 0 || err < 0 || in < 0 || chdir(dir.c_str()) != 0)
             _exit(126);
         dup2(in, 0);

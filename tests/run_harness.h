@@ -18,6 +18,7 @@ struct RunLimits {
     bool mergeOutputs = false;         // standard error into the same file as standard output
     uint64_t addressSpaceBytes = 0;    // RLIMIT_AS in the child; 0 leaves it alone
     std::string stdoutPath;            // where standard output goes instead of a file read back
+    std::string stdinPath;             // standard input read from here (a FIFO, say) instead of /dev/null
     bool closeStdin = false;           // start the run with descriptor 0, 1 or 2 closed
     bool closeStdout = false;
     bool closeStderr = false;
@@ -45,6 +46,12 @@ struct StartedRun {
 StartedRun StartSeqmeter(const std::string& dir, const std::string& outputDir, const std::vector<std::string>& words,
                          RunLimits limits = {});
 RunOutput FinishSeqmeter(const StartedRun& run, RunLimits limits = {});
+
+// A child process that opens path (a FIFO) and writes bytes into it in pieces
+// of pieceBytes, pausing after each. FinishWriter gives its exit status: 0
+// when everything was written, 3 when the reader went away first.
+int StartWriter(const std::string& path, const std::string& bytes, size_t pieceBytes, int pauseMicroseconds);
+int FinishWriter(int pid);
 
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
