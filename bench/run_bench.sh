@@ -9,6 +9,10 @@
 #      whole-file mode on the same bytes as frame files, and against FFmpeg's
 #      psnr filter; then the same in yuv420p10le, and as YUV4MPEG2; -m ssim
 #      against FFmpeg's ssim filter, and -m psnr,ssim against -m psnr;
+#   2b. from a decoder: the same sequence encoded once with libx264, then its
+#      decoder's output piped into seqmeter, against FFmpeg's psnr filter
+#      reading the encode and the original itself, and against decoding to a
+#      file first and measuring that;
 #   3. cold: each file dropped from the page cache before every run, the
 #      1080p 4:2:0 frame files against the floor, and the one-file sequence
 #      against cat of the two files;
@@ -128,6 +132,24 @@ echo "  -m ssim: ${WALL[ssim]} ms; against FFmpeg's ssim filter: wall $(ratio "$
      "(${WALL[ffmpeg_ssim]} ms), CPU $(ratio "${CPU[ssim]}" "${CPU[ffmpeg_ssim]}") x" \
      "(${CPU[ssim]} against ${CPU[ffmpeg_ssim]} ms), peak $(mib "${PEAK[ssim]}") against $(mib "${PEAK[ffmpeg_ssim]}")"
 echo "  -m psnr,ssim: ${WALL[both]} ms, $(ratio "${WALL[both]}" "${WALL[planes]}") x -m psnr (${WALL[planes]} ms)"
+
+# 2b. From a decoder.
+if [ ! -f "$folder/enc.mkv" ]; then
+    ffmpeg -v error -nostdin "${raw_input[@]}" -i "$folder/rec.yuv" -c:v libx264 -preset veryfast -crf 28 \
+           -y "$folder/enc.mkv"
+fi
+decoder="ffmpeg -v error -nostdin -i '$folder/enc.mkv' -f rawvideo -pix_fmt yuv420p"
+piped=(bash -c "$decoder - | '$bin/seqmeter' -a 0 -b 299 -s '$folder/org.yuv' -r - -f 1920x1080")
+ffmpeg_encode=(ffmpeg -v error -nostdin -i "$folder/enc.mkv" "${raw_input[@]}" -i "$folder/org.yuv" -lavfi psnr -f null -)
+decoded=(bash -c "$decoder -y '$folder/dec.yuv' && '$bin/seqmeter' -a 0 -b 299 -s '$folder/org.yuv' -r '$folder/dec.yuv' -f 1920x1080")
+alternate "$runs" piped ffmpeg_encode decoded
+rm -f "$folder/dec.yuv"
+seqmeter_peak=$(bash -c "$decoder - | '$tools/timed' '$bin/seqmeter' -a 0 -b 299 -s '$folder/org.yuv' -r - -f 1920x1080" |
+                awk '{ print $3 }')
+echo "1920x1080 yuv420p x 300 from a libx264 encode, medians of $runs: decoder piped into seqmeter ${WALL[piped]} ms," \
+     "$(ratio "${WALL[piped]}" "${WALL[ffmpeg_encode]}") x FFmpeg's psnr filter on the encode (${WALL[ffmpeg_encode]} ms)," \
+     "$(ratio "${WALL[piped]}" "${WALL[decoded]}") x decoding to a file and measuring it (${WALL[decoded]} ms);" \
+     "seqmeter's own peak $(mib "$seqmeter_peak")"
 
 # 3. Cold.
 frame_files=("$folder"/org???.y "$folder"/rec???.y)
