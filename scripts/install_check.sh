@@ -61,6 +61,8 @@ if message=$(PATH=/nonexistent /bin/bash "$plot" "$work/example.txt" 2>&1); then
 [ "$message" = "seqmeter-plot: gnuplot is not installed (Debian: apt-get install gnuplot-nox)" ] ||
     fail "missing gnuplot message: $message"
 
+bash scripts/plot_check.sh "$plot"
+
 (cd "$build" && cpack -G DEB >/dev/null)
 package=$(ls "$build"/seqmeter_*.deb)
 echo "Debian package $(basename "$package"):"
