@@ -13,17 +13,6 @@
 
 namespace {
 
-// count 16-bit little-endian samples, all of one value.
-std::string Flat16(size_t count, unsigned value)
-{
-    std::string samples;
-    for (size_t i = 0; i < count; ++i) {
-        samples += static_cast<char>(value & 0xff);
-        samples += static_cast<char>(value >> 8);
-    }
-    return samples;
-}
-
 std::string Y4m(const std::string& header, const std::vector<std::string>& frames, const std::string& frameLine = "FRAME")
 {
     std::string file = header + "\n";

@@ -65,6 +65,21 @@ std::string Flat(size_t count, unsigned char value)
     return std::string(count, static_cast<char>(value));
 }
 
+std::string Flat16(size_t count, unsigned value)
+{
+    std::string samples;
+    for (size_t i = 0; i < count; ++i) {
+        samples += static_cast<char>(value & 0xff);
+        samples += static_cast<char>(value >> 8);
+    }
+    return samples;
+}
+
+std::string ExampleFile(const std::string& name)
+{
+    return ReadFile(std::string(SEQMETER_SOURCE_DIR) + "/examples/" + name);
+}
+
 int StartWriter(const std::string& path, const std::string& bytes, size_t pieceBytes, int pauseMicroseconds)
 {
     const pid_t child = fork();

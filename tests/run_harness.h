@@ -66,6 +66,12 @@ using Files = std::map<std::string, std::string>;
 // A frame of count samples, all of one value.
 std::string Flat(size_t count, unsigned char value);
 
+// The same in 16-bit little-endian samples.
+std::string Flat16(size_t count, unsigned value);
+
+// The bytes of a file of the source tree's examples/ folder.
+std::string ExampleFile(const std::string& name);
+
 // One end-to-end case: the words after the program name, the files the run
 // finds in its folder, and every byte it must print.
 struct RunCase {

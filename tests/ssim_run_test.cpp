@@ -33,22 +33,6 @@ std::string OddPlaneReconstruction()
     return plane;
 }
 
-// count 16-bit little-endian samples of one value.
-std::string Flat16(size_t count, unsigned value)
-{
-    std::string samples;
-    for (size_t i = 0; i < count; ++i) {
-        samples += static_cast<char>(value & 0xff);
-        samples += static_cast<char>(value >> 8);
-    }
-    return samples;
-}
-
-std::string Example(const std::string& name)
-{
-    return ReadFile(SEQMETER_SOURCE_DIR "/examples/" + name);
-}
-
 // Constant planes, A in the original and B in the reconstruction: vars and
 // covar are 0, and each window is (8192 A B + c1) / (4096 (A^2 + B^2) + c1).
 const RunCase kSsimCases[] = {
@@ -66,7 +50,7 @@ const RunCase kSsimCases[] = {
      {{"o", Flat(4, 1)}, {"r", Flat(4, 2)}}, kOffByOne, "", 0},
     {"the example pair, as FFmpeg's ssim filter prints it with -cpuflags 0",
      {"-a", "0", "-b", "2", "-s", "org.y4m", "-r", "rec.y4m", "-m", "psnr,ssim"},
-     {{"org.y4m", Example("org.y4m")}, {"rec.y4m", Example("rec.y4m")}},
+     {{"org.y4m", ExampleFile("org.y4m")}, {"rec.y4m", ExampleFile("rec.y4m")}},
      "38.417017 35.928344 35.415989 37.294665 0.978671 0.966611 0.975907 0.976200\n"
      "36.786847 34.410772 33.440141 35.597957 0.970838 0.962787 0.972025 0.969694\n"
      "36.511950 34.266281 33.344515 35.399987 0.969119 0.961855 0.972495 0.968471\n",

@@ -11,11 +11,6 @@
 
 namespace {
 
-std::string Example(const std::string& name)
-{
-    return ReadFile(SEQMETER_SOURCE_DIR "/examples/" + name);
-}
-
 // The raw frames of a YUV4MPEG2 file whose FRAME lines are plain.
 std::string RawFrames(const std::string& y4m, int64_t frameBytes)
 {
@@ -61,8 +56,8 @@ struct StreamCase {
 
 TEST(Streams, SameLinesAsFromFiles)
 {
-    const std::string org = Example("org.y4m");
-    const std::string rec = Example("rec.y4m");
+    const std::string org = ExampleFile("org.y4m");
+    const std::string rec = ExampleFile("rec.y4m");
     const std::string raw = RawFrames(org, kQcif420);
     const StreamCase cases[] = {
         {"a .y4m stream on standard input", {"-a", "0", "-b", "2", "-s", "-", "-r", "rec.y4m"}, org,
@@ -102,13 +97,13 @@ TEST(Streams, NamedFifoAndTheReport)
 {
     // A FIFO named by the pattern is a stream as well, as a process
     // substitution is; the report names standard input "-".
-    const std::string org = Example("org.y4m");
+    const std::string org = ExampleFile("org.y4m");
     TempDir dir;
-    WriteFiles(dir.path, {{"rec.y4m", Example("rec.y4m")}});
+    WriteFiles(dir.path, {{"rec.y4m", ExampleFile("rec.y4m")}});
     int writerStatus = -1;
     const RunOutput named =
         RunWithStream(dir.path, {"-a", "0", "-b", "2", "-s", "fifo", "-r", "rec.y4m"}, org, false, writerStatus);
-    EXPECT_EQ(named.out, Example("expected-y4m-output.txt"));
+    EXPECT_EQ(named.out, ExampleFile("expected-y4m-output.txt"));
     EXPECT_EQ(writerStatus, 0);
 
     const RunOutput reported = RunWithStream(dir.path, {"-a", "0", "-b", "0", "-s", "-", "-r", "rec.y4m", "-j", "r.json"},
@@ -123,9 +118,9 @@ TEST(Streams, NotReadPastTheLastFrameNeeded)
 {
     // Four megabytes more than the two frames asked for: the writer finds the
     // pipe closed, as it would with head.
-    const std::string org = Example("org.y4m");
+    const std::string org = ExampleFile("org.y4m");
     TempDir dir;
-    WriteFiles(dir.path, {{"rec.y4m", Example("rec.y4m")}});
+    WriteFiles(dir.path, {{"rec.y4m", ExampleFile("rec.y4m")}});
     int writerStatus = -1;
     const RunOutput output = RunWithStream(dir.path, {"-a", "0", "-b", "1", "-s", "-", "-r", "rec.y4m"},
                                            org + std::string(4 << 20, '\0'), true, writerStatus);

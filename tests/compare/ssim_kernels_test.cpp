@@ -2,35 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <random>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <vector>
 
-namespace {
+#include "guarded_buffer.h"
 
-// Bytes whose last one is the last of a readable page, an inaccessible page after.
-struct GuardedBytes {
-    explicit GuardedBytes(size_t size)
-    {
-        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-        mappedSize = (size + page - 1) / page * page + page;
-        void* mapped = mmap(nullptr, mappedSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapped == MAP_FAILED)
-            std::abort();
-        base = static_cast<uint8_t*>(mapped);
-        mprotect(base + mappedSize - page, page, PROT_NONE);
-        data = base + mappedSize - page - size;
-    }
-    ~GuardedBytes() { munmap(base, mappedSize); }
-    GuardedBytes(const GuardedBytes&) = delete;
-    GuardedBytes& operator=(const GuardedBytes&) = delete;
-    uint8_t* base;
-    uint8_t* data;
-    size_t mappedSize;
-};
+namespace {
 
 // Four arrays of block sums, each ending at a guard page of its own.
 struct GuardedBlockRow {
@@ -44,7 +22,7 @@ struct GuardedBlockRow {
         return {reinterpret_cast<double*>(s1.data), reinterpret_cast<double*>(s2.data),
                 reinterpret_cast<double*>(ss.data), reinterpret_cast<double*>(s12.data)};
     }
-    GuardedBytes s1, s2, ss, s12;
+    GuardedBuffer s1, s2, ss, s12;
 };
 
 bool SameBits(const SsimBlockRow& a, const SsimBlockRow& b, int64_t count)
@@ -85,8 +63,8 @@ TEST(SsimKernels, EveryVariantMatchesTheReferenceBitForBit)
                     // Two bands of four rows, the second ending at a guard page.
                     const int64_t stride = width * depth.bytesPerSample + misalign;
                     const auto bytes = static_cast<size_t>(8 * stride);
-                    GuardedBytes org(bytes);
-                    GuardedBytes rec(bytes);
+                    GuardedBuffer org(bytes);
+                    GuardedBuffer rec(bytes);
                     Fill(org.data, bytes, depth.bytesPerSample, depth.peak, false, random);
                     Fill(rec.data, bytes, depth.bytesPerSample, full ? 0 : depth.peak, full, random);
                     if (full)
