@@ -43,13 +43,14 @@ std::string SsimRefusal(const FrameFormat& format)
 {
     for (int i = 0; i < format.planeCount; ++i) {
         const PlaneGeometry& plane = format.planes[i];
-        const std::string size = std::to_string(plane.width) + "x" + std::to_string(plane.height);
+        const auto planeOf = [&] {
+            return DescribeFrameFormat(format) + " has a plane of " + std::to_string(plane.width) + "x" +
+                   std::to_string(plane.height);
+        };
         if (plane.width < 8 || plane.height < 8)
-            return "SSIM needs planes of at least 8x8 samples, and " + DescribeFrameFormat(format) + " has a plane of " +
-                   size;
+            return "SSIM needs planes of at least 8x8 samples, and " + planeOf();
         if (plane.width > kMaxSsimWidth)
-            return "SSIM measures planes up to " + std::to_string(kMaxSsimWidth) + " samples wide, and " +
-                   DescribeFrameFormat(format) + " has a plane of " + size;
+            return "SSIM measures planes up to " + std::to_string(kMaxSsimWidth) + " samples wide, and " + planeOf();
     }
     return "";
 }
