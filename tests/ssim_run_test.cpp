@@ -43,6 +43,9 @@ const RunCase kSsimCases[] = {
     {"10-bit constant planes, 512 against 520, c1 from a peak of 1023",
      {"-a", "0", "-b", "0", "-s", "o", "-r", "r", "-f", "8x8:gray10le", "-m", "ssim"},
      {{"o", Flat16(64, 512)}, {"r", Flat16(64, 520)}}, "0.999880\n", "", 0},
+    {"the widest plane, 65536 16-bit samples: one band fills the buffer",
+     {"-a", "0", "-b", "0", "-s", "o", "-r", "r", "-f", "65536x8:gray16le", "-m", "ssim"},
+     {{"o", Flat16(65536 * 8, 1000)}, {"r", Flat16(65536 * 8, 1100)}}, "0.995489\n", "", 0},
     {"17x9 has 3 x 1 windows; samples outside every block do not count",
      {"-a", "0", "-b", "0", "-s", "o", "-r", "r", "-f", "17x9:gray", "-m", "ssim,psnr"},
      {{"o", Flat(153, 100)}, {"r", OddPlaneReconstruction()}}, "0.898846 15.943081\n", "", 0},
@@ -72,6 +75,10 @@ const RunCase kSsimCases[] = {
      {}, "",
      "Error: Unsupported frame format 16x8 for ssim: SSIM needs planes of at least 8x8 samples, and 16x8:yuv420p has a "
      "plane of 8x4\n",
+     255},
+    {"planes wider than 65536", {"-a", "0", "-b", "0", "-s", "o", "-r", "r", "-f", "65540x8:gray", "-m", "ssim"}, {}, "",
+     "Error: Unsupported frame format 65540x8:gray for ssim: SSIM measures planes up to 65536 samples wide, and "
+     "65540x8:gray has a plane of 65540x8\n",
      255},
     {"planes below 8x8 from a header", {"-a", "0", "-b", "0", "-s", "o.y4m", "-r", "o.y4m", "-m", "ssim"},
      {{"o.y4m", "YUV4MPEG2 W8 H4 Cmono\nFRAME\n" + Flat(32, 0)}}, "",
