@@ -12,17 +12,21 @@
 
 namespace {
 
-bool Pack(const std::string& folder, const std::string& side, long width, long height, long frames)
+enum class Form { Raw8, Raw10, Y4m };
+
+// Writes one form of one side in a single pass. Each file is written on its
+// own, not interleaved with the others: interleaved writes left the page
+// cache of the files in a state that read measurably slower.
+bool Pack(const std::string& folder, const std::string& side, Form form, long width, long height, long frames)
 {
     const size_t frameBytes = static_cast<size_t>(width * height + 2 * ((width + 1) / 2) * ((height + 1) / 2));
     std::vector<uint8_t> frame(frameBytes);
     std::vector<uint8_t> wide(2 * frameBytes);
-    FILE* raw = std::fopen((folder + "/" + side + ".yuv").c_str(), "wb");
-    FILE* raw10 = std::fopen((folder + "/" + side + "10.yuv").c_str(), "wb");
-    FILE* y4m = std::fopen((folder + "/" + side + ".y4m").c_str(), "wb");
-    if (raw == nullptr || raw10 == nullptr || y4m == nullptr)
+    const char* ending = form == Form::Raw8 ? ".yuv" : form == Form::Raw10 ? "10.yuv" : ".y4m";
+    FILE* out = std::fopen((folder + "/" + side + ending).c_str(), "wb");
+    if (out == nullptr)
         return false;
-    bool written = std::fprintf(y4m, "YUV4MPEG2 W%ld H%ld F25:1 Ip A1:1 C420jpeg\n", width, height) > 0;
+    bool written = form != Form::Y4m || std::fprintf(out, "YUV4MPEG2 W%ld H%ld F25:1 Ip A1:1 C420jpeg\n", width, height) > 0;
     for (long i = 0; i < frames && written; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "/%s%03ld.y", side.c_str(), i);
@@ -30,17 +34,19 @@ bool Pack(const std::string& folder, const std::string& side, long width, long h
         written = in != nullptr && std::fread(frame.data(), 1, frameBytes, in) == frameBytes;
         if (in != nullptr)
             std::fclose(in);
-        for (size_t k = 0; k < frameBytes; ++k) {
-            const unsigned sample = frame[k] * 4u;
-            wide[2 * k] = static_cast<uint8_t>(sample & 0xff);
-            wide[2 * k + 1] = static_cast<uint8_t>(sample >> 8);
+        if (form == Form::Raw10) {
+            for (size_t k = 0; k < frameBytes; ++k) {
+                const unsigned sample = frame[k] * 4u;
+                wide[2 * k] = static_cast<uint8_t>(sample & 0xff);
+                wide[2 * k + 1] = static_cast<uint8_t>(sample >> 8);
+            }
+            written = written && std::fwrite(wide.data(), 1, wide.size(), out) == wide.size();
+            continue;
         }
-        written = written && std::fwrite(frame.data(), 1, frameBytes, raw) == frameBytes &&
-                  std::fwrite(wide.data(), 1, wide.size(), raw10) == wide.size() && std::fputs("FRAME\n", y4m) >= 0 &&
-                  std::fwrite(frame.data(), 1, frameBytes, y4m) == frameBytes;
+        written = written && (form != Form::Y4m || std::fputs("FRAME\n", out) >= 0) &&
+                  std::fwrite(frame.data(), 1, frameBytes, out) == frameBytes;
     }
-    const bool closed = std::fclose(raw) == 0 && std::fclose(raw10) == 0 && std::fclose(y4m) == 0;
-    return written && closed;
+    return std::fclose(out) == 0 && written;
 }
 
 }  // namespace
@@ -60,7 +66,10 @@ int main(int argc, char* argv[])
         return 2;
     }
     for (const char* side : {"org", "rec"}) {
-        if (!Pack(folder, side, width, height, frames)) {
+        bool packed = true;
+        for (const Form form : {Form::Raw8, Form::Raw10, Form::Y4m})
+            packed = packed && Pack(folder, side, form, width, height, frames);
+        if (!packed) {
             std::fprintf(stderr, "pack_sequence: cannot pack the %s frames of %s\n", side, folder.c_str());
             return 1;
         }
