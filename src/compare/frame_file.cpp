@@ -41,20 +41,30 @@ int64_t FrameFileLength(int file, const std::string& name)
     return static_cast<int64_t>(end);
 }
 
-void ReadFrameBytes(int file, uint8_t* buffer, int64_t count, const std::string& name)
+int64_t ReadAvailable(int file, uint8_t* buffer, int64_t count, const std::string& name)
 {
-    // One read(2) delivers at most about 2 GiB on Linux, so larger frames take several.
+    // One read(2) delivers at most about 2 GiB on Linux, and a pipe what its
+    // writer has sent so far, so reads are repeated until count or the end.
     constexpr int64_t kMaxRead = int64_t{1} << 30;
-    while (count > 0) {
-        const size_t request = static_cast<size_t>(count < kMaxRead ? count : kMaxRead);
-        const ssize_t got = read(file, buffer, request);
+    int64_t total = 0;
+    while (total < count) {
+        const int64_t want = count - total < kMaxRead ? count - total : kMaxRead;
+        const ssize_t got = read(file, buffer + total, static_cast<size_t>(want));
         if (got < 0 && errno == EINTR)
             continue;
-        if (got <= 0)
+        if (got < 0)
             CantRead(name);
-        buffer += got;
-        count -= got;
+        if (got == 0)
+            break;
+        total += got;
     }
+    return total;
+}
+
+void ReadFrameBytes(int file, uint8_t* buffer, int64_t count, const std::string& name)
+{
+    if (ReadAvailable(file, buffer, count, name) != count)
+        CantRead(name);
 }
 
 int64_t ReadUpTo(int file, uint8_t* buffer, int64_t count, int64_t offset, const std::string& name)

@@ -12,6 +12,11 @@ int OpenFrameFile(const std::string& name);
 // for anything else (a directory, a pipe, a character device, a socket).
 int64_t FrameFileLength(int file, const std::string& name);
 
+// Reads up to count bytes from the file's position, however many read calls
+// that takes, and returns how many there were before the end. Ends the run,
+// naming the file, when a read fails.
+int64_t ReadAvailable(int file, uint8_t* buffer, int64_t count, const std::string& name);
+
 // Reads exactly count bytes, however many read calls that takes. Ends the run,
 // naming the file, when fewer arrive: a file that shrank is never measured
 // from stale bytes.

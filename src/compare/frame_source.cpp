@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/settings.h"
+#include "compare/frame_errors.h"
 #include "compare/frame_file.h"
 #include "compare/read_ahead.h"
 #include "compare/y4m_header.h"
@@ -17,14 +18,6 @@ int OpenOrFail(const std::string& name)
     return file;
 }
 
-// A YUV4MPEG2 header and -f, where both are given, must say the same.
-void CheckGivenFormat(const SequenceSide& side, const FrameFormat& found, const std::string& name)
-{
-    if (side.givenFormat.has_value() && !SameFrameFormat(*side.givenFormat, found))
-        ErrorExit("File " + name + " holds frames of " + DescribeFrameFormat(found) + ", but -f gives " +
-                  DescribeFrameFormat(*side.givenFormat));
-}
-
 void CheckHoldsOneFrame(const std::string& name, int64_t length, int64_t frameLength, const FrameFormat& format)
 {
     if (length != frameLength)
@@ -35,7 +28,7 @@ void CheckHoldsOneFrame(const std::string& name, int64_t length, int64_t frameLe
 int64_t LocateRawFrame(int64_t length, const FrameFormat& format, int64_t frameNumber, const std::string& name)
 {
     if (frameNumber < 0 || frameNumber >= length / format.frameBytes)
-        ErrorExit("Can't find frame " + std::to_string(frameNumber) + " in file " + name);
+        CantFindFrame(frameNumber, name);
     return frameNumber * format.frameBytes;
 }
 
@@ -48,7 +41,7 @@ FrameLocation LocateInFrameFile(const SequenceSide& side, int64_t frameNumber)
     const int64_t length = FrameFileLength(frame.file, frame.name);
     if (side.y4m) {
         Y4mLayout layout = ReadY4mLayout(frame.file, frame.name);
-        CheckGivenFormat(side, layout.format, frame.name);
+        CheckGivenFormat(side.givenFormat, layout.format, frame.name);
         frame.format = layout.format;
         frame.offset = LocateY4mFrame(layout, frame.file, length, 0, frame.name);
         CheckHoldsOneFrame(frame.name, length, frame.offset + frame.format.frameBytes, frame.format);
@@ -66,7 +59,7 @@ void OpenSequenceFile(SequenceSide& side)
     side.fileLength = FrameFileLength(side.file, side.fileName);
     if (side.y4m) {
         side.y4mLayout = ReadY4mLayout(side.file, side.fileName);
-        CheckGivenFormat(side, side.y4mLayout.format, side.fileName);
+        CheckGivenFormat(side.givenFormat, side.y4mLayout.format, side.fileName);
         side.fileFormat = side.y4mLayout.format;
     } else {
         side.fileFormat = *side.givenFormat;

@@ -1,12 +1,13 @@
 #include "compare/stream_source.h"
 
-#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/settings.h"
+#include "compare/frame_errors.h"
+#include "compare/frame_file.h"
 #include "compare/y4m_header.h"
 
 namespace {
@@ -26,19 +27,7 @@ int64_t ReadSome(StreamState& stream, uint8_t* buffer, int64_t count)
         stream.pending.erase(0, static_cast<size_t>(taken));
         done = taken;
     }
-    constexpr int64_t kMaxRead = int64_t{1} << 30;
-    while (done < count) {
-        const int64_t want = count - done < kMaxRead ? count - done : kMaxRead;
-        const ssize_t got = read(stream.file, buffer + done, static_cast<size_t>(want));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            ErrorExit("Can't read file " + stream.name);
-        if (got == 0)
-            break;
-        done += got;
-    }
-    return done;
+    return done + ReadAvailable(stream.file, buffer + done, count - done, stream.name);
 }
 
 // Reads one line, without its break, a byte at a time so that nothing past it
@@ -61,16 +50,6 @@ bool ReadLine(StreamState& stream, std::string& line, bool& ended)
     return false;
 }
 
-[[noreturn]] void CantFindFrame(const StreamState& stream, int64_t frameNumber)
-{
-    ErrorExit("Can't find frame " + std::to_string(frameNumber) + " in file " + stream.name);
-}
-
-[[noreturn]] void CutShort(const StreamState& stream, int64_t frameNumber)
-{
-    ErrorExit("Frame " + std::to_string(frameNumber) + " of file " + stream.name + " is cut short");
-}
-
 // Reads the FRAME line that starts the next frame of a YUV4MPEG2 stream.
 void ReadFrameLine(StreamState& stream, int64_t frameNumber)
 {
@@ -79,8 +58,8 @@ void ReadFrameLine(StreamState& stream, int64_t frameNumber)
     if (ReadLine(stream, line, ended) && IsY4mFrameLine(line))
         return;
     if (ended)
-        CantFindFrame(stream, frameNumber);
-    ErrorExit("No FRAME marker for frame " + std::to_string(frameNumber) + " in file " + stream.name);
+        CantFindFrame(frameNumber, stream.name);
+    NoFrameMarker(frameNumber, stream.name);
 }
 
 // Reads and drops the next frame, whose number is frameNumber.
@@ -93,9 +72,9 @@ void DropFrame(StreamState& stream, int64_t frameNumber)
         const int64_t want = left < static_cast<int64_t>(sizeof scratch) ? left : static_cast<int64_t>(sizeof scratch);
         const int64_t got = ReadSome(stream, scratch, want);
         if (got == 0 && left == stream.format.frameBytes && !stream.y4m)
-            CantFindFrame(stream, frameNumber);
+            CantFindFrame(frameNumber, stream.name);
         if (got < want)
-            CutShort(stream, frameNumber);
+            FrameCutShort(frameNumber, stream.name);
         left -= got;
     }
 }
@@ -133,11 +112,9 @@ StreamState OpenStream(const std::string& name, const std::optional<FrameFormat>
         else if (ParseY4mHeader(std::string(kMagic) + rest, stream.format, why))
             why.clear();
         if (!why.empty())
-            ErrorExit("Can't read the YUV4MPEG2 header of file " + name + ": " + why);
+            BadY4mHeader(name, why);
         stream.y4m = true;
-        if (givenFormat.has_value() && !SameFrameFormat(*givenFormat, stream.format))
-            ErrorExit("File " + name + " holds frames of " + DescribeFrameFormat(stream.format) + ", but -f gives " +
-                      DescribeFrameFormat(*givenFormat));
+        CheckGivenFormat(givenFormat, stream.format, name);
         return stream;
     }
     if (!givenFormat.has_value())
@@ -150,7 +127,7 @@ StreamState OpenStream(const std::string& name, const std::optional<FrameFormat>
 bool StreamToFrame(StreamState& stream, int64_t frameNumber)
 {
     if (frameNumber < 0)
-        CantFindFrame(stream, frameNumber);
+        CantFindFrame(frameNumber, stream.name);
     if (stream.keepLast && frameNumber == stream.keptFrame)
         return true;
     if (frameNumber < stream.nextFrame)
@@ -172,9 +149,9 @@ void ReadStreamBytes(StreamState& stream, uint8_t* buffer, int64_t count, int64_
 {
     const int64_t got = ReadSome(stream, buffer, count);
     if (got == 0 && offsetInFrame == 0 && !stream.y4m)
-        CantFindFrame(stream, frameNumber);
+        CantFindFrame(frameNumber, stream.name);
     if (got < count)
-        CutShort(stream, frameNumber);
+        FrameCutShort(frameNumber, stream.name);
     if (stream.keepLast)
         std::memcpy(stream.kept.data() + offsetInFrame, buffer, static_cast<size_t>(count));
 }

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "common/settings.h"
+#include "compare/frame_errors.h"
 #include "compare/frame_file.h"
 #include "compare/y4m_header.h"
 
@@ -30,16 +30,11 @@ bool ReadLineAt(int file, int64_t offset, const std::string& name, std::string& 
     return false;
 }
 
-[[noreturn]] void CantFindFrame(int64_t frameNumber, const std::string& name)
-{
-    ErrorExit("Can't find frame " + std::to_string(frameNumber) + " in file " + name);
-}
-
 int64_t WholeFrameAt(int64_t samples, int64_t length, const Y4mLayout& layout, int64_t frameNumber,
                      const std::string& name)
 {
     if (length - samples < layout.format.frameBytes)
-        ErrorExit("Frame " + std::to_string(frameNumber) + " of file " + name + " is cut short");
+        FrameCutShort(frameNumber, name);
     return samples;
 }
 
@@ -52,7 +47,7 @@ int64_t FrameSamplesAt(int file, int64_t length, int64_t lineStart, const Y4mLay
         CantFindFrame(frameNumber, name);
     std::string line;
     if (!ReadLineAt(file, lineStart, name, line) || !IsY4mFrameLine(line))
-        ErrorExit("No FRAME marker for frame " + std::to_string(frameNumber) + " in file " + name);
+        NoFrameMarker(frameNumber, name);
     return WholeFrameAt(lineStart + static_cast<int64_t>(line.size()) + 1, length, layout, frameNumber, name);
 }
 
@@ -80,7 +75,7 @@ Y4mLayout ReadY4mLayout(int file, const std::string& name)
     else if (ParseY4mHeader(header, layout.format, why))
         why.clear();
     if (!why.empty())
-        ErrorExit("Can't read the YUV4MPEG2 header of file " + name + ": " + why);
+        BadY4mHeader(name, why);
     layout.firstFrame = static_cast<int64_t>(header.size()) + 1;
     return layout;
 }
