@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "compare/sse_kernels.h"
+#include "kernels/psnr/sse_kernels.h"
 
 namespace {
 

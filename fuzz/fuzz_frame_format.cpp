@@ -14,9 +14,9 @@
 
 #include "common/settings.h"
 #include "common/wide_int.h"
-#include "compare/frame_format.h"
-#include "compare/y4m_file.h"
-#include "compare/y4m_header.h"
+#include "format/frame_format.h"
+#include "format/y4m_header.h"
+#include "input/y4m_file_source.h"
 
 namespace {
 
@@ -138,11 +138,10 @@ std::vector<int64_t> ModelFrames(const std::string& file, int64_t firstFrame, in
 
 std::optional<int64_t> Locate(Y4mLayout& layout, int file, int64_t length, int64_t frameNumber)
 {
-    try {
-        return LocateY4mFrame(layout, file, length, frameNumber, "input");
-    } catch (const ProcessExit&) {
+    int64_t offset = 0;
+    if (!LocateY4mFrame(layout, file, length, frameNumber, "input", offset).Found())
         return std::nullopt;
-    }
+    return offset;
 }
 
 }  // namespace
@@ -168,8 +167,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (file < 0 || write(file, input.data(), input.size()) != static_cast<ssize_t>(input.size()))
         std::abort();
     const auto length = static_cast<int64_t>(input.size());
-    try {
-        Y4mLayout layout = ReadY4mLayout(file, "input");
+    Y4mLayout layout;
+    if (ReadY4mLayout(file, "input", layout).Found()) {
         if (!headerParsed || input.find('\n') >= kMaxY4mLineBytes)
             std::abort();
         bool plain = true;
@@ -187,13 +186,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int64_t k = count; k >= -1; --k)
             if (Locate(layout, file, length, k) != (k >= 0 && k < count ? std::optional<int64_t>(frames[size_t(k)]) : std::nullopt))
                 std::abort();
-        Y4mLayout fresh = ReadY4mLayout(file, "input");
+        Y4mLayout fresh;
+        if (!ReadY4mLayout(file, "input", fresh).Found())
+            std::abort();
         for (int64_t k = plain ? count : -1; k >= -1; --k)
             if (Locate(fresh, file, length, k) != (k >= 0 && k < count ? std::optional<int64_t>(frames[size_t(k)]) : std::nullopt))
                 std::abort();
-    } catch (const ProcessExit&) {
-        if (headerParsed && input.find('\n') < kMaxY4mLineBytes)
-            std::abort();
+    } else if (headerParsed && input.find('\n') < kMaxY4mLineBytes) {
+        std::abort();
     }
     close(file);
     return 0;

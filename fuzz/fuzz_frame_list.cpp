@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "compare/frame_list.h"
+#include "input/frame_list.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "compare/name_pattern.h"
+#include "format/name_pattern.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

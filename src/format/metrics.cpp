@@ -1,0 +1,56 @@
+#include "format/metrics.h"
+
+bool ParseMetrics(std::string_view text, std::vector<Metric>& metrics, std::string& why)
+{
+    metrics.clear();
+    while (true) {
+        const size_t comma = text.find(',');
+        const std::string_view name = text.substr(0, comma);
+        Metric metric;
+        if (name == "psnr") {
+            metric = Metric::Psnr;
+        } else if (name == "ssim") {
+            metric = Metric::Ssim;
+        } else {
+            why = "unknown metric \"" + std::string(name) + "\" (psnr, ssim, or a comma list such as psnr,ssim)";
+            return false;
+        }
+        if (HasMetric(metrics, metric)) {
+            why = std::string(MetricName(metric)) + " is named twice";
+            return false;
+        }
+        metrics.push_back(metric);
+        if (comma == std::string_view::npos)
+            return true;
+        text = text.substr(comma + 1);
+    }
+}
+
+bool HasMetric(const std::vector<Metric>& metrics, Metric metric)
+{
+    for (const Metric named : metrics)
+        if (named == metric)
+            return true;
+    return false;
+}
+
+const char* MetricName(Metric metric)
+{
+    return metric == Metric::Psnr ? "psnr" : "ssim";
+}
+
+std::string SsimRefusal(const FrameFormat& format)
+{
+    for (int i = 0; i < format.planeCount; ++i) {
+        const PlaneGeometry& plane = format.planes[i];
+        const auto planeOf = [&] {
+            return DescribeFrameFormat(format) + " has a plane of " + std::to_string(plane.width) + "x" +
+                   std::to_string(plane.height);
+        };
+        if (plane.width < 8 || plane.height < 8)
+            return "SSIM needs planes of at least 8x8 samples, and " + planeOf();
+        if (plane.width > kMaxSsimWidth)
+            return "SSIM measures planes up to " + std::to_string(kMaxSsimWidth) + " samples wide, and " + planeOf();
+    }
+    return "";
+}

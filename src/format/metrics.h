@@ -1,0 +1,28 @@
+#ifndef SEQMETER_FORMAT_METRICS_H
+#define SEQMETER_FORMAT_METRICS_H
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "format/frame_format.h"
+
+enum class Metric { Psnr, Ssim };
+
+// Reads -m: "psnr", "ssim", or both in a comma list in the order the value
+// line gives them. False, with the reason in why, for anything else or a
+// metric named twice.
+bool ParseMetrics(std::string_view text, std::vector<Metric>& metrics, std::string& why);
+
+bool HasMetric(const std::vector<Metric>& metrics, Metric metric);
+
+const char* MetricName(Metric metric);
+
+// SSIM's 8x8 windows need planes of at least 8 samples each way, and its
+// bands of rows are kept to a few hundred KiB: planes up to this wide.
+constexpr int64_t kMaxSsimWidth = 65536;
+
+// Empty when SSIM can measure every plane of the format; else why not.
+std::string SsimRefusal(const FrameFormat& format);
+
+#endif

@@ -1,0 +1,69 @@
+#include "input/frame_messages.h"
+
+#include <utility>
+
+namespace {
+
+FrameStatus NoFrame(std::string message)
+{
+    return {FrameAnswer::NoFrame, std::move(message)};
+}
+
+FrameStatus Failure(std::string message)
+{
+    return {FrameAnswer::Failed, std::move(message)};
+}
+
+}  // namespace
+
+FrameStatus CantFindFile(const std::string& name)
+{
+    return NoFrame("Can't find file " + name);
+}
+
+FrameStatus CantReadFile(const std::string& name)
+{
+    return Failure("Can't read file " + name);
+}
+
+FrameStatus CantFindFrame(int64_t frameNumber, const std::string& name)
+{
+    return NoFrame("Can't find frame " + std::to_string(frameNumber) + " in file " + name);
+}
+
+FrameStatus FrameCutShort(int64_t frameNumber, const std::string& name)
+{
+    return Failure("Frame " + std::to_string(frameNumber) + " of file " + name + " is cut short");
+}
+
+FrameStatus NoFrameMarker(int64_t frameNumber, const std::string& name)
+{
+    return Failure("No FRAME marker for frame " + std::to_string(frameNumber) + " in file " + name);
+}
+
+FrameStatus BadY4mHeader(const std::string& name, const std::string& why)
+{
+    return Failure("Can't read the YUV4MPEG2 header of file " + name + ": " + why);
+}
+
+FrameStatus NotOneFrame(const std::string& name, int64_t length, int64_t frameLength, const FrameFormat& format)
+{
+    return Failure("File " + name + " holds " + std::to_string(length) + " bytes, not one frame of " +
+                   std::to_string(frameLength) + " bytes (" + DescribeFrameFormat(format) + ")");
+}
+
+FrameStatus CheckGivenFormat(const std::optional<FrameFormat>& givenFormat, const FrameFormat& found,
+                             const std::string& name)
+{
+    if (givenFormat.has_value() && !SameFrameFormat(*givenFormat, found))
+        return Failure("File " + name + " holds frames of " + DescribeFrameFormat(found) + ", but -f gives " +
+                       DescribeFrameFormat(*givenFormat));
+    return {};
+}
+
+FrameStatus AsFailure(FrameStatus status)
+{
+    if (status.answer == FrameAnswer::NoFrame)
+        status.answer = FrameAnswer::Failed;
+    return status;
+}

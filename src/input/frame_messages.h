@@ -1,0 +1,29 @@
+#ifndef SEQMETER_INPUT_FRAME_MESSAGES_H
+#define SEQMETER_INPUT_FRAME_MESSAGES_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "format/frame_format.h"
+#include "input/frame_source.h"
+
+// The answers of every source, in one place so that files and streams word
+// them alike. Each names the file and, where it matters, the frame.
+FrameStatus CantFindFile(const std::string& name);
+FrameStatus CantReadFile(const std::string& name);
+FrameStatus CantFindFrame(int64_t frameNumber, const std::string& name);
+FrameStatus FrameCutShort(int64_t frameNumber, const std::string& name);
+FrameStatus NoFrameMarker(int64_t frameNumber, const std::string& name);
+FrameStatus BadY4mHeader(const std::string& name, const std::string& why);
+// A frame file must hold exactly frameLength bytes: one frame and its headers.
+FrameStatus NotOneFrame(const std::string& name, int64_t length, int64_t frameLength, const FrameFormat& format);
+
+// A YUV4MPEG2 header and -f, where both are given, must say the same.
+FrameStatus CheckGivenFormat(const std::optional<FrameFormat>& givenFormat, const FrameFormat& found,
+                             const std::string& name);
+
+// The same failure, but never "no frame": for a frame that is known to exist.
+FrameStatus AsFailure(FrameStatus status);
+
+#endif

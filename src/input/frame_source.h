@@ -1,0 +1,68 @@
+#ifndef SEQMETER_INPUT_FRAME_SOURCE_H
+#define SEQMETER_INPUT_FRAME_SOURCE_H
+
+#include <cstdint>
+#include <string>
+
+#include "format/frame_format.h"
+
+// What a source answers when asked for a frame.
+enum class FrameAnswer {
+    Found,
+    NoFrame,  // the source has no such frame: it ends before it, or its file is missing
+    Failed,   // the frame is there but cannot be read or is not a whole frame
+};
+
+// Sources never end the run themselves: they hand this to the run, which
+// prints the message of the first position that failed. Several positions
+// may be in flight at once, so a source cannot know whether its failure is
+// the one that counts.
+struct FrameStatus {
+    FrameAnswer answer = FrameAnswer::Found;
+    std::string message;  // the error line's text, where not found
+
+    bool Found() const { return answer == FrameAnswer::Found; }
+};
+
+// One frame of one side, ready to be read.
+struct LocatedFrame {
+    int64_t frameNumber = 0;
+    std::string name;  // the file or stream that holds it, as messages and the report name it
+    FrameFormat format;
+    // False for a frame file measured without a format: each of its bytes is
+    // one 8-bit sample, in one plane as long as the file.
+    bool hasFormat = true;
+    // Where a file-based source finds the samples; a stream has no use for them.
+    int file = -1;
+    int64_t offset = 0;
+};
+
+// The frames of one side of a run: the originals or the reconstructions, in
+// whatever container they come. The run asks for "frame k" and never learns
+// which container answered.
+//
+// Locate is called in the order of the run's positions, by one thread. Once
+// located, a frame of a file-based source can be read at any offset, by any
+// thread, beside other located frames; a stream's frames must be read in
+// order, each byte once, and released before the next is located.
+class FrameSource {
+public:
+    virtual ~FrameSource() = default;
+
+    // True when frames carry a format of their own (YUV4MPEG2).
+    virtual bool HasOwnFormat() const = 0;
+
+    virtual FrameStatus Locate(int64_t frameNumber, LocatedFrame& frame) = 0;
+
+    // Reads count bytes of the located frame, offsetInFrame bytes into it.
+    virtual FrameStatus Read(const LocatedFrame& frame, uint8_t* buffer, int64_t count, int64_t offsetInFrame) = 0;
+
+    // Done with the frame: a file of its own is checked to end there and closed.
+    virtual FrameStatus Release(LocatedFrame& frame);
+
+    // Asks the kernel ahead of time for up to maxBytes of a frame that will
+    // be located later. Changes nothing a run prints.
+    virtual void ReadAhead(int64_t frameNumber, int64_t maxBytes);
+};
+
+#endif

@@ -1,0 +1,163 @@
+#include "input/y4m_file_source.h"
+
+#include <cstring>
+#include <utility>
+
+#include "common/file_read.h"
+#include "common/line_reader.h"
+#include "format/y4m_header.h"
+#include "input/frame_messages.h"
+
+namespace {
+
+constexpr int64_t kPlainFrameLine = 6;  // "FRAME\n"
+
+// Reads the line at offset, without its line break, in chunks: a file can
+// be read past the line at no cost.
+LineRead ReadLineAt(int file, int64_t offset, std::string& line)
+{
+    const LineBytes bytesAt = [file, offset](uint8_t* buffer, int64_t count, int64_t lineOffset) {
+        return ReadUpTo(file, buffer, count, offset + lineOffset);
+    };
+    return ReadLine(bytesAt, 512, kMaxY4mLineBytes, line);
+}
+
+FrameStatus WholeFrameAt(int64_t samples, int64_t length, const Y4mLayout& layout, int64_t frameNumber,
+                         const std::string& name, int64_t& samplesOffset)
+{
+    if (length - samples < layout.format.frameBytes)
+        return FrameCutShort(frameNumber, name);
+    samplesOffset = samples;
+    return {};
+}
+
+// Reads the FRAME line at lineStart and finds the frame's samples, once they
+// are known to lie wholly in the file.
+FrameStatus FrameSamplesAt(int file, int64_t length, int64_t lineStart, const Y4mLayout& layout, int64_t frameNumber,
+                           const std::string& name, int64_t& samplesOffset)
+{
+    if (lineStart >= length)
+        return CantFindFrame(frameNumber, name);
+    std::string line;
+    const LineRead read = ReadLineAt(file, lineStart, line);
+    if (read == LineRead::Failed)
+        return CantReadFile(name);
+    if (read != LineRead::Line || !IsY4mFrameLine(line))
+        return NoFrameMarker(frameNumber, name);
+    return WholeFrameAt(lineStart + static_cast<int64_t>(line.size()) + 1, length, layout, frameNumber, name,
+                        samplesOffset);
+}
+
+// Walks the FRAME lines from the last frame found so far up to frameNumber.
+FrameStatus WalkToFrame(Y4mLayout& layout, int file, int64_t length, int64_t frameNumber, const std::string& name,
+                        int64_t& samplesOffset)
+{
+    while (static_cast<int64_t>(layout.frameSamples.size()) <= frameNumber) {
+        const int64_t next = layout.frameSamples.empty() ? layout.firstFrame
+                                                         : layout.frameSamples.back() + layout.format.frameBytes;
+        const auto walked = static_cast<int64_t>(layout.frameSamples.size());
+        int64_t samples = 0;
+        const FrameStatus status = FrameSamplesAt(file, length, next, layout, walked, name, samples);
+        if (!status.Found())
+            return status;
+        layout.frameSamples.push_back(samples);
+    }
+    samplesOffset = layout.frameSamples[static_cast<size_t>(frameNumber)];
+    return {};
+}
+
+}  // namespace
+
+FrameStatus ReadY4mLayout(int file, const std::string& name, Y4mLayout& layout)
+{
+    std::string header;
+    std::string why;
+    const LineRead read = ReadLineAt(file, 0, header);
+    if (read == LineRead::Failed)
+        return CantReadFile(name);
+    if (read != LineRead::Line)
+        why = "the header line does not end";
+    else if (ParseY4mHeader(header, layout.format, why))
+        why.clear();
+    if (!why.empty())
+        return BadY4mHeader(name, why);
+    layout.firstFrame = static_cast<int64_t>(header.size()) + 1;
+    return {};
+}
+
+FrameStatus LocateY4mFrame(Y4mLayout& layout, int file, int64_t length, int64_t frameNumber, const std::string& name,
+                           int64_t& samplesOffset)
+{
+    if (frameNumber < 0)
+        return CantFindFrame(frameNumber, name);
+    if (!layout.plainFrames)
+        return WalkToFrame(layout, file, length, frameNumber, name, samplesOffset);
+
+    // Parameters only ever lengthen a frame, so a frame whose plain place lies
+    // past the end of the file is not in it at all.
+    const int64_t stride = kPlainFrameLine + layout.format.frameBytes;
+    if (layout.firstFrame >= length || frameNumber > (length - layout.firstFrame) / stride)
+        return CantFindFrame(frameNumber, name);
+    const int64_t lineStart = layout.firstFrame + frameNumber * stride;
+    if (lineStart == length)
+        return CantFindFrame(frameNumber, name);
+    uint8_t marker[kPlainFrameLine];
+    const int64_t got = ReadUpTo(file, marker, kPlainFrameLine, lineStart);
+    if (got < 0)
+        return CantReadFile(name);
+    if (got == kPlainFrameLine && std::memcmp(marker, "FRAME\n", kPlainFrameLine) == 0)
+        return WholeFrameAt(lineStart + kPlainFrameLine, length, layout, frameNumber, name, samplesOffset);
+    // Not where a plain file would have it: some FRAME line has parameters
+    // (or the file is damaged), so walk the lines to find out which.
+    layout.plainFrames = false;
+    return WalkToFrame(layout, file, length, frameNumber, name, samplesOffset);
+}
+
+Y4mFileSource::Y4mFileSource(std::string name, std::optional<FrameFormat> givenFormat)
+    : name_(std::move(name)), givenFormat_(std::move(givenFormat))
+{
+}
+
+Y4mFileSource::~Y4mFileSource()
+{
+    if (file_ >= 0)
+        CloseFile(file_);
+}
+
+FrameStatus Y4mFileSource::Open()
+{
+    const int file = OpenForReading(name_);
+    if (file < 0)
+        return AsFailure(CantFindFile(name_));
+    length_ = ReadableLength(file);
+    FrameStatus status = length_ < 0 ? CantReadFile(name_) : ReadY4mLayout(file, name_, layout_);
+    if (status.Found())
+        status = CheckGivenFormat(givenFormat_, layout_.format, name_);
+    if (!status.Found()) {
+        CloseFile(file);
+        return status;
+    }
+    file_ = file;
+    return {};
+}
+
+FrameStatus Y4mFileSource::Locate(int64_t frameNumber, LocatedFrame& frame)
+{
+    if (file_ < 0) {
+        const FrameStatus status = Open();
+        if (!status.Found())
+            return status;
+    }
+    frame.frameNumber = frameNumber;
+    frame.name = name_;
+    frame.format = layout_.format;
+    frame.file = file_;
+    return LocateY4mFrame(layout_, file_, length_, frameNumber, name_, frame.offset);
+}
+
+FrameStatus Y4mFileSource::Read(const LocatedFrame& frame, uint8_t* buffer, int64_t count, int64_t offsetInFrame)
+{
+    if (!ReadExactly(frame.file, buffer, count, frame.offset + offsetInFrame))
+        return CantReadFile(frame.name);
+    return {};
+}

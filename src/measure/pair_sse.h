@@ -1,0 +1,55 @@
+#ifndef SEQMETER_MEASURE_PAIR_SSE_H
+#define SEQMETER_MEASURE_PAIR_SSE_H
+
+#include <cstdint>
+
+#include "format/frame_format.h"
+#include "input/frame_source.h"
+#include "measure/frame_result.h"
+
+// Frames are read and measured in blocks of this many bytes, one block of the
+// original and then the same range of the reconstruction, so that the kernel
+// finds both in the core's own cache, and memory does not grow with frames.
+constexpr int64_t kBlockBytes = 256 * 1024;
+
+// What each buffer holds: a read block, or SSIM's bands of four rows of a
+// plane up to the widest it measures (4 rows of 65536 16-bit samples). Pages
+// that no read reaches cost no memory.
+constexpr int64_t kBufferBytes = 2 * kBlockBytes;
+
+// The two block buffers of one measuring thread, allocated once.
+struct BlockBuffers {
+    uint8_t* org = nullptr;
+    uint8_t* rec = nullptr;
+};
+
+// False when the buffers cannot be had.
+bool AllocateBlockBuffers(BlockBuffers& buffers);
+void ReleaseBlockBuffers(BlockBuffers& buffers);
+
+// The two located frames of one position, which share one format, and the
+// sources that read them.
+struct FramePair {
+    FrameSource& orgSource;
+    const LocatedFrame& org;
+    FrameSource& recSource;
+    const LocatedFrame& rec;
+};
+
+// Reads count bytes of both frames, offset bytes into them, into the
+// buffers: the original first, as every block of a run.
+FrameStatus ReadPairBytes(const FramePair& pair, const BlockBuffers& buffers, int64_t offset, int64_t count,
+                          int64_t& readNanoseconds);
+
+// Reads the pair block by block, each block split where a plane ends, and
+// sums every plane's squared errors: the one block loop of every container.
+FrameStatus MeasurePairSse(const FramePair& pair, const BlockBuffers& buffers, PlaneSse& sse,
+                           int64_t& readNanoseconds);
+
+// The sum of squared errors of count bytes of samples of this format.
+uint64_t SseOfBytes(const FrameFormat& format, const uint8_t* org, const uint8_t* rec, int64_t count);
+
+// The steady clock in nanoseconds, for timing reads.
+int64_t NowNanoseconds();
+
+#endif

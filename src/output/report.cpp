@@ -1,0 +1,200 @@
+#include "output/report.h"
+
+#include <charconv>
+#include <cstdio>
+#include <iterator>
+#include <nlohmann/json.hpp>
+
+#include "kernels/psnr/psnr.h"
+
+namespace {
+
+// Names of the value line's columns, as the report keys them.
+const char* const kYuvColumns[] = {"y", "u", "v", "all"};
+const char* const kGrayColumns[] = {"y"};
+const char* const kWholeFileColumns[] = {"all"};
+
+const char* const* ColumnNames(const std::optional<FrameFormat>& format)
+{
+    if (!format.has_value())
+        return kWholeFileColumns;
+    return format->planeCount == 1 ? kGrayColumns : kYuvColumns;
+}
+
+int ColumnCount(const std::optional<FrameFormat>& format)
+{
+    return !format.has_value() || format->planeCount == 1 ? 1 : format->planeCount + 1;
+}
+
+// Text reaches the document through the JSON library: quotes, backslashes and
+// control characters escaped, and bytes that are not UTF-8 replaced by U+FFFD,
+// so that the document always parses.
+std::string JsonText(const std::string& text)
+{
+    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string JsonNumber(Uint128 value)
+{
+    char digits[40];
+    int length = 0;
+    do {
+        digits[length++] = static_cast<char>('0' + static_cast<int>(value % 10));
+        value /= 10;
+    } while (value != 0);
+    return std::string(std::make_reverse_iterator(digits + length), std::make_reverse_iterator(digits));
+}
+
+std::string JsonNumber(int64_t value)
+{
+    if (value >= 0)
+        return JsonNumber(Uint128(static_cast<uint64_t>(value)));
+    return std::string("-").append(JsonNumber(Uint128(0 - static_cast<uint64_t>(value))));
+}
+
+// The shortest text that reads back as the same double.
+std::string JsonNumber(double value)
+{
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return std::string(text, end);
+}
+
+std::string JsonTextOrNull(const std::string& text)
+{
+    return text.empty() ? "null" : JsonText(text);
+}
+
+// {"y":..,"u":..,"v":..,"all":..} of one value per column.
+template <typename Value>
+std::string ByColumn(const RunReport& report, const Value* values)
+{
+    const char* const* names = ColumnNames(report.format);
+    std::string object = "{";
+    for (int i = 0; i < ColumnCount(report.format); ++i) {
+        object += i == 0 ? "\"" : ",\"";
+        object += names[i];
+        object += "\":";
+        object += JsonNumber(values[i]);
+    }
+    return object + "}";
+}
+
+std::string Header(const RunReport& report, const RunSettings& settings)
+{
+    std::string header = std::string("{\"version\":") + JsonText(SEQMETER_VERSION) + ",\"columns\":[";
+    const char* const* names = ColumnNames(report.format);
+    for (int i = 0; i < ColumnCount(report.format); ++i) {
+        header += i == 0 ? "\"" : ",\"";
+        header += names[i];
+        header += "\"";
+    }
+    header += "],\"metrics\":[";
+    for (size_t i = 0; i < report.metrics.size(); ++i) {
+        header += i == 0 ? "\"" : ",\"";
+        header += MetricName(report.metrics[i]);
+        header += "\"";
+    }
+    header += "],\"format\":";
+    if (report.format.has_value()) {
+        const FrameFormat& format = *report.format;
+        header += std::string("{\"width\":") + JsonNumber(format.width) + ",\"height\":" + JsonNumber(format.height) +
+                  ",\"pixel_format\":" + JsonText(PixelFormatName(format)) +
+                  ",\"bit_depth\":" + JsonNumber(int64_t{format.bitDepth}) + "}";
+    } else {
+        header += "null";
+    }
+    header += std::string(",\"settings\":{\"nStart\":") + JsonNumber(int64_t{settings.nStart}) +
+              ",\"nEnd\":" + JsonNumber(int64_t{settings.nEnd}) +
+              ",\"nStartRec\":" + JsonNumber(int64_t{settings.nStartRec}) +
+              ",\"orgfile\":" + JsonText(settings.orgfile) + ",\"recfile\":" + JsonText(settings.recfile) +
+              ",\"psnrfile\":" + JsonTextOrNull(settings.psnrfile) +
+              ",\"listfile\":" + JsonTextOrNull(settings.listfile) + "},\"frames\":[\n";
+    return header;
+}
+
+}  // namespace
+
+RunReport OpenReport(const std::string& reportfile)
+{
+    RunReport report;
+    report.name = reportfile;
+    if (!reportfile.empty())
+        report.created = CreateAtomicFile(reportfile, report.file);
+    return report;
+}
+
+void AddReportFrame(RunReport& report, const RunSettings& settings, const PositionSource& source,
+                    const FrameFormat* format, const std::vector<Metric>& metrics, const FrameResult& result)
+{
+    if (!report.created)
+        return;
+    if (report.frames == 0) {
+        if (format != nullptr)
+            report.format = *format;
+        report.metrics = metrics;
+        report.ssim = HasMetric(metrics, Metric::Ssim);
+        std::fputs(Header(report, settings).c_str(), report.file.stream);
+    }
+    const std::string frame = std::string(report.frames == 0 ? "{" : ",\n{") +
+                              "\"position\":" + JsonNumber(source.position) +
+                              ",\"org_frame\":" + JsonNumber(source.orgFrame) +
+                              ",\"rec_frame\":" + JsonNumber(source.recFrame) +
+                              ",\"org_file\":" + JsonText(source.orgFile) + ",\"rec_file\":" + JsonText(source.recFile) +
+                              ",\"samples\":" + ByColumn(report, result.samples) +
+                              ",\"sse\":" + ByColumn(report, result.sse) + ",\"psnr\":" + ByColumn(report, result.psnr) +
+                              (report.ssim ? ",\"ssim\":" + ByColumn(report, result.ssim) : std::string()) + "}";
+    std::fputs(frame.c_str(), report.file.stream);
+
+    for (int i = 0; i < result.columnCount; ++i) {
+        ColumnTotals& totals = report.totals[i];
+        const double psnr = result.psnr[i];
+        totals.psnrMin = report.frames == 0 || psnr < totals.psnrMin ? psnr : totals.psnrMin;
+        totals.psnrMax = report.frames == 0 || psnr > totals.psnrMax ? psnr : totals.psnrMax;
+        totals.psnrSum += psnr;
+        const double value = result.ssim[i];
+        totals.ssimMin = report.frames == 0 || value < totals.ssimMin ? value : totals.ssimMin;
+        totals.ssimMax = report.frames == 0 || value > totals.ssimMax ? value : totals.ssimMax;
+        totals.ssimSum += value;
+        totals.sse += result.sse[i];
+        totals.samples += static_cast<uint64_t>(result.samples[i]);
+    }
+    ++report.frames;
+}
+
+void FinishReport(RunReport& report)
+{
+    if (report.name.empty())
+        return;
+    if (report.created) {
+        const int64_t peak = report.format.has_value() ? PeakValue(*report.format) : 255;
+        double mean[kMaxColumns];
+        double global[kMaxColumns];
+        double minimum[kMaxColumns];
+        double maximum[kMaxColumns];
+        double ssimMean[kMaxColumns];
+        double ssimMinimum[kMaxColumns];
+        double ssimMaximum[kMaxColumns];
+        const auto frames = static_cast<double>(report.frames);
+        for (int i = 0; i < ColumnCount(report.format); ++i) {
+            const ColumnTotals& totals = report.totals[i];
+            mean[i] = totals.psnrSum / frames;
+            global[i] = PsnrFromTotals(totals.sse, totals.samples, peak);
+            minimum[i] = totals.psnrMin;
+            maximum[i] = totals.psnrMax;
+            ssimMean[i] = totals.ssimSum / frames;
+            ssimMinimum[i] = totals.ssimMin;
+            ssimMaximum[i] = totals.ssimMax;
+        }
+        std::string summary = std::string("\n],\"summary\":{\"frames\":") + JsonNumber(report.frames) +
+                              ",\"psnr\":{\"mean\":" + ByColumn(report, mean) + ",\"global\":" + ByColumn(report, global) +
+                              ",\"min\":" + ByColumn(report, minimum) + ",\"max\":" + ByColumn(report, maximum) + "}";
+        if (report.ssim)
+            summary += std::string(",\"ssim\":{\"mean\":") + ByColumn(report, ssimMean) +
+                       ",\"min\":" + ByColumn(report, ssimMinimum) + ",\"max\":" + ByColumn(report, ssimMaximum) + "}";
+        summary += "}}\n";
+        std::fputs(summary.c_str(), report.file.stream);
+    }
+    if (!report.created || !CommitAtomicFile(report.file))
+        ErrorExit("Can't write file " + report.name);
+}

@@ -1,0 +1,64 @@
+#ifndef SEQMETER_OUTPUT_REPORT_H
+#define SEQMETER_OUTPUT_REPORT_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "common/settings.h"
+#include "common/wide_int.h"
+#include "format/frame_format.h"
+#include "format/metrics.h"
+#include "measure/frame_result.h"
+#include "output/atomic_file.h"
+
+// Where the frames of one position came from, as the report names them.
+struct PositionSource {
+    int64_t position = 0;
+    int64_t orgFrame = 0;
+    int64_t recFrame = 0;
+    std::string orgFile;
+    std::string recFile;
+};
+
+// Running totals of one column over the run, for the summary.
+struct ColumnTotals {
+    double psnrSum = 0;
+    double psnrMin = 0;
+    double psnrMax = 0;
+    double ssimSum = 0;
+    double ssimMin = 0;
+    double ssimMax = 0;
+    Uint128 sse = 0;
+    Uint128 samples = 0;
+};
+
+// The JSON report of a run (-j). Frames are written as they come, so its
+// memory does not grow with the run; the document takes the report's name
+// only once the run is complete.
+struct RunReport {
+    std::string name;  // empty: no report
+    bool created = false;
+    AtomicFile file;
+    int64_t frames = 0;
+    std::optional<FrameFormat> format;  // of the first frame; none without -f or .y4m
+    std::vector<Metric> metrics;        // in the value line's order
+    bool ssim = false;                  // frames carry SSIM too
+    ColumnTotals totals[kMaxColumns];
+};
+
+// Starts the report named by reportfile; nothing when it is empty. A report
+// that cannot be created is reported at the end of the run, after the
+// value lines.
+RunReport OpenReport(const std::string& reportfile);
+
+// Adds one position. format is null for frames without a format; metrics are
+// those the value lines print.
+void AddReportFrame(RunReport& report, const RunSettings& settings, const PositionSource& source,
+                    const FrameFormat* format, const std::vector<Metric>& metrics, const FrameResult& result);
+
+// Writes the summary and puts the report in place. Ends the run with "Can't
+// write file <name>" when it could not be written.
+void FinishReport(RunReport& report);
+
+#endif

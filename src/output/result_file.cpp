@@ -1,0 +1,38 @@
+#include "output/result_file.h"
+
+#include "common/settings.h"
+
+FILE* OpenResultFile(const std::string& psnrfile)
+{
+    if (psnrfile.empty())
+        return nullptr;
+    FILE* results = std::fopen(psnrfile.c_str(), "w");
+    if (results == nullptr)
+        ErrorExit("Can't open file " + psnrfile);
+    return results;
+}
+
+void WriteValueLine(FILE* stream, const double* columns, int count)
+{
+    for (int i = 0; i < count; ++i)
+        std::fprintf(stream, i + 1 < count ? "%f " : "%f\n", columns[i]);
+}
+
+void WriteValues(FILE* resultFile, const FrameResult& result, const std::vector<Metric>& metrics)
+{
+    double columns[2 * kMaxColumns];
+    int count = 0;
+    for (const Metric metric : metrics)
+        for (int i = 0; i < result.columnCount; ++i)
+            columns[count++] = metric == Metric::Psnr ? result.psnr[i] : result.ssim[i];
+    WriteValueLine(stdout, columns, count);
+    if (resultFile != nullptr)
+        WriteValueLine(resultFile, columns, count);
+}
+
+void CloseResultFile(FILE* results, const std::string& psnrfile)
+{
+    const bool failed = std::ferror(results) != 0;
+    if (std::fclose(results) != 0 || failed)
+        ErrorExit("Can't write file " + psnrfile);
+}

@@ -1,0 +1,53 @@
+#include "run/run_checks.h"
+
+NamePattern CheckedNamePattern(const std::string& pattern)
+{
+    NamePattern parsed;
+    if (!ParseNamePattern(pattern, parsed))
+        ErrorExit("Unsupported name pattern " + pattern +
+                  " (literal text and at most one integer conversion such as %02d)");
+    return parsed;
+}
+
+std::optional<FrameFormat> CheckedFrameFormat(const std::optional<std::string>& text)
+{
+    if (!text.has_value())
+        return std::nullopt;
+    FrameFormat format;
+    std::string why;
+    if (!ParseFrameFormat(*text, format, why))
+        ErrorExit("Unsupported frame format " + *text + ": " + why);
+    return format;
+}
+
+void CheckOneSideReadsStandardInput(const RunSettings& settings)
+{
+    if (settings.orgfile == "-" && settings.recfile == "-")
+        ErrorExit("Only one side can read standard input");
+}
+
+std::vector<Metric> CheckedMetrics(const std::optional<std::string>& text)
+{
+    std::vector<Metric> metrics{Metric::Psnr};
+    std::string why;
+    if (text.has_value() && !ParseMetrics(*text, metrics, why))
+        ErrorExit("Unsupported metrics " + *text + ": " + why);
+    return metrics;
+}
+
+void CheckSideHasFormat(const std::string& pattern, bool hasOwnFormat, const std::optional<FrameFormat>& givenFormat)
+{
+    if (!givenFormat.has_value() && !hasOwnFormat)
+        ErrorExit("No frame format for " + pattern + ": give -f WIDTHxHEIGHT[:PIXFMT], as the other side is YUV4MPEG2");
+}
+
+void CheckSsimCanMeasure(const std::vector<Metric>& metrics, bool formatted, const RunSettings& settings,
+                         const std::optional<FrameFormat>& givenFormat)
+{
+    if (!HasMetric(metrics, Metric::Ssim))
+        return;
+    if (!formatted)
+        ErrorExit("Metric ssim needs a frame format: give -f WIDTHxHEIGHT[:PIXFMT] or a .y4m file");
+    if (givenFormat.has_value() && !SsimRefusal(*givenFormat).empty())
+        ErrorExit("Unsupported frame format " + *settings.format + " for ssim: " + SsimRefusal(*givenFormat));
+}

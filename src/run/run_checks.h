@@ -1,0 +1,35 @@
+#ifndef SEQMETER_RUN_RUN_CHECKS_H
+#define SEQMETER_RUN_RUN_CHECKS_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/settings.h"
+#include "format/frame_format.h"
+#include "format/metrics.h"
+#include "format/name_pattern.h"
+
+// The checks a run makes of its settings before it opens anything. Each ends
+// the run with its message when the check fails.
+
+NamePattern CheckedNamePattern(const std::string& pattern);
+
+// None when -f is not given.
+std::optional<FrameFormat> CheckedFrameFormat(const std::optional<std::string>& text);
+
+// Standard input cannot be split between the two sides.
+void CheckOneSideReadsStandardInput(const RunSettings& settings);
+
+// PSNR alone when -m is not given.
+std::vector<Metric> CheckedMetrics(const std::optional<std::string>& text);
+
+// A side whose frames have no format of their own takes -f's; with neither,
+// its bytes could not be split into planes.
+void CheckSideHasFormat(const std::string& pattern, bool hasOwnFormat, const std::optional<FrameFormat>& givenFormat);
+
+// SSIM needs planes, and -f's planes must be large enough for its windows.
+void CheckSsimCanMeasure(const std::vector<Metric>& metrics, bool formatted, const RunSettings& settings,
+                         const std::optional<FrameFormat>& givenFormat);
+
+#endif

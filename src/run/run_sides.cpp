@@ -1,0 +1,49 @@
+#include "run/run_sides.h"
+
+#include "format/y4m_header.h"
+#include "input/open_source.h"
+#include "input/stream_source.h"
+#include "run/run_checks.h"
+
+namespace {
+
+std::unique_ptr<FrameSource> OpenStreamOrNone(const std::string& patternText, const NamePattern& pattern,
+                                              const std::optional<FrameFormat>& givenFormat, bool keepLast)
+{
+    std::unique_ptr<FrameSource> stream;
+    if (!NamesStream(patternText, pattern))
+        return stream;
+    const FrameStatus status = StreamSource::Open(patternText, givenFormat, keepLast, stream);
+    if (!status.Found())
+        ErrorExit(status.message);
+    return stream;
+}
+
+// A stream tells by its header; a file by its name.
+bool HasOwnFormat(const std::unique_ptr<FrameSource>& stream, const std::string& patternText)
+{
+    return stream != nullptr ? stream->HasOwnFormat() : NamesY4mFile(patternText);
+}
+
+}  // namespace
+
+RunSides OpenRunSides(const RunSettings& settings, const NamePattern& orgPattern, const NamePattern& recPattern,
+                      const std::optional<FrameFormat>& givenFormat)
+{
+    RunSides sides;
+    // Only the original is ever asked for the same frame twice, by a list.
+    sides.org = OpenStreamOrNone(settings.orgfile, orgPattern, givenFormat, !settings.listfile.empty());
+    sides.rec = OpenStreamOrNone(settings.recfile, recPattern, givenFormat, false);
+    const bool orgOwnFormat = HasOwnFormat(sides.org, settings.orgfile);
+    const bool recOwnFormat = HasOwnFormat(sides.rec, settings.recfile);
+    sides.formatted = givenFormat.has_value() || orgOwnFormat || recOwnFormat;
+    if (sides.formatted) {
+        CheckSideHasFormat(settings.orgfile, orgOwnFormat, givenFormat);
+        CheckSideHasFormat(settings.recfile, recOwnFormat, givenFormat);
+    }
+    if (sides.org == nullptr)
+        sides.org = MakeFileSource(settings.orgfile, orgPattern, givenFormat, sides.formatted);
+    if (sides.rec == nullptr)
+        sides.rec = MakeFileSource(settings.recfile, recPattern, givenFormat, sides.formatted);
+    return sides;
+}

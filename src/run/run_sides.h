@@ -1,0 +1,28 @@
+#ifndef SEQMETER_RUN_RUN_SIDES_H
+#define SEQMETER_RUN_RUN_SIDES_H
+
+#include <memory>
+#include <optional>
+
+#include "common/settings.h"
+#include "format/frame_format.h"
+#include "format/name_pattern.h"
+#include "input/frame_source.h"
+
+// The two sides of a run and whether their frames are split into planes:
+// with -f or a YUV4MPEG2 side, frames are planes; otherwise every byte of a
+// frame file is one sample and each position prints one value, as the tool
+// always has.
+struct RunSides {
+    std::unique_ptr<FrameSource> org;
+    std::unique_ptr<FrameSource> rec;
+    bool formatted = false;
+};
+
+// Opens the streams among the two sides, which reads their headers, and
+// makes the sources of the others, which open their files when asked for a
+// frame. Ends the run with the message of the first side that fails.
+RunSides OpenRunSides(const RunSettings& settings, const NamePattern& orgPattern, const NamePattern& recPattern,
+                      const std::optional<FrameFormat>& givenFormat);
+
+#endif
