@@ -11,7 +11,8 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "install check: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
-for file in bin/seqmeter bin/seqmeter-plot share/man/man1/seqmeter.1 share/man/man1/seqmeter-plot.1; do
+for file in bin/seqmeter bin/seqmeter-plot bin/seqmeter-bd share/man/man1/seqmeter.1 share/man/man1/seqmeter-plot.1 \
+            share/man/man1/seqmeter-bd.1; do
     [ -f "$work/prefix/$file" ] || fail "$file was not installed"
 done
 
@@ -19,11 +20,14 @@ done
 cmp -s "$work/stdout" examples/expected-output.txt || fail "installed seqmeter printed something else"
 cmp -s "$work/example.txt" examples/expected-output.txt || fail "installed seqmeter wrote another result file"
 
-for page in seqmeter seqmeter-plot; do
+for page in seqmeter seqmeter-plot seqmeter-bd; do
     warnings=$(groff -ww -man -z "$work/prefix/share/man/man1/$page.1" 2>&1)
     [ -z "$warnings" ] || fail "$page.1 renders with warnings: $warnings"
     MANPATH="$work/prefix/share/man" man "$page" 2>/dev/null | grep -q "^NAME" || fail "man $page shows no page"
 done
+
+"$work/prefix/bin/seqmeter-bd" examples/bd/mpeg4.txt examples/bd/x264.txt >"$work/stdout"
+cmp -s "$work/stdout" examples/bd/expected-bd.txt || fail "installed seqmeter-bd printed something else"
 
 plot="$work/prefix/bin/seqmeter-plot"
 "$plot" -o "$work/example.png" "$work/example.txt"

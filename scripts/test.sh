@@ -20,6 +20,8 @@ command -v gnuplot >/dev/null || missing+=(gnuplot-nox)
 command -v dpkg-shlibdeps >/dev/null || missing+=(dpkg-dev)
 command -v man >/dev/null || missing+=(man-db)
 command -v groff >/dev/null || missing+=(groff-base)
+# A yardstick for seqmeter-bd's fits, never used by the tools.
+/usr/bin/python3 -c 'import scipy' 2>/dev/null || missing+=(python3-scipy)
 compgen -G '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' >/dev/null || missing+=(libclang-rt-dev)
 if [ ${#missing[@]} -gt 0 ]; then
     apt-get update -q && apt-get install -y -q "${missing[@]}"

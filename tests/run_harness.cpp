@@ -117,7 +117,7 @@ StartedRun StartSeqmeter(const std::string& dir, const std::string& outputDir, c
     run.outPath = outputDir + "/stdout";
     run.errPath = outputDir + "/stderr";
 
-    std::vector<std::string> argvText{SEQMETER_EXE};
+    std::vector<std::string> argvText{limits.executable.empty() ? std::string(SEQMETER_EXE) : limits.executable};
     argvText.insert(argvText.end(), words.begin(), words.end());
     std::vector<char*> argv;
     for (std::string& word : argvText)
@@ -167,6 +167,11 @@ RunOutput FinishSeqmeter(const StartedRun& run, RunLimits limits)
     result.out = limits.stdoutPath.empty() ? ReadFile(run.outPath) : std::string();
     result.err = limits.mergeOutputs ? std::string() : ReadFile(run.errPath);
     return result;
+}
+
+std::string SeqmeterBdPath()
+{
+    return SEQMETER_BD_EXE;
 }
 
 RunOutput RunSeqmeter(const std::string& dir, const std::vector<std::string>& words, RunLimits limits)

@@ -22,7 +22,11 @@ struct RunLimits {
     bool closeStdin = false;           // start the run with descriptor 0, 1 or 2 closed
     bool closeStdout = false;
     bool closeStderr = false;
+    std::string executable;            // another program of the family instead of seqmeter
 };
+
+// The built programs beside seqmeter.
+std::string SeqmeterBdPath();
 
 // A fresh folder under the system's temporary folder, removed with its contents
 // when the test ends.

@@ -1,0 +1,89 @@
+#include "bd/bd_delta.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "bd/bd_fit.h"
+#include "common/settings.h"
+
+namespace {
+
+std::vector<double> Qualities(const RdCurve& curve)
+{
+    std::vector<double> values;
+    for (const RdPoint& point : curve.points)
+        values.push_back(point.quality);
+    return values;
+}
+
+std::vector<double> LogRates(const RdCurve& curve)
+{
+    std::vector<double> values;
+    for (const RdPoint& point : curve.points)
+        values.push_back(std::log10(point.rate));
+    return values;
+}
+
+// The mean of test less anchor over [lo, hi], each a fit of y over x.
+FitPair MeanDifference(const std::vector<double>& anchorX, const std::vector<double>& anchorY,
+                       const std::vector<double>& testX, const std::vector<double>& testY, double lo, double hi)
+{
+    FitPair mean;
+    mean.pchip = (PchipIntegral(testX, testY, lo, hi) - PchipIntegral(anchorX, anchorY, lo, hi)) / (hi - lo);
+    const std::optional<double> anchorCubic = CubicIntegral(anchorX, anchorY, lo, hi);
+    const std::optional<double> testCubic = CubicIntegral(testX, testY, lo, hi);
+    if (anchorCubic.has_value() && testCubic.has_value())
+        mean.cubic = (*testCubic - *anchorCubic) / (hi - lo);
+    return mean;
+}
+
+std::optional<double> PercentOfRate(const std::optional<double>& meanLogDifference)
+{
+    if (!meanLogDifference.has_value())
+        return std::nullopt;
+    return (std::pow(10.0, *meanLogDifference) - 1) * 100;
+}
+
+std::string Range(const RdCurve& curve)
+{
+    char text[80];
+    std::snprintf(text, sizeof text, "%.4f to %.4f", curve.points.front().quality, curve.points.back().quality);
+    return text;
+}
+
+}  // namespace
+
+BdDelta CompareCurves(const RdCurve& anchor, const RdCurve& test)
+{
+    BdDelta delta;
+    // Points are sorted by rate and quality rises with it, so the ends of
+    // each curve are its extremes.
+    delta.qualityLow = std::max(anchor.points.front().quality, test.points.front().quality);
+    delta.qualityHigh = std::min(anchor.points.back().quality, test.points.back().quality);
+    if (delta.qualityLow >= delta.qualityHigh)
+        ErrorExit("The quality of " + anchor.file + " (" + Range(anchor) + ") and of " + test.file + " (" +
+                  Range(test) + ") do not overlap");
+    delta.anchorShare = (delta.qualityHigh - delta.qualityLow) /
+                        (anchor.points.back().quality - anchor.points.front().quality) * 100;
+
+    const std::vector<double> anchorQuality = Qualities(anchor);
+    const std::vector<double> testQuality = Qualities(test);
+    const std::vector<double> anchorLogRate = LogRates(anchor);
+    const std::vector<double> testLogRate = LogRates(test);
+    const FitPair logRate =
+        MeanDifference(anchorQuality, anchorLogRate, testQuality, testLogRate, delta.qualityLow, delta.qualityHigh);
+    delta.rate.pchip = PercentOfRate(logRate.pchip);
+    delta.rate.cubic = PercentOfRate(logRate.cubic);
+
+    const double logLow = std::max(anchorLogRate.front(), testLogRate.front());
+    const double logHigh = std::min(anchorLogRate.back(), testLogRate.back());
+    delta.ratesOverlap = logLow < logHigh;
+    if (delta.ratesOverlap) {
+        delta.rateLow = std::max(anchor.points.front().rate, test.points.front().rate);
+        delta.rateHigh = std::min(anchor.points.back().rate, test.points.back().rate);
+        delta.quality = MeanDifference(anchorLogRate, anchorQuality, testLogRate, testQuality, logLow, logHigh);
+    }
+    return delta;
+}

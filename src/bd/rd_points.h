@@ -1,0 +1,38 @@
+#ifndef SEQMETER_BD_RD_POINTS_H
+#define SEQMETER_BD_RD_POINTS_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// One encode: its rate and its quality, and the line that gave them.
+struct RdPoint {
+    double rate = 0;
+    double quality = 0;
+    int line = 0;
+};
+
+// The encodes of one encoder, sorted by rate, quality rising with it.
+struct RdCurve {
+    std::string file;
+    std::string label;
+    std::vector<RdPoint> points;
+};
+
+// Which figure of a seqmeter report is a point's quality:
+// summary.<metric>.<statistic>.<column>. Without a column, y where the
+// report has it, else all.
+struct QualityField {
+    std::string metric = "psnr";
+    std::string statistic = "mean";
+    std::optional<std::string> column;
+};
+
+// Reads a points file: one encode a line, "RATE QUALITY" or "RATE REPORT",
+// REPORT a seqmeter report named relative to the file's folder; blank lines
+// and lines starting with # are skipped. Ends the run, naming the file and
+// the line, for anything that is no such encode, and for points that cannot
+// make a curve.
+RdCurve ReadRdCurve(const std::string& file, const std::string& label, const QualityField& field);
+
+#endif
