@@ -1,7 +1,16 @@
 #include "bd/bd_run.h"
 
+#include <new>
+
+#include "common/settings.h"
+
 int main(int argc, char* argv[])
 {
-    RunBd(argc, argv);
+    // Memory that cannot be had ends the run with its own message, not an abort.
+    try {
+        RunBd(argc, argv);
+    } catch (const std::bad_alloc&) {
+        ErrorExit("Malloc error!");
+    }
     return 0;
 }

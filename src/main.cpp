@@ -1,7 +1,16 @@
 #include "run/run.h"
 
+#include <new>
+
+#include "common/settings.h"
+
 int main(int argc, char* argv[])
 {
-    RunSequence(argc, argv);
+    // Memory that cannot be had ends the run with its own message, not an abort.
+    try {
+        RunSequence(argc, argv);
+    } catch (const std::bad_alloc&) {
+        ErrorExit("Malloc error!");
+    }
     return 0;
 }

@@ -92,6 +92,20 @@ struct RunCase {
 // its bytes on standard output, standard error and in out.txt, and its status.
 void ExpectRun(const std::string& dir, const RunCase& c);
 
+// True in the AddressSanitizer build, whose reserved shadow memory no
+// address-space limit leaves room for.
+inline bool UnderAddressSanitizer()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#endif
+#endif
+    return false;
+}
+
 // Value lines worked out by hand: 10 log10(65025 / MSE), with MSE 0 taken as 1e-5.
 inline const std::string kIdentical = "98.130804\n";  // MSE 0
 inline const std::string kOffByOne = "48.130804\n";   // MSE 1

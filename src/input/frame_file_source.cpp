@@ -49,7 +49,15 @@ FrameStatus FrameFileSource::Locate(int64_t frameNumber, LocatedFrame& frame)
     if (frame.file < 0)
         return CantFindFile(frame.name);
     const int64_t length = ReadableLength(frame.file);
-    const FrameStatus status = length < 0 ? CantReadFile(frame.name) : AsFailure(ReadFormat(frame, length));
+    FrameStatus status = length < 0 ? CantReadFile(frame.name) : AsFailure(ReadFormat(frame, length));
+    if (status.Found() && kind_ == FrameFileKind::Y4m) {
+        if (!firstFormat_.has_value())
+            firstFormat_ = frame.format;
+        else if (!SameFrameFormat(*firstFormat_, frame.format))
+            status = {FrameAnswer::Failed, "File " + frame.name + " holds frames of " +
+                                               DescribeFrameFormat(frame.format) + ", but the frames before it are " +
+                                               DescribeFrameFormat(*firstFormat_)};
+    }
     if (!status.Found()) {
         CloseFile(frame.file);
         frame.file = -1;

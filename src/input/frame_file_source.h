@@ -34,6 +34,8 @@ private:
     NamePattern pattern_;
     FrameFileKind kind_;
     std::optional<FrameFormat> givenFormat_;
+    // The format of the first YUV4MPEG2 frame file: every later one must match.
+    std::optional<FrameFormat> firstFormat_;
 };
 
 #endif

@@ -52,6 +52,12 @@ FrameStatus NotOneFrame(const std::string& name, int64_t length, int64_t frameLe
                    std::to_string(frameLength) + " bytes (" + DescribeFrameFormat(format) + ")");
 }
 
+FrameStatus NotWholeFrames(const std::string& name, int64_t length, const FrameFormat& format)
+{
+    return Failure("File " + name + " holds " + std::to_string(length) + " bytes, not a whole number of frames of " +
+                   std::to_string(format.frameBytes) + " bytes (" + DescribeFrameFormat(format) + ")");
+}
+
 FrameStatus CheckGivenFormat(const std::optional<FrameFormat>& givenFormat, const FrameFormat& found,
                              const std::string& name)
 {

@@ -19,6 +19,10 @@ FrameStatus BadY4mHeader(const std::string& name, const std::string& why);
 // A frame file must hold exactly frameLength bytes: one frame and its headers.
 FrameStatus NotOneFrame(const std::string& name, int64_t length, int64_t frameLength, const FrameFormat& format);
 
+// A raw sequence file must hold whole frames: any other length means -f
+// does not describe it, and every value measured from it would be wrong.
+FrameStatus NotWholeFrames(const std::string& name, int64_t length, const FrameFormat& format);
+
 // A YUV4MPEG2 header and -f, where both are given, must say the same.
 FrameStatus CheckGivenFormat(const std::optional<FrameFormat>& givenFormat, const FrameFormat& found,
                              const std::string& name);

@@ -15,6 +15,16 @@ bool NamesStream(const std::string& patternText, const NamePattern& pattern)
     return !pattern.hasConversion && stat(patternText.c_str(), &status) == 0 && S_ISFIFO(status.st_mode);
 }
 
+bool SameStream(const std::string& orgText, const std::string& recText)
+{
+    struct stat org;
+    struct stat rec;
+    const auto identify = [](const std::string& text, struct stat& status) {
+        return text == "-" ? fstat(0, &status) == 0 : stat(text.c_str(), &status) == 0;
+    };
+    return identify(orgText, org) && identify(recText, rec) && org.st_dev == rec.st_dev && org.st_ino == rec.st_ino;
+}
+
 std::unique_ptr<FrameSource> MakeFileSource(const std::string& patternText, const NamePattern& pattern,
                                             const std::optional<FrameFormat>& givenFormat, bool formatted)
 {

@@ -13,6 +13,10 @@
 // a pipe (a process substitution is one): such a side is a stream.
 bool NamesStream(const std::string& patternText, const NamePattern& pattern);
 
+// True when two stream sides would read one and the same pipe or FIFO,
+// which would split its frames between them or wait for ever.
+bool SameStream(const std::string& orgText, const std::string& recText);
+
 // The source of a side that is no stream, picked by the pattern: a file per
 // frame where it has a conversion, else one file holding the sequence; raw
 // samples or YUV4MPEG2 by the name's ending. Without formatted, each frame

@@ -21,9 +21,12 @@ FrameStatus RawFileSource::Open()
     if (file < 0)
         return AsFailure(CantFindFile(name_));
     length_ = ReadableLength(file);
-    if (length_ < 0) {
+    const FrameStatus status = length_ < 0                          ? CantReadFile(name_)
+                               : length_ % format_.frameBytes != 0 ? NotWholeFrames(name_, length_, format_)
+                                                                    : FrameStatus{};
+    if (!status.Found()) {
         CloseFile(file);
-        return CantReadFile(name_);
+        return status;
     }
     file_ = file;
     return {};

@@ -26,6 +26,8 @@ FrameStatus StreamSource::Open(const std::string& name, const std::optional<Fram
     const int64_t got = stream->ReadSome(reinterpret_cast<uint8_t*>(start.data()), static_cast<int64_t>(start.size()));
     if (got < 0)
         return CantReadFile(name);
+    if (got == 0)
+        return {FrameAnswer::Failed, "Stream " + name + " is empty"};
     start.resize(static_cast<size_t>(got));
     if (start == kY4mMagic) {
         std::string rest;

@@ -31,6 +31,10 @@ RunSides OpenRunSides(const RunSettings& settings, const NamePattern& orgPattern
                       const std::optional<FrameFormat>& givenFormat)
 {
     RunSides sides;
+    // Only streams are compared: one regular file may well be on both sides.
+    if (NamesStream(settings.orgfile, orgPattern) && NamesStream(settings.recfile, recPattern) &&
+        SameStream(settings.orgfile, settings.recfile))
+        ErrorExit("Files " + settings.orgfile + " and " + settings.recfile + " are one stream: each side needs its own");
     // Only the original is ever asked for the same frame twice, by a list.
     sides.org = OpenStreamOrNone(settings.orgfile, orgPattern, givenFormat, !settings.listfile.empty());
     sides.rec = OpenStreamOrNone(settings.recfile, recPattern, givenFormat, false);

@@ -78,14 +78,15 @@ TEST(Streams, SameLinesAsFromFiles)
          raw.substr(0, 2 * kQcif420), {"-a", "0", "-b", "1", "-s", "rec.y4m", "-r", "s.yuv", "-f", "176x144"},
          "Error: Can't find frame 2 in file -\n", 255},
         {"a raw stream cut inside a frame", {"-a", "0", "-b", "2", "-s", "rec.y4m", "-r", "-", "-f", "176x144"},
-         raw.substr(0, 2 * kQcif420 + 100), {"-a", "0", "-b", "1", "-s", "rec.y4m", "-r", "s.yuv", "-f", "176x144"},
+         raw.substr(0, 2 * kQcif420 + 100), {"-a", "0", "-b", "1", "-s", "rec.y4m", "-r", "two.yuv", "-f", "176x144"},
          "Error: Frame 2 of file - is cut short\n", 255},
     };
     for (const StreamCase& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         WriteFiles(dir.path, {{"rec.y4m", rec}, {"s.y4m", c.stream}, {"s.yuv", c.stream}, {"list", "0\n2\n2\n"},
-                              {"back", "1\n0\n"}});
+                              {"back", "1\n0\n"},
+                              {"two.yuv", raw.substr(0, 2 * kQcif420)}});
         const RunOutput fromFiles = RunSeqmeter(dir.path, c.fileWords);
         int writerStatus = -1;
         const RunOutput fromStream = RunWithStream(dir.path, c.words, c.stream, true, writerStatus, 7777, 50);
@@ -145,10 +146,46 @@ TEST(Streams, Refused)
     EXPECT_EQ(both.err, "Error: Only one side can read standard input\n");
     EXPECT_EQ(both.status, 255);
     EXPECT_FALSE(FileExists(dir.path + "/out.txt"));
+    const RunOutput empty = RunWithStream(dir.path, {"-a", "0", "-b", "0", "-s", "-", "-r", "r"}, "", true, writerStatus);
+    EXPECT_EQ(empty.err, "Error: Stream - is empty\n");
+    EXPECT_EQ(empty.out, "");
+    EXPECT_EQ(empty.status, 255);
+    // One pipe on both sides would split its frames between them, one FIFO
+    // named twice wait for ever: both are refused before anything is read.
+    for (const std::vector<std::string>& sides : {std::vector<std::string>{"-", "/dev/stdin"},
+                                                   std::vector<std::string>{"fifo", "fifo"}}) {
+        const RunOutput twice =
+            RunWithStream(dir.path, {"-a", "0", "-b", "0", "-s", sides[0], "-r", sides[1], "-f", "2x2:gray"},
+                          Flat(8, 0), true, writerStatus);
+        EXPECT_EQ(twice.err, "Error: Files " + sides[0] + " and " + sides[1] + " are one stream: each side needs its own\n");
+        EXPECT_EQ(twice.out, "");
+        EXPECT_EQ(twice.status, 255);
+    }
     // A file named "-" is still reached as ./-.
     WriteFiles(dir.path, {{"-", Flat(4, 1)}});
     const RunOutput dotted = RunSeqmeter(dir.path, {"-a", "0", "-b", "0", "-s", "./-", "-r", "r"});
     EXPECT_EQ(dotted.out, kOffByOne);
+}
+
+TEST(Streams, MemoryThatCannotBeHadIsAnErrorNotAnAbort)
+{
+    if (UnderAddressSanitizer())
+        GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+    // With a list, a stream keeps its last frame: 80 GB of it here.
+    TempDir dir;
+    WriteFiles(dir.path, {{"list", "0\n"}, {"r", Flat(16, 0)}});
+    const std::string fifo = dir.path + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int writer = StartWriter(fifo, Flat(4096, 0), 4096, 0);
+    RunLimits limits;
+    limits.stdinPath = fifo;
+    limits.addressSpaceBytes = uint64_t{1} << 30;
+    const RunOutput output = RunSeqmeter(
+        dir.path, {"-a", "0", "-b", "0", "-s", "-", "-r", "r", "-f", "200000x200000:gray16le", "-l", "list"}, limits);
+    FinishWriter(writer);
+    EXPECT_EQ(output.out, "");
+    EXPECT_EQ(output.err, "Error: Malloc error!\n");
+    EXPECT_EQ(output.status, 255);
 }
 
 }  // namespace

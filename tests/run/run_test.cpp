@@ -175,18 +175,6 @@ TEST(Run, FramesAroundTheReadBlockSize)
     }
 }
 
-bool UnderAddressSanitizer()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return true;
-#endif
-#endif
-    return false;
-}
-
 TEST(Run, HugeEndNeedsNoMemoryUpFront)
 {
     if (UnderAddressSanitizer())
