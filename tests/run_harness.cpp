@@ -182,11 +182,11 @@ RunOutput RunSeqmeter(const std::string& dir, const std::vector<std::string>& wo
     return FinishSeqmeter(StartSeqmeter(dir, outputs.path, words, limits), limits);
 }
 
-void ExpectRun(const std::string& dir, const RunCase& c)
+void ExpectRun(const std::string& dir, const RunCase& c, RunLimits limits)
 {
     SCOPED_TRACE(c.name);
     WriteFiles(dir, c.files);
-    const RunOutput output = RunSeqmeter(dir, c.words);
+    const RunOutput output = RunSeqmeter(dir, c.words, limits);
     EXPECT_EQ(output.out, c.out);
     EXPECT_EQ(output.err, c.err);
     EXPECT_EQ(output.status, c.status);

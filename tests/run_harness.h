@@ -90,7 +90,8 @@ struct RunCase {
 
 // Writes the case's files into dir, runs seqmeter there and expects exactly
 // its bytes on standard output, standard error and in out.txt, and its status.
-void ExpectRun(const std::string& dir, const RunCase& c);
+// limits.executable runs another program of the family instead.
+void ExpectRun(const std::string& dir, const RunCase& c, RunLimits limits = {});
 
 // True in the AddressSanitizer build, whose reserved shadow memory no
 // address-space limit leaves room for.

@@ -18,6 +18,9 @@ enum class LineRead {
     Failed,      // a read failed
 };
 
+// Larger chunks are read as this many bytes.
+constexpr int64_t kMaxLineChunk = 512;
+
 // Reads one line through readBytes, chunkBytes at a time: a stream passes 1,
 // so that nothing past the line is taken from it. A line of maxBytes or more,
 // its break included, is taken for one that never ends.

@@ -44,19 +44,17 @@ FrameStatus FrameFileSource::Locate(int64_t frameNumber, LocatedFrame& frame)
     frame.frameNumber = frameNumber;
     frame.name = FormatName(pattern_, frameNumber);
     frame.offset = 0;
-    frame.file = OpenForReading(frame.name);
     // A missing file is the one way a frame-file side has no frame k.
-    if (frame.file < 0)
-        return CantFindFile(frame.name);
-    const int64_t length = ReadableLength(frame.file);
-    FrameStatus status = length < 0 ? CantReadFile(frame.name) : AsFailure(ReadFormat(frame, length));
+    int64_t length = 0;
+    FrameStatus status = OpenWithLength(frame.name, frame.file, length);
+    if (!status.Found())
+        return status;
+    status = AsFailure(ReadFormat(frame, length));
     if (status.Found() && kind_ == FrameFileKind::Y4m) {
         if (!firstFormat_.has_value())
             firstFormat_ = frame.format;
         else if (!SameFrameFormat(*firstFormat_, frame.format))
-            status = {FrameAnswer::Failed, "File " + frame.name + " holds frames of " +
-                                               DescribeFrameFormat(frame.format) + ", but the frames before it are " +
-                                               DescribeFrameFormat(*firstFormat_)};
+            status = FormatChanged(frame.name, frame.format, *firstFormat_);
     }
     if (!status.Found()) {
         CloseFile(frame.file);
@@ -67,9 +65,7 @@ FrameStatus FrameFileSource::Locate(int64_t frameNumber, LocatedFrame& frame)
 
 FrameStatus FrameFileSource::Read(const LocatedFrame& frame, uint8_t* buffer, int64_t count, int64_t offsetInFrame)
 {
-    if (!ReadExactly(frame.file, buffer, count, frame.offset + offsetInFrame))
-        return CantReadFile(frame.name);
-    return {};
+    return ReadLocatedBytes(frame, buffer, count, offsetInFrame);
 }
 
 FrameStatus FrameFileSource::Release(LocatedFrame& frame)

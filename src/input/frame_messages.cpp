@@ -58,6 +58,17 @@ FrameStatus NotWholeFrames(const std::string& name, int64_t length, const FrameF
                    std::to_string(format.frameBytes) + " bytes (" + DescribeFrameFormat(format) + ")");
 }
 
+FrameStatus FormatChanged(const std::string& name, const FrameFormat& found, const FrameFormat& before)
+{
+    return Failure("File " + name + " holds frames of " + DescribeFrameFormat(found) + ", but the frames before it are " +
+                   DescribeFrameFormat(before));
+}
+
+FrameStatus StreamIsEmpty(const std::string& name)
+{
+    return Failure("Stream " + name + " is empty");
+}
+
 FrameStatus CheckGivenFormat(const std::optional<FrameFormat>& givenFormat, const FrameFormat& found,
                              const std::string& name)
 {

@@ -23,6 +23,11 @@ FrameStatus NotOneFrame(const std::string& name, int64_t length, int64_t frameLe
 // does not describe it, and every value measured from it would be wrong.
 FrameStatus NotWholeFrames(const std::string& name, int64_t length, const FrameFormat& format);
 
+// YUV4MPEG2 frame files must all hold frames of the format of the first.
+FrameStatus FormatChanged(const std::string& name, const FrameFormat& found, const FrameFormat& before);
+
+FrameStatus StreamIsEmpty(const std::string& name);
+
 // A YUV4MPEG2 header and -f, where both are given, must say the same.
 FrameStatus CheckGivenFormat(const std::optional<FrameFormat>& givenFormat, const FrameFormat& found,
                              const std::string& name);

@@ -1,5 +1,8 @@
 #include "input/frame_source.h"
 
+#include "common/file_read.h"
+#include "input/frame_messages.h"
+
 FrameStatus FrameSource::Release(LocatedFrame&)
 {
     return {};
@@ -7,4 +10,25 @@ FrameStatus FrameSource::Release(LocatedFrame&)
 
 void FrameSource::ReadAhead(int64_t, int64_t)
 {
+}
+
+FrameStatus OpenWithLength(const std::string& name, int& file, int64_t& length)
+{
+    file = OpenForReading(name);
+    if (file < 0)
+        return CantFindFile(name);
+    length = ReadableLength(file);
+    if (length < 0) {
+        CloseFile(file);
+        file = -1;
+        return CantReadFile(name);
+    }
+    return {};
+}
+
+FrameStatus ReadLocatedBytes(const LocatedFrame& frame, uint8_t* buffer, int64_t count, int64_t offsetInFrame)
+{
+    if (!ReadExactly(frame.file, buffer, count, frame.offset + offsetInFrame))
+        return CantReadFile(frame.name);
+    return {};
 }

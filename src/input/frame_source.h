@@ -65,4 +65,10 @@ public:
     virtual void ReadAhead(int64_t frameNumber, int64_t maxBytes);
 };
 
+// What every file-based source does with a file: open it and take its true
+// length (the file is closed again where there is none, and file is -1), and
+// read a located frame's bytes at its offset.
+FrameStatus OpenWithLength(const std::string& name, int& file, int64_t& length);
+FrameStatus ReadLocatedBytes(const LocatedFrame& frame, uint8_t* buffer, int64_t count, int64_t offsetInFrame);
+
 #endif

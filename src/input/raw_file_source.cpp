@@ -17,16 +17,14 @@ RawFileSource::~RawFileSource()
 
 FrameStatus RawFileSource::Open()
 {
-    const int file = OpenForReading(name_);
-    if (file < 0)
-        return AsFailure(CantFindFile(name_));
-    length_ = ReadableLength(file);
-    const FrameStatus status = length_ < 0                          ? CantReadFile(name_)
-                               : length_ % format_.frameBytes != 0 ? NotWholeFrames(name_, length_, format_)
-                                                                    : FrameStatus{};
-    if (!status.Found()) {
-        CloseFile(file);
+    // A missing sequence file is no frame past its end: a failure.
+    int file = -1;
+    const FrameStatus status = AsFailure(OpenWithLength(name_, file, length_));
+    if (!status.Found())
         return status;
+    if (length_ % format_.frameBytes != 0) {
+        CloseFile(file);
+        return NotWholeFrames(name_, length_, format_);
     }
     file_ = file;
     return {};
@@ -51,7 +49,5 @@ FrameStatus RawFileSource::Locate(int64_t frameNumber, LocatedFrame& frame)
 
 FrameStatus RawFileSource::Read(const LocatedFrame& frame, uint8_t* buffer, int64_t count, int64_t offsetInFrame)
 {
-    if (!ReadExactly(frame.file, buffer, count, frame.offset + offsetInFrame))
-        return CantReadFile(frame.name);
-    return {};
+    return ReadLocatedBytes(frame, buffer, count, offsetInFrame);
 }

@@ -27,15 +27,12 @@ FrameStatus StreamSource::Open(const std::string& name, const std::optional<Fram
     if (got < 0)
         return CantReadFile(name);
     if (got == 0)
-        return {FrameAnswer::Failed, "Stream " + name + " is empty"};
+        return StreamIsEmpty(name);
     start.resize(static_cast<size_t>(got));
     if (start == kY4mMagic) {
         std::string rest;
         std::string why;
-        const LineBytes next = [&stream](uint8_t* buffer, int64_t count, int64_t) {
-            return stream->ReadSome(buffer, count);
-        };
-        const LineRead read = ReadLine(next, 1, kMaxY4mLineBytes, rest);
+        const LineRead read = stream->ReadStreamLine(rest);
         if (read == LineRead::Failed)
             return CantReadFile(name);
         if (read != LineRead::Line)
@@ -80,12 +77,17 @@ int64_t StreamSource::ReadSome(uint8_t* buffer, int64_t count)
     return got < 0 ? got : done + got;
 }
 
+LineRead StreamSource::ReadStreamLine(std::string& line)
+{
+    // A byte at a time, so that nothing after the line is taken with it.
+    const LineBytes next = [this](uint8_t* buffer, int64_t count, int64_t) { return ReadSome(buffer, count); };
+    return ReadLine(next, 1, kMaxY4mLineBytes, line);
+}
+
 FrameStatus StreamSource::ReadFrameLine(int64_t frameNumber)
 {
-    // A byte at a time, so that nothing of the frame is taken with the line.
     std::string line;
-    const LineBytes next = [this](uint8_t* buffer, int64_t count, int64_t) { return ReadSome(buffer, count); };
-    const LineRead read = ReadLine(next, 1, kMaxY4mLineBytes, line);
+    const LineRead read = ReadStreamLine(line);
     if (read == LineRead::Failed)
         return CantReadFile(name_);
     if (read == LineRead::Line && IsY4mFrameLine(line))

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/line_reader.h"
 #include "format/frame_format.h"
 #include "input/frame_source.h"
 
@@ -32,6 +33,7 @@ public:
 private:
     StreamSource() = default;
     int64_t ReadSome(uint8_t* buffer, int64_t count);
+    LineRead ReadStreamLine(std::string& line);
     FrameStatus ReadFrameLine(int64_t frameNumber);
     FrameStatus DropFrame(int64_t frameNumber);
 

@@ -19,7 +19,7 @@ LineRead ReadLineAt(int file, int64_t offset, std::string& line)
     const LineBytes bytesAt = [file, offset](uint8_t* buffer, int64_t count, int64_t lineOffset) {
         return ReadUpTo(file, buffer, count, offset + lineOffset);
     };
-    return ReadLine(bytesAt, 512, kMaxY4mLineBytes, line);
+    return ReadLine(bytesAt, kMaxLineChunk, kMaxY4mLineBytes, line);
 }
 
 FrameStatus WholeFrameAt(int64_t samples, int64_t length, const Y4mLayout& layout, int64_t frameNumber,
@@ -126,11 +126,12 @@ Y4mFileSource::~Y4mFileSource()
 
 FrameStatus Y4mFileSource::Open()
 {
-    const int file = OpenForReading(name_);
-    if (file < 0)
-        return AsFailure(CantFindFile(name_));
-    length_ = ReadableLength(file);
-    FrameStatus status = length_ < 0 ? CantReadFile(name_) : ReadY4mLayout(file, name_, layout_);
+    // A missing sequence file is no frame past its end: a failure.
+    int file = -1;
+    FrameStatus status = AsFailure(OpenWithLength(name_, file, length_));
+    if (!status.Found())
+        return status;
+    status = ReadY4mLayout(file, name_, layout_);
     if (status.Found())
         status = CheckGivenFormat(givenFormat_, layout_.format, name_);
     if (!status.Found()) {
@@ -157,7 +158,5 @@ FrameStatus Y4mFileSource::Locate(int64_t frameNumber, LocatedFrame& frame)
 
 FrameStatus Y4mFileSource::Read(const LocatedFrame& frame, uint8_t* buffer, int64_t count, int64_t offsetInFrame)
 {
-    if (!ReadExactly(frame.file, buffer, count, frame.offset + offsetInFrame))
-        return CantReadFile(frame.name);
-    return {};
+    return ReadLocatedBytes(frame, buffer, count, offsetInFrame);
 }

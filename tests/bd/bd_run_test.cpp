@@ -67,18 +67,9 @@ Files ReportFiles(bool planes = true)
     return files;
 }
 
-struct BdCase {
-    const char* name;
-    std::vector<std::string> words;
-    Files files;
-    std::string out;
-    std::string err;
-    int status;
-};
-
 TEST(Bd, CasesPrintExactlyTheirBytes)
 {
-    const BdCase cases[] = {
+    const RunCase cases[] = {
         {"rates times 0.9", {"a.txt", "b.txt"}, {{"a.txt", kAnchor}, {"b.txt", kRatesTimes09}}, kTenPercentLess, "", 0},
         {"half a dB more", {"a.txt", "b.txt"}, {{"a.txt", kAnchor}, {"b.txt", kHalfDbMore}}, kHalfDbBetter, "", 0},
         {"points in any order", {"a.txt", "b.txt"},
@@ -164,14 +155,11 @@ TEST(Bd, CasesPrintExactlyTheirBytes)
         {"global SSIM", {"-m", "ssim", "-s", "global", "a.txt", "a.txt"}, {{"a.txt", kAnchor}}, "",
          "Error: Statistic global is only kept for psnr\n", 255},
     };
-    for (const BdCase& c : cases) {
-        SCOPED_TRACE(c.name);
+    RunLimits limits;
+    limits.executable = SeqmeterBdPath();
+    for (const RunCase& c : cases) {
         TempDir dir;
-        WriteFiles(dir.path, c.files);
-        const RunOutput output = RunBd(dir.path, c.words);
-        EXPECT_EQ(output.out, c.out);
-        EXPECT_EQ(output.err, c.err);
-        EXPECT_EQ(output.status, c.status);
+        ExpectRun(dir.path, c, limits);
     }
 }
 
