@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds seqmeter, seqmeter-bd and the tests (where GoogleTest is found) into
+# build/, in Release. Installs what the build needs first where it is
+# missing: the compiler, CMake and the header-only nlohmann-json, with
+# apt-get as root; without root it names the packages to install by hand.
+#   bash scripts/build.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+missing=()
+[ -f /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
+command -v c++ >/dev/null || missing+=(g++)
+command -v cmake >/dev/null || missing+=(cmake)
+if [ ${#missing[@]} -gt 0 ]; then
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "build: missing ${missing[*]}; install them (Debian: sudo apt-get install ${missing[*]})" >&2
+        exit 1
+    fi
+    apt-get update -q && apt-get install -y -q "${missing[@]}"
+fi
+cmake -S . -B build >/dev/null
+cmake --build build -j "$(nproc)"
