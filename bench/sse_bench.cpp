@@ -43,7 +43,7 @@ void BenchBlock(benchmark::State& state, SseKernel kernel)
 }
 
 // 16-bit samples holding 10-bit values, bytes counted as above.
-void BenchKernel16(benchmark::State& state, SseKernel kernel, int64_t samples)
+void BenchKernel16(benchmark::State& state, Sse16Kernel kernel, int64_t samples)
 {
     std::mt19937 random(7);
     std::vector<uint16_t> org(static_cast<size_t>(samples));
@@ -54,8 +54,10 @@ void BenchKernel16(benchmark::State& state, SseKernel kernel, int64_t samples)
     }
     const auto* orgBytes = reinterpret_cast<const uint8_t*>(org.data());
     const auto* recBytes = reinterpret_cast<const uint8_t*>(rec.data());
+    uint16_t bits = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(kernel(orgBytes, recBytes, samples));
+        benchmark::DoNotOptimize(kernel(orgBytes, recBytes, samples, bits));
+    benchmark::DoNotOptimize(bits);
     state.SetBytesProcessed(state.iterations() * samples * 4);
 }
 

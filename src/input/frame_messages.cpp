@@ -36,6 +36,12 @@ FrameStatus FrameCutShort(int64_t frameNumber, const std::string& name)
     return Failure("Frame " + std::to_string(frameNumber) + " of file " + name + " is cut short");
 }
 
+FrameStatus SampleAbovePeak(int64_t peak, int64_t frameNumber, const std::string& name)
+{
+    return Failure("Sample above " + std::to_string(peak) + " in frame " + std::to_string(frameNumber) + " of file " +
+                   name);
+}
+
 FrameStatus NoFrameMarker(int64_t frameNumber, const std::string& name)
 {
     return Failure("No FRAME marker for frame " + std::to_string(frameNumber) + " in file " + name);

@@ -26,6 +26,10 @@ FrameStatus NotWholeFrames(const std::string& name, int64_t length, const FrameF
 // YUV4MPEG2 frame files must all hold frames of the format of the first.
 FrameStatus FormatChanged(const std::string& name, const FrameFormat& found, const FrameFormat& before);
 
+// Samples of a depth below 16 bits can be no larger than its peak: a larger
+// one means the frame is not of the depth the format says.
+FrameStatus SampleAbovePeak(int64_t peak, int64_t frameNumber, const std::string& name);
+
 FrameStatus StreamIsEmpty(const std::string& name);
 
 // A YUV4MPEG2 header and -f, where both are given, must say the same.

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "input/frame_messages.h"
 #include "kernels/psnr/psnr.h"
 
 namespace {
@@ -65,7 +66,10 @@ FrameStatus MeasurePairSse(const FramePair& pair, const BlockBuffers& buffers, P
             const PlaneGeometry& geometry = format.planes[plane];
             const int64_t planeLeft = geometry.offset + geometry.bytes - (offset + done);
             const int64_t piece = count - done < planeLeft ? count - done : planeLeft;
-            sse.planes[plane] += SseOfBytes(format, buffers.org + done, buffers.rec + done, piece);
+            const FrameStatus checked =
+                AddSseOfBytes(pair, buffers.org + done, buffers.rec + done, piece, sse.planes[plane]);
+            if (!checked.Found())
+                return checked;
             done += piece;
             if (piece == planeLeft)
                 ++plane;
@@ -74,9 +78,23 @@ FrameStatus MeasurePairSse(const FramePair& pair, const BlockBuffers& buffers, P
     return {};
 }
 
-uint64_t SseOfBytes(const FrameFormat& format, const uint8_t* org, const uint8_t* rec, int64_t count)
+FrameStatus AddSseOfBytes(const FramePair& pair, const uint8_t* org, const uint8_t* rec, int64_t count, Uint128& sse)
 {
-    return format.bytesPerSample == 1 ? SumSquaredErrors(org, rec, count) : SumSquaredErrors16(org, rec, count / 2);
+    const FrameFormat& format = pair.org.format;
+    if (format.bytesPerSample == 1) {
+        sse += SumSquaredErrors(org, rec, count);
+        return {};
+    }
+    uint16_t sampleBits = 0;
+    sse += SumSquaredErrors16(org, rec, count / 2, sampleBits);
+    const int64_t peak = PeakValue(format);
+    if ((sampleBits & ~peak) == 0)
+        return {};
+    // Rare, so the side is found by a second look at the block.
+    uint16_t orgBits = 0;
+    SumSquaredErrors16(org, org, count / 2, orgBits);
+    const LocatedFrame& frame = (orgBits & ~peak) != 0 ? pair.org : pair.rec;
+    return SampleAbovePeak(peak, frame.frameNumber, frame.name);
 }
 
 int64_t NowNanoseconds()

@@ -46,8 +46,10 @@ FrameStatus ReadPairBytes(const FramePair& pair, const BlockBuffers& buffers, in
 FrameStatus MeasurePairSse(const FramePair& pair, const BlockBuffers& buffers, PlaneSse& sse,
                            int64_t& readNanoseconds);
 
-// The sum of squared errors of count bytes of samples of this format.
-uint64_t SseOfBytes(const FrameFormat& format, const uint8_t* org, const uint8_t* rec, int64_t count);
+// Adds the squared errors of count bytes of the pair's samples to sse. Fails
+// where a sample of a depth below 16 bits is above the depth's peak, naming
+// the first frame that holds one, the original before the reconstruction.
+FrameStatus AddSseOfBytes(const FramePair& pair, const uint8_t* org, const uint8_t* rec, int64_t count, Uint128& sse);
 
 // The steady clock in nanoseconds, for timing reads.
 int64_t NowNanoseconds();

@@ -7,14 +7,14 @@
 namespace {
 
 // Reads count bytes of both frames at offset within them and adds their
-// squared errors.
+// squared errors, once its samples are known to fit the depth.
 FrameStatus ReadPiece(const FramePair& pair, const BlockBuffers& buffers, int64_t offset, int64_t count, Uint128& sse,
                       int64_t& readNanoseconds)
 {
     const FrameStatus status = ReadPairBytes(pair, buffers, offset, count, readNanoseconds);
-    if (status.Found())
-        sse += SseOfBytes(pair.org.format, buffers.org, buffers.rec, count);
-    return status;
+    if (!status.Found())
+        return status;
+    return AddSseOfBytes(pair, buffers.org, buffers.rec, count, sse);
 }
 
 }  // namespace

@@ -124,6 +124,22 @@ const RunCase kFormatCases[] = {
      "Error: File r1 holds 25 bytes, not one frame of 24 bytes (4x4:yuv420p)\n", 255},
     {"missing sequence file", {"-a", "0", "-b", "0", "-s", "o.yuv", "-r", "z.yuv", "-f", "2x2:gray"}, {}, "",
      "Error: Can't find file o.yuv\n", 255},
+    // Samples above the depth's peak are no samples of that depth (8-bit data
+    // read as 10-bit, say): refused at their frame, naming the side.
+    {"a 10-bit sample above 1023 in a reconstruction",
+     {"-a", "0", "-b", "2", "-s", "o.yuv", "-r", "r.yuv", "-f", "2x2:gray10le", "-o", "out.txt"},
+     {{"o.yuv", Flat16(12, 5)}, {"r.yuv", Flat16(4, 5) + Flat16(3, 5) + Flat16(1, 1024) + Flat16(4, 5)}},
+     "110.197513\n", "Error: Sample above 1023 in frame 1 of file r.yuv\n", 255, "110.197513\n"},
+    {"a 12-bit sample above 4095 in an original frame file, where both sides have one",
+     {"-a", "3", "-b", "3", "-d", "3", "-s", "o%d", "-r", "r%d", "-f", "2x2:yuv444p12le"},
+     {{"o3", Flat16(1, 0) + Flat16(1, 4096) + Flat16(10, 0)}, {"r3", Flat16(1, 0xffff) + Flat16(11, 0)}}, "",
+     "Error: Sample above 4095 in frame 3 of file o3\n", 255},
+    {"SSIM's run checks the samples too",
+     {"-a", "0", "-b", "0", "-s", "o.yuv", "-r", "r.yuv", "-f", "8x8:gray10le", "-m", "ssim"},
+     {{"o.yuv", Flat16(64, 1)}, {"r.yuv", Flat16(63, 1) + Flat16(1, 0x8000)}}, "",
+     "Error: Sample above 1023 in frame 0 of file r.yuv\n", 255},
+    {"10-bit samples at 1023 are whole", {"-a", "0", "-b", "0", "-s", "o.yuv", "-r", "r.yuv", "-f", "2x2:gray10le"},
+     {{"o.yuv", Flat16(4, 1023)}, {"r.yuv", Flat16(4, 1023)}}, "110.197513\n", "", 0},
 
     // YUV4MPEG2.
     {"y4m sequences, plain FRAME lines", {"-a", "0", "-b", "2", "-s", "o.y4m", "-r", "z.y4m"},

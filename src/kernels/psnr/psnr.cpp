@@ -11,10 +11,10 @@ uint64_t SumSquaredErrors(const uint8_t* org, const uint8_t* rec, int64_t count)
     return kernel(org, rec, count);
 }
 
-uint64_t SumSquaredErrors16(const uint8_t* org, const uint8_t* rec, int64_t count)
+uint64_t SumSquaredErrors16(const uint8_t* org, const uint8_t* rec, int64_t count, uint16_t& sampleBits)
 {
-    static const SseKernel kernel = BestSse16Kernel();
-    return kernel(org, rec, count);
+    static const Sse16Kernel kernel = BestSse16Kernel();
+    return kernel(org, rec, count, sampleBits);
 }
 
 double PsnrFromSse(Uint128 sse, int64_t count, int64_t peak)

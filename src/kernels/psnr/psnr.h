@@ -10,8 +10,9 @@
 // frames up to 2^48 bytes (256 TiB): 65025 * 2^48 < 2^64.
 uint64_t SumSquaredErrors(const uint8_t* org, const uint8_t* rec, int64_t count);
 
-// The same over count 16-bit little-endian samples; exact for counts below 2^32.
-uint64_t SumSquaredErrors16(const uint8_t* org, const uint8_t* rec, int64_t count);
+// The same over count 16-bit little-endian samples; exact for counts below
+// 2^32. Every sample of both is ORed into sampleBits as well.
+uint64_t SumSquaredErrors16(const uint8_t* org, const uint8_t* rec, int64_t count, uint16_t& sampleBits);
 
 // PSNR in decibels of count samples whose squared errors add up to sse, with
 // the given peak sample value. A mean of 0 (or the 0/0 of an empty frame, or

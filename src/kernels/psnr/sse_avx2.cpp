@@ -44,14 +44,16 @@ uint64_t SumSquaredErrorsAvx2(const uint8_t* org, const uint8_t* rec, int64_t co
     return sum + SumSquaredErrorsSse2(org + i, rec + i, count - i);
 }
 
-uint64_t SumSquaredErrors16Avx2(const uint8_t* org, const uint8_t* rec, int64_t count)
+uint64_t SumSquaredErrors16Avx2(const uint8_t* org, const uint8_t* rec, int64_t count, uint16_t& sampleBits)
 {
     const __m256i zero = _mm256_setzero_si256();
     __m256i total = zero;
+    __m256i bits = zero;
     int64_t i = 0;
     for (; count - i >= 16; i += 16) {
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(org + 2 * i));
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rec + 2 * i));
+        bits = _mm256_or_si256(bits, _mm256_or_si256(a, b));
         const __m256i difference = _mm256_or_si256(_mm256_subs_epu16(a, b), _mm256_subs_epu16(b, a));
         // Each 32-bit square is whole only once both its halves are joined.
         const __m256i low = _mm256_mullo_epi16(difference, difference);
@@ -62,6 +64,8 @@ uint64_t SumSquaredErrors16Avx2(const uint8_t* org, const uint8_t* rec, int64_t 
     __m128i half = _mm_add_epi64(_mm256_castsi256_si128(total), _mm256_extracti128_si256(total, 1));
     half = _mm_add_epi64(half, _mm_unpackhi_epi64(half, half));
     const auto sum = static_cast<uint64_t>(_mm_cvtsi128_si64(half));
+    sampleBits = static_cast<uint16_t>(
+        sampleBits | OrOfWords(_mm_or_si128(_mm256_castsi256_si128(bits), _mm256_extracti128_si256(bits, 1))));
     // Fewer than 16 samples are left.
-    return sum + SumSquaredErrors16Sse2(org + 2 * i, rec + 2 * i, count - i);
+    return sum + SumSquaredErrors16Sse2(org + 2 * i, rec + 2 * i, count - i, sampleBits);
 }

@@ -17,7 +17,7 @@ SseKernel BestSseKernel()
     return RunnableSseVariants().back().kernel;
 }
 
-SseKernel BestSse16Kernel()
+Sse16Kernel BestSse16Kernel()
 {
     return RunnableSseVariants().back().kernel16;
 }

@@ -14,6 +14,14 @@ __m128i FoldLanes(__m128i total, __m128i partial)
 
 }  // namespace
 
+uint16_t OrOfWords(__m128i words)
+{
+    words = _mm_or_si128(words, _mm_unpackhi_epi64(words, words));
+    words = _mm_or_si128(words, _mm_srli_epi64(words, 32));
+    words = _mm_or_si128(words, _mm_srli_epi32(words, 16));
+    return static_cast<uint16_t>(_mm_cvtsi128_si32(words));
+}
+
 uint64_t SumSquaredErrorsSse2(const uint8_t* org, const uint8_t* rec, int64_t count)
 {
     const __m128i zero = _mm_setzero_si128();
@@ -40,14 +48,16 @@ uint64_t SumSquaredErrorsSse2(const uint8_t* org, const uint8_t* rec, int64_t co
     return sum + SumSquaredErrorsC(org + i, rec + i, count - i);
 }
 
-uint64_t SumSquaredErrors16Sse2(const uint8_t* org, const uint8_t* rec, int64_t count)
+uint64_t SumSquaredErrors16Sse2(const uint8_t* org, const uint8_t* rec, int64_t count, uint16_t& sampleBits)
 {
     const __m128i zero = _mm_setzero_si128();
     __m128i total = zero;
+    __m128i bits = zero;
     int64_t i = 0;
     for (; count - i >= 8; i += 8) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(org + 2 * i));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rec + 2 * i));
+        bits = _mm_or_si128(bits, _mm_or_si128(a, b));
         const __m128i difference = _mm_or_si128(_mm_subs_epu16(a, b), _mm_subs_epu16(b, a));
         // A square of up to 65535^2 needs all 32 bits: its halves come from
         // two multiplies, and the squares go straight into 64-bit lanes.
@@ -60,5 +70,6 @@ uint64_t SumSquaredErrors16Sse2(const uint8_t* org, const uint8_t* rec, int64_t 
     }
     total = _mm_add_epi64(total, _mm_unpackhi_epi64(total, total));
     const auto sum = static_cast<uint64_t>(_mm_cvtsi128_si64(total));
-    return sum + SumSquaredErrors16C(org + 2 * i, rec + 2 * i, count - i);
+    sampleBits = static_cast<uint16_t>(sampleBits | OrOfWords(bits));
+    return sum + SumSquaredErrors16C(org + 2 * i, rec + 2 * i, count - i, sampleBits);
 }

@@ -27,14 +27,42 @@ void FillRandom(uint8_t* data, size_t size, std::mt19937& random)
         data[i] = static_cast<uint8_t>(random());
 }
 
-// Runs every variant's kernel of one sample width (picked by member) against
-// the scalar reference on random buffers, for each length in samples and
-// each misalignment in bytes, odd ones too.
-void ExpectVariantsMatchReference(const std::vector<int64_t>& lengths, size_t bytesPerSample,
-                                  SseKernel SseVariant::*member, std::mt19937& random)
+// A 16-bit kernel's sum, with the OR of its samples checked against a plain
+// scalar OR of both buffers.
+uint64_t Sum16(Sse16Kernel kernel, const uint8_t* org, const uint8_t* rec, int64_t count)
+{
+    uint16_t expectedBits = 0;
+    for (int64_t i = 0; i < 2 * count; i += 2)
+        expectedBits = static_cast<uint16_t>(expectedBits | org[i] | org[i + 1] << 8 | rec[i] | rec[i + 1] << 8);
+    uint16_t bits = 0x8000;
+    const uint64_t sum = kernel(org, rec, count, bits);
+    EXPECT_EQ(bits, expectedBits | 0x8000) << "bits are ORed into what was there";
+    bits = 0;
+    kernel(org, rec, count, bits);
+    EXPECT_EQ(bits, expectedBits);
+    return sum;
+}
+
+// Both widths' kernels as one type, for the tables below.
+using VariantKernel = uint64_t (*)(const SseVariant& variant, const uint8_t* org, const uint8_t* rec, int64_t count);
+
+uint64_t Kernel8(const SseVariant& variant, const uint8_t* org, const uint8_t* rec, int64_t count)
+{
+    return variant.kernel(org, rec, count);
+}
+
+uint64_t Kernel16(const SseVariant& variant, const uint8_t* org, const uint8_t* rec, int64_t count)
+{
+    return Sum16(variant.kernel16, org, rec, count);
+}
+
+// Runs every variant's kernel of one sample width against the scalar
+// reference on random buffers, for each length in samples and each
+// misalignment in bytes, odd ones too.
+void ExpectVariantsMatchReference(const std::vector<int64_t>& lengths, size_t bytesPerSample, VariantKernel kernel,
+                                  std::mt19937& random)
 {
     const std::vector<SseVariant> variants = RunnableSseVariants();
-    const SseKernel reference = variants.front().*member;
     for (const int64_t length : lengths) {
         for (size_t misalign = 0; misalign < 3; ++misalign) {
             const auto size = static_cast<size_t>(length) * bytesPerSample;
@@ -43,11 +71,11 @@ void ExpectVariantsMatchReference(const std::vector<int64_t>& lengths, size_t by
             GuardedBuffer rec(size + misalign);
             FillRandom(org.data, size, random);
             FillRandom(rec.data + misalign, size, random);
-            const uint64_t expected = reference(org.data, rec.data + misalign, length);
+            const uint64_t expected = kernel(variants.front(), org.data, rec.data + misalign, length);
             for (const SseVariant& variant : variants) {
                 SCOPED_TRACE(testing::Message() << variant.name << " length " << length << " misalign " << misalign);
-                EXPECT_EQ((variant.*member)(org.data, rec.data + misalign, length), expected);
-                EXPECT_EQ((variant.*member)(rec.data + misalign, org.data, length), expected);
+                EXPECT_EQ(kernel(variant, org.data, rec.data + misalign, length), expected);
+                EXPECT_EQ(kernel(variant, rec.data + misalign, org.data, length), expected);
             }
         }
     }
@@ -57,7 +85,7 @@ TEST(SseKernels, EveryVariantMatchesTheReference)
 {
     ASSERT_EQ(RunnableSseVariants().front().kernel, SumSquaredErrorsC);
     std::mt19937 random(20261231);
-    ExpectVariantsMatchReference(Lengths(), 1, &SseVariant::kernel, random);
+    ExpectVariantsMatchReference(Lengths(), 1, Kernel8, random);
 }
 
 TEST(SseKernels, FullSwingAcrossManyBlocksDoesNotOverflowLanes)
@@ -85,7 +113,7 @@ TEST(SseKernels, Every16BitVariantMatchesTheReference)
     ASSERT_EQ(RunnableSseVariants().front().kernel16, SumSquaredErrors16C);
     std::mt19937 random(20261232);
     ExpectVariantsMatchReference({0, 1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 1000, 4097, 131071, 131072, 131073}, 2,
-                                 &SseVariant::kernel16, random);
+                                 Kernel16, random);
 }
 
 TEST(SseKernels, SixteenBitSamplesAreLittleEndianWords)
@@ -94,7 +122,7 @@ TEST(SseKernels, SixteenBitSamplesAreLittleEndianWords)
     // 0x8000, squared 2^30.
     const uint8_t org[4] = {0x02, 0x01, 0x00, 0x00};
     const uint8_t rec[4] = {0x01, 0x02, 0x00, 0x80};
-    EXPECT_EQ(SumSquaredErrors16C(org, rec, 2), 65025u + (1u << 30));
+    EXPECT_EQ(Sum16(SumSquaredErrors16C, org, rec, 2), 65025u + (1u << 30));
 }
 
 TEST(SseKernels, SixteenBitFullSwingNeedsAll64Bits)
@@ -110,9 +138,9 @@ TEST(SseKernels, SixteenBitFullSwingNeedsAll64Bits)
     const uint64_t expected = 4294836225ull * static_cast<uint64_t>(length);
     for (const SseVariant& variant : RunnableSseVariants()) {
         SCOPED_TRACE(variant.name);
-        EXPECT_EQ(variant.kernel16(zeros.data, peaks.data, length), expected);
-        EXPECT_EQ(variant.kernel16(peaks.data, zeros.data, length), expected);
-        EXPECT_EQ(variant.kernel16(peaks.data, peaks.data, length), 0u);
+        EXPECT_EQ(Sum16(variant.kernel16, zeros.data, peaks.data, length), expected);
+        EXPECT_EQ(Sum16(variant.kernel16, peaks.data, zeros.data, length), expected);
+        EXPECT_EQ(Sum16(variant.kernel16, peaks.data, peaks.data, length), 0u);
     }
 }
 
@@ -123,8 +151,8 @@ TEST(SseKernels, NonPositiveCountsSumNothing)
     for (const SseVariant& variant : RunnableSseVariants()) {
         EXPECT_EQ(variant.kernel(org, rec, 0), 0u) << variant.name;
         EXPECT_EQ(variant.kernel(org, rec, -32), 0u) << variant.name;
-        EXPECT_EQ(variant.kernel16(org, rec, 0), 0u) << variant.name;
-        EXPECT_EQ(variant.kernel16(org, rec, -16), 0u) << variant.name;
+        EXPECT_EQ(Sum16(variant.kernel16, org, rec, 0), 0u) << variant.name;
+        EXPECT_EQ(Sum16(variant.kernel16, org, rec, -16), 0u) << variant.name;
     }
 }
 
