@@ -1,19 +1,61 @@
 #include "output/atomic_file.h"
 
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// The named temporary file of this process, if any, for removal at exit.
-std::string gPendingTemp;
+// The named temporary file of this process, if any, for removal at exit
+// and when a signal ends the process. A signal handler may only read it: it
+// is set before the handlers are installed and cleared by one store.
+char* volatile gPendingTemp = nullptr;
 
 void RemovePendingTemp()
 {
-    if (!gPendingTemp.empty())
-        unlink(gPendingTemp.c_str());
+    char* const temp = gPendingTemp;
+    if (temp != nullptr)
+        unlink(temp);
+}
+
+// The signals that end a run from outside in the normal course of things: a
+// key, a kill, a closed terminal, a reader that went away.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+void RemovePendingTempAndDie(int signalNumber)
+{
+    RemovePendingTemp();
+    std::signal(signalNumber, SIG_DFL);
+    std::raise(signalNumber);
+}
+
+// Once per process. A signal the caller chose to ignore stays ignored.
+void RemoveOnEndingSignals()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    std::atexit(RemovePendingTemp);
+    for (const int signalNumber : kEndingSignals) {
+        struct sigaction action {};
+        if (sigaction(signalNumber, nullptr, &action) != 0 || action.sa_handler == SIG_IGN)
+            continue;
+        action.sa_handler = RemovePendingTempAndDie;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0;
+        sigaction(signalNumber, &action, nullptr);
+    }
+}
+
+void SetPendingTemp(const std::string& temp)
+{
+    char* const previous = gPendingTemp;
+    gPendingTemp = temp.empty() ? nullptr : strdup(temp.c_str());
+    std::free(previous);
 }
 
 std::string FolderOf(const std::string& path)
@@ -45,22 +87,34 @@ bool CreateAtomicFile(const std::string& path, AtomicFile& file)
 {
     file = AtomicFile{};
     file.path = path;
-    int descriptor = open(FolderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (descriptor < 0) {
-        // File systems without unnamed files: a hidden name beside the final one.
-        std::string temp = TempNameFor(path);
-        descriptor = mkostemp(temp.data(), O_CLOEXEC);
-        if (descriptor < 0)
-            return false;
-        if (gPendingTemp.empty())
-            std::atexit(RemovePendingTemp);
-        gPendingTemp = temp;
-        file.tempPath = temp;
-        fchmod(descriptor, CreationMode());
-    }
+    const int descriptor = open(FolderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (descriptor < 0)
+        return CreateNamedAtomicFile(path, file);
     file.stream = fdopen(descriptor, "w");
     if (file.stream == nullptr) {
         close(descriptor);
+        return false;
+    }
+    return true;
+}
+
+bool CreateNamedAtomicFile(const std::string& path, AtomicFile& file)
+{
+    file = AtomicFile{};
+    file.path = path;
+    RemoveOnEndingSignals();
+    std::string temp = TempNameFor(path);
+    const int descriptor = mkostemp(temp.data(), O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    SetPendingTemp(temp);
+    file.tempPath = temp;
+    fchmod(descriptor, CreationMode());
+    file.stream = fdopen(descriptor, "w");
+    if (file.stream == nullptr) {
+        close(descriptor);
+        unlink(temp.c_str());
+        SetPendingTemp("");
         return false;
     }
     return true;
@@ -93,7 +147,7 @@ bool CommitAtomicFile(AtomicFile& file)
         unlink(file.tempPath.c_str());
     if (std::fclose(file.stream) != 0)
         written = false;
-    gPendingTemp.clear();
+    SetPendingTemp("");
     file.stream = nullptr;
     return written;
 }

@@ -119,22 +119,43 @@ RunReport OpenReport(const std::string& reportfile)
 {
     RunReport report;
     report.name = reportfile;
-    if (!reportfile.empty())
-        report.created = CreateAtomicFile(reportfile, report.file);
+    if (reportfile.empty())
+        return report;
+    report.destination = ResolveReportDestination(reportfile);
+    switch (report.destination.place) {
+    case ReportPlace::File:
+        if (CreateAtomicFile(report.destination.path, report.file))
+            report.body = report.file.stream;
+        break;
+    case ReportPlace::StandardOutput:
+    case ReportPlace::Stream:
+        report.held = std::tmpfile();
+        report.body = report.held;
+        break;
+    case ReportPlace::Refused:
+        break;
+    }
+    if (report.body == nullptr)
+        ErrorExit("Can't write file " + reportfile);
     return report;
+}
+
+bool ReportTakesStandardOutput(const RunReport& report)
+{
+    return !report.name.empty() && report.destination.place == ReportPlace::StandardOutput;
 }
 
 void AddReportFrame(RunReport& report, const RunSettings& settings, const PositionSource& source,
                     const FrameFormat* format, const std::vector<Metric>& metrics, const FrameResult& result)
 {
-    if (!report.created)
+    if (report.body == nullptr)
         return;
     if (report.frames == 0) {
         if (format != nullptr)
             report.format = *format;
         report.metrics = metrics;
         report.ssim = HasMetric(metrics, Metric::Ssim);
-        std::fputs(Header(report, settings).c_str(), report.file.stream);
+        std::fputs(Header(report, settings).c_str(), report.body);
     }
     const std::string frame = std::string(report.frames == 0 ? "{" : ",\n{") +
                               "\"position\":" + JsonNumber(source.position) +
@@ -144,7 +165,7 @@ void AddReportFrame(RunReport& report, const RunSettings& settings, const Positi
                               ",\"samples\":" + ByColumn(report, result.samples) +
                               ",\"sse\":" + ByColumn(report, result.sse) + ",\"psnr\":" + ByColumn(report, result.psnr) +
                               (report.ssim ? ",\"ssim\":" + ByColumn(report, result.ssim) : std::string()) + "}";
-    std::fputs(frame.c_str(), report.file.stream);
+    std::fputs(frame.c_str(), report.body);
 
     for (int i = 0; i < result.columnCount; ++i) {
         ColumnTotals& totals = report.totals[i];
@@ -166,7 +187,7 @@ void FinishReport(RunReport& report)
 {
     if (report.name.empty())
         return;
-    if (report.created) {
+    {
         const int64_t peak = report.format.has_value() ? PeakValue(*report.format) : 255;
         double mean[kMaxColumns];
         double global[kMaxColumns];
@@ -193,8 +214,17 @@ void FinishReport(RunReport& report)
             summary += std::string(",\"ssim\":{\"mean\":") + ByColumn(report, ssimMean) +
                        ",\"min\":" + ByColumn(report, ssimMinimum) + ",\"max\":" + ByColumn(report, ssimMaximum) + "}";
         summary += "}}\n";
-        std::fputs(summary.c_str(), report.file.stream);
+        std::fputs(summary.c_str(), report.body);
     }
-    if (!report.created || !CommitAtomicFile(report.file))
+    bool written;
+    if (report.held != nullptr) {
+        written = DeliverHeldReport(report.held, report.destination);
+        std::fclose(report.held);
+        report.held = nullptr;
+    } else {
+        written = CommitAtomicFile(report.file);
+    }
+    report.body = nullptr;
+    if (!written)
         ErrorExit("Can't write file " + report.name);
 }

@@ -11,6 +11,7 @@
 #include "format/metrics.h"
 #include "measure/frame_result.h"
 #include "output/atomic_file.h"
+#include "output/report_destination.h"
 
 // Where the frames of one position came from, as the report names them.
 struct PositionSource {
@@ -34,12 +35,15 @@ struct ColumnTotals {
 };
 
 // The JSON report of a run (-j). Frames are written as they come, so its
-// memory does not grow with the run; the document takes the report's name
-// only once the run is complete.
+// memory does not grow with the run; the document takes the report's name,
+// or reaches standard output or the stream the name leads to, only once the
+// run is complete.
 struct RunReport {
     std::string name;  // empty: no report
-    bool created = false;
-    AtomicFile file;
+    ReportDestination destination;
+    AtomicFile file;         // a file's report, written out of sight
+    FILE* held = nullptr;    // any other's, held in an unnamed scratch file
+    FILE* body = nullptr;    // where frames are written: one of the two
     int64_t frames = 0;
     std::optional<FrameFormat> format;  // of the first frame; none without -f or .y4m
     std::vector<Metric> metrics;        // in the value line's order
@@ -47,10 +51,14 @@ struct RunReport {
     ColumnTotals totals[kMaxColumns];
 };
 
-// Starts the report named by reportfile; nothing when it is empty. A report
-// that cannot be created is reported at the end of the run, after the
-// value lines.
+// Starts the report named by reportfile; nothing when it is empty. Ends the
+// run with "Can't write file <name>" where the name leads to no place a
+// report can be (a folder, a missing folder) or none can be created there,
+// so that no position is measured for a report that cannot be had.
 RunReport OpenReport(const std::string& reportfile);
+
+// True when the report goes to standard output, which then holds it alone.
+bool ReportTakesStandardOutput(const RunReport& report);
 
 // Adds one position. format is null for frames without a format; metrics are
 // those the value lines print.

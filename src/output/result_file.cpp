@@ -18,14 +18,15 @@ void WriteValueLine(FILE* stream, const double* columns, int count)
         std::fprintf(stream, i + 1 < count ? "%f " : "%f\n", columns[i]);
 }
 
-void WriteValues(FILE* resultFile, const FrameResult& result, const std::vector<Metric>& metrics)
+void WriteValues(FILE* out, FILE* resultFile, const FrameResult& result, const std::vector<Metric>& metrics)
 {
     double columns[2 * kMaxColumns];
     int count = 0;
     for (const Metric metric : metrics)
         for (int i = 0; i < result.columnCount; ++i)
             columns[count++] = metric == Metric::Psnr ? result.psnr[i] : result.ssim[i];
-    WriteValueLine(stdout, columns, count);
+    if (out != nullptr)
+        WriteValueLine(out, columns, count);
     if (resultFile != nullptr)
         WriteValueLine(resultFile, columns, count);
 }

@@ -17,9 +17,9 @@ FILE* OpenResultFile(const std::string& psnrfile);
 // survive a later error exit.
 void WriteValueLine(FILE* stream, const double* columns, int count);
 
-// The value line of one position, on standard output and in the result file
-// where one is open: for each metric in the order asked, its columns.
-void WriteValues(FILE* resultFile, const FrameResult& result, const std::vector<Metric>& metrics);
+// The value line of one position, on out and in the result file, either of
+// which may be null: for each metric in the order asked, its columns.
+void WriteValues(FILE* out, FILE* resultFile, const FrameResult& result, const std::vector<Metric>& metrics);
 
 // Closes the result file; ends the run with "Can't write file <name>" when
 // any of its lines could not be written.

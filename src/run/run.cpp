@@ -24,6 +24,7 @@ namespace {
 
 // What the run writes besides standard output, opened before the first position.
 struct RunOutputs {
+    FILE* valueLines = stdout;  // null where the report takes standard output
     FILE* resultFile = nullptr;
     FILE* listFile = nullptr;
     RunReport report;
@@ -36,6 +37,8 @@ RunOutputs OpenRunOutputs(const RunSettings& settings)
     outputs.resultFile = OpenResultFile(settings.psnrfile);
     outputs.listFile = OpenFrameList(settings.listfile);
     outputs.report = OpenReport(settings.reportfile);
+    if (ReportTakesStandardOutput(outputs.report))
+        outputs.valueLines = nullptr;
     return outputs;
 }
 
@@ -75,7 +78,7 @@ void MeasurePositions(const RunSettings& settings, const std::vector<Metric>& me
         const FrameStatus status = MeasurePosition(sides, source, buffers, ssim ? &ssimRows : nullptr, result, format);
         if (!status.Found())
             ErrorExit(status.message);
-        WriteValues(outputs.resultFile, result, metrics);
+        WriteValues(outputs.valueLines, outputs.resultFile, result, metrics);
         AddReportFrame(outputs.report, settings, source, sides.formatted ? &format : nullptr, metrics, result);
         ReadAheadAfter(ahead, pos, result, format.frameBytes, settings, outputs.listFile != nullptr, *sides.org,
                        *sides.rec);

@@ -161,17 +161,6 @@ TEST(Report, OnlyAfterACompleteRun)
     EXPECT_EQ(none.status, 0);
 }
 
-TEST(Report, ThatCannotBeWritten)
-{
-    TempDir dir;
-    WriteFiles(dir.path, {{"o", Flat(4, 1)}, {"r", Flat(4, 2)}});
-    const RunOutput output =
-        RunSeqmeter(dir.path, {"-a", "0", "-b", "1", "-s", "o", "-r", "r", "-o", "out.txt", "-j", "missing/r.json"});
-    EXPECT_EQ(output.out, kOffByOne + kOffByOne);
-    EXPECT_EQ(output.err, "Error: Can't write file missing/r.json\n");
-    EXPECT_EQ(output.status, 255);
-    EXPECT_EQ(ReadFile(dir.path + "/out.txt"), kOffByOne + kOffByOne);
-}
 
 TEST(Report, AnyFileNameParses)
 {

@@ -1,0 +1,31 @@
+#ifndef SEQMETER_OUTPUT_REPORT_DESTINATION_H
+#define SEQMETER_OUTPUT_REPORT_DESTINATION_H
+
+#include <cstdio>
+#include <string>
+
+// Where a report's name leads, judged by what the name resolves to (links
+// followed) rather than by the name itself, so that the report never
+// replaces a link, a device or a FIFO.
+enum class ReportPlace {
+    File,            // a regular file, or none yet: replaced or created atomically
+    StandardOutput,  // "-", or any name of the file or pipe standard output is
+    Stream,          // a FIFO or a character device: written into, nothing replaced
+    Refused,         // a folder, or anything else a report cannot be
+};
+
+struct ReportDestination {
+    ReportPlace place = ReportPlace::Refused;
+    // For a file, the name the report takes: the end of the chain of links
+    // that name leads through, so that the links stay. Otherwise the name given.
+    std::string path;
+};
+
+ReportDestination ResolveReportDestination(const std::string& name);
+
+// Writes the whole of held, from its start, to standard output or into the
+// stream a destination names, opening it only now (a FIFO's open waits for
+// its reader). False when any of it could not be written.
+bool DeliverHeldReport(FILE* held, const ReportDestination& destination);
+
+#endif

@@ -1,0 +1,255 @@
+// Where the report goes (-j), judged by what its name leads to: standard
+// output, a file behind links, a FIFO or a device, or nowhere. Every link,
+// FIFO and device node is made here, in a temporary folder.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "output/atomic_file.h"
+#include "run_harness.h"
+
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+const Files kFrames = {{"o", Flat(4, 1)}, {"r", Flat(4, 2)}};
+const std::vector<std::string> kRun = {"-a", "0", "-b", "1", "-s", "o", "-r", "r", "-o", "out.txt"};
+
+std::vector<std::string> WithReport(const std::string& report)
+{
+    std::vector<std::string> words = kRun;
+    words.push_back("-j");
+    words.push_back(report);
+    return words;
+}
+
+// A report of the run above: two frames, MSE 1 each.
+void ExpectReportOfRun(const std::string& text)
+{
+    const json report = json::parse(text);
+    ASSERT_EQ(report["frames"].size(), 2u);
+    EXPECT_EQ(report["summary"]["frames"], 2);
+    EXPECT_EQ(report["frames"][1]["sse"]["all"], 4);
+}
+
+// Names the temporary folder may hold besides what the test made: none.
+std::vector<std::string> Entries(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(ReportPlace, RefusedBeforeTheFirstPosition)
+{
+    // The result file is opened first and stays empty.
+    struct Case {
+        const char* name;
+        const char* report;
+    } const cases[] = {
+        {"a folder", "sub"},
+        {"a missing folder", "missing/r.json"},
+        {"a link to a folder", "folder-link"},
+        {"a dangling link into a missing folder", "dangling-far"},
+        {"a file below a file", "o/r.json"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteFiles(dir.path, kFrames);
+        fs::create_directory(dir.path + "/sub");
+        fs::create_directory_symlink("sub", dir.path + "/folder-link");
+        fs::create_symlink("missing/r.json", dir.path + "/dangling-far");
+        const RunOutput output = RunSeqmeter(dir.path, WithReport(c.report));
+        EXPECT_EQ(output.out, "");
+        EXPECT_EQ(output.err, std::string("Error: Can't write file ") + c.report + "\n");
+        EXPECT_EQ(output.status, 255);
+        EXPECT_EQ(ReadFile(dir.path + "/out.txt"), "");
+        EXPECT_TRUE(fs::is_empty(dir.path + "/sub"));
+    }
+}
+
+TEST(ReportPlace, UnwritableFolderIsRefused)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes into any folder";
+    TempDir dir;
+    WriteFiles(dir.path, kFrames);
+    fs::create_directory(dir.path + "/locked");
+    fs::permissions(dir.path + "/locked", fs::perms::owner_read | fs::perms::owner_exec);
+    const RunOutput output = RunSeqmeter(dir.path, WithReport("locked/r.json"));
+    fs::permissions(dir.path + "/locked", fs::perms::owner_all);
+    EXPECT_EQ(output.out, "");
+    EXPECT_EQ(output.err, "Error: Can't write file locked/r.json\n");
+    EXPECT_EQ(output.status, 255);
+}
+
+TEST(ReportPlace, StandardOutputHoldsTheReportAlone)
+{
+    // Any name of the file standard output is: the value lines then go to
+    // the result file only.
+    for (const char* report : {"-", "/proc/self/fd/1", "seen.json", "seen-link"}) {
+        SCOPED_TRACE(report);
+        TempDir dir;
+        WriteFiles(dir.path, kFrames);
+        WriteFile(dir.path + "/seen.json", "");
+        fs::create_symlink("seen.json", dir.path + "/seen-link");
+        RunLimits limits;
+        limits.stdoutPath = dir.path + "/seen.json";
+        const RunOutput output = RunSeqmeter(dir.path, WithReport(report), limits);
+        ASSERT_EQ(output.status, 0) << output.err;
+        EXPECT_EQ(output.err, "");
+        ExpectReportOfRun(ReadFile(dir.path + "/seen.json"));
+        EXPECT_EQ(ReadFile(dir.path + "/out.txt"), kOffByOne + kOffByOne);
+        EXPECT_TRUE(fs::is_symlink(dir.path + "/seen-link"));
+    }
+}
+
+TEST(ReportPlace, StandardOutputGetsNothingFromAFailedRun)
+{
+    TempDir dir;
+    WriteFiles(dir.path, {{"o0", Flat(4, 1)}, {"r0", Flat(4, 1)}});
+    const RunOutput output = RunSeqmeter(dir.path, {"-a", "0", "-b", "1", "-s", "o%d", "-r", "r%d", "-j", "-"});
+    EXPECT_EQ(output.out, "");
+    EXPECT_EQ(output.err, "Error: Can't find file o1\n");
+    EXPECT_EQ(output.status, 255);
+}
+
+TEST(ReportPlace, FileBehindLinksIsReplacedAndTheLinksStay)
+{
+    struct Case {
+        const char* name;
+        const char* report;
+        const char* target;  // where the report must be found afterwards
+    } const cases[] = {
+        {"one link", "link", "sub/r.json"},
+        {"a chain of links, one relative to its own folder", "chain", "sub/r.json"},
+        {"a dangling link creates its target", "dangling", "sub/new.json"},
+        {"a plain name", "plain.json", "plain.json"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteFiles(dir.path, kFrames);
+        fs::create_directory(dir.path + "/sub");
+        WriteFile(dir.path + "/sub/r.json", "old\n");
+        WriteFile(dir.path + "/plain.json", "old\n");
+        fs::create_symlink("sub/r.json", dir.path + "/link");
+        fs::create_symlink("r.json", dir.path + "/sub/inner");
+        fs::create_symlink("sub/inner", dir.path + "/chain");
+        fs::create_symlink("sub/new.json", dir.path + "/dangling");
+        const RunOutput output = RunSeqmeter(dir.path, WithReport(c.report));
+        ASSERT_EQ(output.status, 0) << output.err;
+        EXPECT_EQ(output.out, kOffByOne + kOffByOne);
+        ExpectReportOfRun(ReadFile(dir.path + "/" + c.target));
+        for (const char* link : {"link", "chain", "dangling", "sub/inner"})
+            EXPECT_TRUE(fs::is_symlink(dir.path + "/" + link)) << link;
+        EXPECT_EQ(Entries(dir.path + "/sub").size(), std::string(c.target) == "sub/new.json" ? 3u : 2u);
+    }
+}
+
+TEST(ReportPlace, FifoIsWrittenIntoAndStays)
+{
+    TempDir dir;
+    WriteFiles(dir.path, kFrames);
+    const std::string fifo = dir.path + "/report.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // The reader copies the FIFO into a file; the run's open waits for it.
+    const pid_t reader = fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+        if (chdir(dir.path.c_str()) == 0)
+            execlp("sh", "sh", "-c", "cat report.fifo > got.json", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const RunOutput output = RunSeqmeter(dir.path, WithReport("report.fifo"));
+    int status = 0;
+    ASSERT_EQ(waitpid(reader, &status, 0), reader);
+    ASSERT_EQ(output.status, 0) << output.err;
+    EXPECT_EQ(output.out, kOffByOne + kOffByOne);
+    ExpectReportOfRun(ReadFile(dir.path + "/got.json"));
+    EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+TEST(ReportPlace, CharacterDeviceIsWrittenIntoAndStays)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root makes device nodes";
+    TempDir dir;
+    WriteFiles(dir.path, kFrames);
+    // A node of the null device, made here and reached through a link too.
+    const std::string node = dir.path + "/null";
+    if (mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "no device nodes here: " << std::strerror(errno);
+    fs::create_symlink("null", dir.path + "/null-link");
+    for (const char* report : {"null", "null-link"}) {
+        SCOPED_TRACE(report);
+        const RunOutput output = RunSeqmeter(dir.path, WithReport(report));
+        ASSERT_EQ(output.status, 0) << output.err;
+        EXPECT_EQ(output.out, kOffByOne + kOffByOne);
+        EXPECT_TRUE(fs::is_character_file(node));
+        EXPECT_TRUE(fs::is_symlink(dir.path + "/null-link"));
+    }
+}
+
+// A run ended by a signal leaves no named temporary file behind, and dies of
+// that signal as it would have without one.
+TEST(ReportPlace, NamedTemporaryFileIsRemovedWhenASignalEndsTheRun)
+{
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        SCOPED_TRACE(signalNumber);
+        TempDir dir;
+        WriteFile(dir.path + "/r.json", "old\n");
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            AtomicFile file;
+            if (!CreateNamedAtomicFile(dir.path + "/r.json", file))
+                _exit(3);
+            std::fputs("{\"partial\":", file.stream);
+            (void)!write(ready[1], "x", 1);
+            pause();
+            _exit(4);
+        }
+        close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        close(ready[0]);
+        EXPECT_EQ(Entries(dir.path).size(), 2u) << "the hidden name is there while the run goes on";
+        kill(child, signalNumber);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), signalNumber);
+        EXPECT_EQ(Entries(dir.path), std::vector<std::string>{"r.json"});
+        EXPECT_EQ(ReadFile(dir.path + "/r.json"), "old\n");
+    }
+}
+
+TEST(ReportPlace, NamedTemporaryFileIsPutInPlace)
+{
+    TempDir dir;
+    AtomicFile file;
+    ASSERT_TRUE(CreateNamedAtomicFile(dir.path + "/r.json", file));
+    std::fputs("new\n", file.stream);
+    ASSERT_TRUE(CommitAtomicFile(file));
+    EXPECT_EQ(Entries(dir.path), std::vector<std::string>{"r.json"});
+    EXPECT_EQ(ReadFile(dir.path + "/r.json"), "new\n");
+}
+
+}  // namespace
