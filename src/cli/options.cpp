@@ -14,7 +14,7 @@ void CheckSettings(const RunSettings& settings)
 {
     if (settings.nStart < 0)
         ErrorExit("nStart must be non-negative!\n");
-    if (settings.nEnd < settings.nStart)
+    if (settings.nEnd < settings.nStart && !RunsToLastFrame(settings))
         ErrorExit("nEnd must not be less than nStart!\n");
     if (settings.nStartRec < 0)
         ErrorExit("nStartRec must be non-negative!\n");

@@ -12,14 +12,14 @@ LineRead ReadLine(const LineBytes& readBytes, int64_t chunkBytes, size_t maxByte
         if (got < 0)
             return LineRead::Failed;
         if (got == 0)
-            return line.empty() ? LineRead::Ended : LineRead::Unfinished;
+            return line.empty() ? LineRead::Ended : LineRead::Cut;
         const void* end = std::memchr(chunk, '\n', static_cast<size_t>(got));
         if (end != nullptr) {
             line.append(reinterpret_cast<const char*>(chunk),
                         static_cast<size_t>(static_cast<const uint8_t*>(end) - chunk));
-            return line.size() < maxBytes ? LineRead::Line : LineRead::Unfinished;
+            return line.size() < maxBytes ? LineRead::Line : LineRead::TooLong;
         }
         line.append(reinterpret_cast<const char*>(chunk), static_cast<size_t>(got));
     }
-    return LineRead::Unfinished;
+    return LineRead::TooLong;
 }

@@ -14,7 +14,8 @@ using LineBytes = std::function<int64_t(uint8_t* buffer, int64_t count, int64_t 
 enum class LineRead {
     Line,        // a whole line, without its break
     Ended,       // nothing came at all
-    Unfinished,  // the bytes ended before a break, or ran past maxBytes
+    Cut,         // the bytes ended before a break
+    TooLong,     // the line ran past maxBytes
     Failed,      // a read failed
 };
 

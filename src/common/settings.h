@@ -9,7 +9,7 @@
 // afterwards. Text fields have no length limit.
 struct RunSettings {
     int32_t nStart = 0;
-    int32_t nEnd = 0;
+    int32_t nEnd = 0;  // kAllFrames: through the last position whose frames exist
     int32_t nStartRec = 0;
     std::string orgfile;
     std::string recfile;
@@ -21,6 +21,14 @@ struct RunSettings {
     std::optional<std::string> metrics;  // -m, checked by the run; none when not given
 
 };
+
+// nEnd -1 runs through every frame there is.
+constexpr int32_t kAllFrames = -1;
+
+inline bool RunsToLastFrame(const RunSettings& settings)
+{
+    return settings.nEnd == kAllFrames;
+}
 
 // Makes sure descriptors 0, 1 and 2 are open before the run opens anything,
 // on /dev/null where the parent closed them, so that no file of the run can

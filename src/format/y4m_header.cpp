@@ -80,3 +80,8 @@ bool IsY4mFrameLine(std::string_view line)
 {
     return line.substr(0, 5) == "FRAME" && (line.size() == 5 || line[5] == ' ');
 }
+
+bool IsY4mFrameLineStart(std::string_view bytes)
+{
+    return IsY4mFrameLine(bytes) || (!bytes.empty() && std::string_view("FRAME").substr(0, bytes.size()) == bytes);
+}

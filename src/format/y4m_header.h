@@ -26,4 +26,7 @@ bool ParseY4mHeader(std::string_view line, FrameFormat& format, std::string& why
 // by a space and parameters.
 bool IsY4mFrameLine(std::string_view line);
 
+// True for the start of one: a FRAME line cut anywhere, even inside "FRAME".
+bool IsY4mFrameLineStart(std::string_view bytes);
+
 #endif

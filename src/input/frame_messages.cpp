@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "format/y4m_header.h"
+
 namespace {
 
 FrameStatus NoFrame(std::string message)
@@ -34,6 +36,28 @@ FrameStatus CantFindFrame(int64_t frameNumber, const std::string& name)
 FrameStatus FrameCutShort(int64_t frameNumber, const std::string& name)
 {
     return Failure("Frame " + std::to_string(frameNumber) + " of file " + name + " is cut short");
+}
+
+FrameStatus JudgeFrameLine(LineRead read, const std::string& line, int64_t frameNumber, const std::string& name)
+{
+    switch (read) {
+    case LineRead::Line:
+        return IsY4mFrameLine(line) ? FrameStatus{} : NoFrameMarker(frameNumber, name);
+    case LineRead::Ended:
+        return CantFindFrame(frameNumber, name);
+    case LineRead::Cut:
+        return IsY4mFrameLineStart(line) ? FrameCutShort(frameNumber, name) : NoFrameMarker(frameNumber, name);
+    case LineRead::TooLong:
+        return NoFrameMarker(frameNumber, name);
+    case LineRead::Failed:
+        break;
+    }
+    return CantReadFile(name);
+}
+
+FrameStatus NoMarkerAfter(int64_t frameNumber, const std::string& name)
+{
+    return Failure("No FRAME marker after frame " + std::to_string(frameNumber) + " in file " + name);
 }
 
 FrameStatus SampleAbovePeak(int64_t peak, int64_t frameNumber, const std::string& name)

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "common/line_reader.h"
 #include "format/frame_format.h"
 #include "input/frame_source.h"
 
@@ -15,6 +16,12 @@ FrameStatus CantReadFile(const std::string& name);
 FrameStatus CantFindFrame(int64_t frameNumber, const std::string& name);
 FrameStatus FrameCutShort(int64_t frameNumber, const std::string& name);
 FrameStatus NoFrameMarker(int64_t frameNumber, const std::string& name);
+// The last frame a run reads from a YUV4MPEG2 file is followed by neither
+// the end of the file nor a FRAME marker: its header's frame size is wrong.
+FrameStatus NoMarkerAfter(int64_t frameNumber, const std::string& name);
+// What a read of frame k's FRAME line found: the frame, no frame (nothing
+// came), a frame cut short (the bytes end inside its FRAME line), or no marker.
+FrameStatus JudgeFrameLine(LineRead read, const std::string& line, int64_t frameNumber, const std::string& name);
 FrameStatus BadY4mHeader(const std::string& name, const std::string& why);
 // A frame file must hold exactly frameLength bytes: one frame and its headers.
 FrameStatus NotOneFrame(const std::string& name, int64_t length, int64_t frameLength, const FrameFormat& format);

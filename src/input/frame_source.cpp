@@ -8,6 +8,11 @@ FrameStatus FrameSource::Release(LocatedFrame&)
     return {};
 }
 
+FrameStatus FrameSource::CheckWhatFollows(const LocatedFrame&)
+{
+    return {};
+}
+
 void FrameSource::ReadAhead(int64_t, int64_t)
 {
 }

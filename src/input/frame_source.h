@@ -60,6 +60,11 @@ public:
     // Done with the frame: a file of its own is checked to end there and closed.
     virtual FrameStatus Release(LocatedFrame& frame);
 
+    // Called for the frame of the run's last position, once located: a
+    // source whose frames are marked checks that its file ends after the
+    // frame or holds the next frame's marker there.
+    virtual FrameStatus CheckWhatFollows(const LocatedFrame& last);
+
     // Asks the kernel ahead of time for up to maxBytes of a frame that will
     // be located later. Changes nothing a run prints.
     virtual void ReadAhead(int64_t frameNumber, int64_t maxBytes);

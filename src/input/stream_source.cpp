@@ -88,13 +88,7 @@ FrameStatus StreamSource::ReadFrameLine(int64_t frameNumber)
 {
     std::string line;
     const LineRead read = ReadStreamLine(line);
-    if (read == LineRead::Failed)
-        return CantReadFile(name_);
-    if (read == LineRead::Line && IsY4mFrameLine(line))
-        return {};
-    if (read == LineRead::Ended)
-        return CantFindFrame(frameNumber, name_);
-    return NoFrameMarker(frameNumber, name_);
+    return JudgeFrameLine(read, line, frameNumber, name_);
 }
 
 FrameStatus StreamSource::DropFrame(int64_t frameNumber)

@@ -39,11 +39,9 @@ FrameStatus FrameSamplesAt(int file, int64_t length, int64_t lineStart, const Y4
     if (lineStart >= length)
         return CantFindFrame(frameNumber, name);
     std::string line;
-    const LineRead read = ReadLineAt(file, lineStart, line);
-    if (read == LineRead::Failed)
-        return CantReadFile(name);
-    if (read != LineRead::Line || !IsY4mFrameLine(line))
-        return NoFrameMarker(frameNumber, name);
+    const FrameStatus status = JudgeFrameLine(ReadLineAt(file, lineStart, line), line, frameNumber, name);
+    if (!status.Found())
+        return status;
     return WholeFrameAt(lineStart + static_cast<int64_t>(line.size()) + 1, length, layout, frameNumber, name,
                         samplesOffset);
 }
@@ -90,7 +88,7 @@ FrameStatus LocateY4mFrame(Y4mLayout& layout, int file, int64_t length, int64_t 
 {
     if (frameNumber < 0)
         return CantFindFrame(frameNumber, name);
-    if (!layout.plainFrames)
+    if (!layout.allPlain)
         return WalkToFrame(layout, file, length, frameNumber, name, samplesOffset);
 
     // Parameters only ever lengthen a frame, so a frame whose plain place lies
@@ -101,16 +99,24 @@ FrameStatus LocateY4mFrame(Y4mLayout& layout, int file, int64_t length, int64_t 
     const int64_t lineStart = layout.firstFrame + frameNumber * stride;
     if (lineStart == length)
         return CantFindFrame(frameNumber, name);
-    uint8_t marker[kPlainFrameLine];
-    const int64_t got = ReadUpTo(file, marker, kPlainFrameLine, lineStart);
-    if (got < 0)
-        return CantReadFile(name);
-    if (got == kPlainFrameLine && std::memcmp(marker, "FRAME\n", kPlainFrameLine) == 0)
-        return WholeFrameAt(lineStart + kPlainFrameLine, length, layout, frameNumber, name, samplesOffset);
-    // Not where a plain file would have it: some FRAME line has parameters
-    // (or the file is damaged), so walk the lines to find out which.
-    layout.plainFrames = false;
-    return WalkToFrame(layout, file, length, frameNumber, name, samplesOffset);
+    for (; layout.plainChecked <= frameNumber; ++layout.plainChecked) {
+        uint8_t marker[kPlainFrameLine];
+        const int64_t markerStart = layout.firstFrame + layout.plainChecked * stride;
+        const int64_t got = ReadUpTo(file, marker, kPlainFrameLine, markerStart);
+        if (got < 0)
+            return CantReadFile(name);
+        if (got < kPlainFrameLine || std::memcmp(marker, "FRAME\n", kPlainFrameLine) != 0) {
+            // Not where a plain file would have it: this FRAME line has
+            // parameters (or the file is damaged), so the lines from here on
+            // are walked, after the frames known to be plain.
+            layout.allPlain = false;
+            layout.frameSamples.reserve(static_cast<size_t>(layout.plainChecked));
+            for (int64_t k = 0; k < layout.plainChecked; ++k)
+                layout.frameSamples.push_back(layout.firstFrame + k * stride + kPlainFrameLine);
+            return WalkToFrame(layout, file, length, frameNumber, name, samplesOffset);
+        }
+    }
+    return WholeFrameAt(lineStart + kPlainFrameLine, length, layout, frameNumber, name, samplesOffset);
 }
 
 Y4mFileSource::Y4mFileSource(std::string name, std::optional<FrameFormat> givenFormat)
@@ -159,4 +165,23 @@ FrameStatus Y4mFileSource::Locate(int64_t frameNumber, LocatedFrame& frame)
 FrameStatus Y4mFileSource::Read(const LocatedFrame& frame, uint8_t* buffer, int64_t count, int64_t offsetInFrame)
 {
     return ReadLocatedBytes(frame, buffer, count, offsetInFrame);
+}
+
+FrameStatus Y4mFileSource::CheckWhatFollows(const LocatedFrame& last)
+{
+    // A header whose frame size is wrong still gives whole frames at its
+    // stride until the file runs out: only what follows the last one shows it.
+    const int64_t end = last.offset + layout_.format.frameBytes;
+    if (end == length_)
+        return {};
+    std::string line;
+    const LineRead read = ReadLineAt(file_, end, line);
+    if (read == LineRead::Failed)
+        return CantReadFile(name_);
+    if (read == LineRead::Line && IsY4mFrameLine(line))
+        return {};
+    // The next frame's line, cut: that frame is cut short, not this one wrong.
+    if (read == LineRead::Cut && IsY4mFrameLineStart(line))
+        return FrameCutShort(last.frameNumber + 1, name_);
+    return NoMarkerAfter(last.frameNumber, name_);
 }

@@ -14,10 +14,14 @@ struct Y4mLayout {
     FrameFormat format;
     int64_t firstFrame = 0;  // offset of the first FRAME line, just past the header
     // While FRAME lines carry no parameters, frame k is found by arithmetic:
-    // its line starts at firstFrame + k * (6 + frameBytes).
-    bool plainFrames = true;
-    // Otherwise the file is walked once, line by line, and the offset of each
-    // frame's samples kept here: 8 bytes a frame.
+    // its line starts at firstFrame + k * (6 + frameBytes). That holds only
+    // once every line before it is known to be plain, so the markers are
+    // checked in order, 6 bytes each: frames below plainChecked have them.
+    bool allPlain = true;
+    int64_t plainChecked = 0;
+    // Once a FRAME line with parameters is met, the file is walked line by
+    // line instead, and the offset of each frame's samples kept here: 8
+    // bytes a frame.
     std::vector<int64_t> frameSamples;
 };
 
@@ -25,8 +29,9 @@ struct Y4mLayout {
 FrameStatus ReadY4mLayout(int file, const std::string& name, Y4mLayout& layout);
 
 // Finds the offset of the first sample of frame frameNumber (0 for the
-// first), without reading the frames before it where their FRAME lines are
-// plain. No frame unless it is wholly in the file's length bytes.
+// first), reading only the markers of the frames before it where their
+// FRAME lines are plain. No frame unless it is wholly in the file's length
+// bytes.
 FrameStatus LocateY4mFrame(Y4mLayout& layout, int file, int64_t length, int64_t frameNumber, const std::string& name,
                            int64_t& samplesOffset);
 
@@ -39,6 +44,7 @@ public:
     bool HasOwnFormat() const override { return true; }
     FrameStatus Locate(int64_t frameNumber, LocatedFrame& frame) override;
     FrameStatus Read(const LocatedFrame& frame, uint8_t* buffer, int64_t count, int64_t offsetInFrame) override;
+    FrameStatus CheckWhatFollows(const LocatedFrame& last) override;
 
 private:
     FrameStatus Open();

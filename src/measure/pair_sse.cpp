@@ -42,6 +42,8 @@ FrameStatus ReadPairBytes(const FramePair& pair, const BlockBuffers& buffers, in
 {
     const int64_t start = NowNanoseconds();
     FrameStatus status = pair.orgSource.Read(pair.org, buffers.org, count, offset);
+    if (pair.orgMustExist)
+        status = AsFailure(status);
     if (status.Found())
         status = pair.recSource.Read(pair.rec, buffers.rec, count, offset);
     readNanoseconds += NowNanoseconds() - start;

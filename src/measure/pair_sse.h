@@ -34,6 +34,7 @@ struct FramePair {
     const LocatedFrame& org;
     FrameSource& recSource;
     const LocatedFrame& rec;
+    bool orgMustExist = false;  // the original's end (a stream's) is an error, not the end of the run
 };
 
 // Reads count bytes of both frames, offset bytes into them, into the

@@ -80,6 +80,9 @@ std::string ByColumn(const RunReport& report, const Value* values)
     return object + "}";
 }
 
+// Room for any position's digits, which replace as many of the spaces.
+constexpr size_t kPositionDigits = 10;
+
 std::string Header(const RunReport& report, const RunSettings& settings)
 {
     std::string header = std::string("{\"version\":") + JsonText(SEQMETER_VERSION) + ",\"columns\":[";
@@ -105,12 +108,21 @@ std::string Header(const RunReport& report, const RunSettings& settings)
         header += "null";
     }
     header += std::string(",\"settings\":{\"nStart\":") + JsonNumber(int64_t{settings.nStart}) +
-              ",\"nEnd\":" + JsonNumber(int64_t{settings.nEnd}) +
+              ",\"nEnd\":" +
+              (RunsToLastFrame(settings) ? std::string(kPositionDigits, ' ') : JsonNumber(int64_t{settings.nEnd})) +
               ",\"nStartRec\":" + JsonNumber(int64_t{settings.nStartRec}) +
               ",\"orgfile\":" + JsonText(settings.orgfile) + ",\"recfile\":" + JsonText(settings.recfile) +
               ",\"psnrfile\":" + JsonTextOrNull(settings.psnrfile) +
               ",\"listfile\":" + JsonTextOrNull(settings.listfile) + "},\"frames\":[\n";
     return header;
+}
+
+// The last position measured takes the room the header left for nEnd.
+bool FillInEnd(RunReport& report)
+{
+    const std::string digits = JsonNumber(report.lastPosition);
+    return std::fseek(report.body, report.nEndOffset, SEEK_SET) == 0 && std::fputs(digits.c_str(), report.body) >= 0 &&
+           std::fseek(report.body, 0, SEEK_END) == 0;
 }
 
 }  // namespace
@@ -155,8 +167,12 @@ void AddReportFrame(RunReport& report, const RunSettings& settings, const Positi
             report.format = *format;
         report.metrics = metrics;
         report.ssim = HasMetric(metrics, Metric::Ssim);
-        std::fputs(Header(report, settings).c_str(), report.body);
+        const std::string header = Header(report, settings);
+        if (RunsToLastFrame(settings))
+            report.nEndOffset = static_cast<long>(header.find("\"nEnd\":") + 7);
+        std::fputs(header.c_str(), report.body);
     }
+    report.lastPosition = source.position;
     const std::string frame = std::string(report.frames == 0 ? "{" : ",\n{") +
                               "\"position\":" + JsonNumber(source.position) +
                               ",\"org_frame\":" + JsonNumber(source.orgFrame) +
@@ -216,6 +232,9 @@ void FinishReport(RunReport& report)
         summary += "}}\n";
         std::fputs(summary.c_str(), report.body);
     }
+    // Nothing is in place yet: an error leaves no report behind.
+    if (report.nEndOffset >= 0 && !FillInEnd(report))
+        ErrorExit("Can't write file " + report.name);
     bool written;
     if (report.held != nullptr) {
         written = DeliverHeldReport(report.held, report.destination);

@@ -45,6 +45,10 @@ struct RunReport {
     FILE* held = nullptr;    // any other's, held in an unnamed scratch file
     FILE* body = nullptr;    // where frames are written: one of the two
     int64_t frames = 0;
+    int64_t lastPosition = 0;
+    // A run to the last frame learns its nEnd only at the end: the header
+    // leaves room for it at this offset, filled in then. -1: no room left.
+    long nEndOffset = -1;
     std::optional<FrameFormat> format;  // of the first frame; none without -f or .y4m
     std::vector<Metric> metrics;        // in the value line's order
     bool ssim = false;                  // frames carry SSIM too

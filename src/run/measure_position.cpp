@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "format/metrics.h"
+#include "input/frame_messages.h"
 
 namespace {
 
@@ -12,12 +13,23 @@ FrameStatus Refused(std::string message)
     return {FrameAnswer::Failed, std::move(message)};
 }
 
+// A listed original has no end of its own: its missing frame is a failure.
+FrameStatus OrgAnswer(const RunSides& sides, FrameStatus status)
+{
+    return sides.orgListed ? AsFailure(std::move(status)) : status;
+}
+
+FrameStatus LocateOrg(RunSides& sides, const PositionSource& source, LocatedFrame& org)
+{
+    return OrgAnswer(sides, sides.org->Locate(source.orgFrame, org));
+}
+
 // Frames with a format: the original is located and checked before the
 // reconstruction is, so that a stream on the other side is not read for a
 // position that has already failed.
 FrameStatus LocateFormattedPair(RunSides& sides, const PositionSource& source, LocatedFrame& org, LocatedFrame& rec)
 {
-    FrameStatus status = sides.org->Locate(source.orgFrame, org);
+    FrameStatus status = LocateOrg(sides, source, org);
     if (!status.Found())
         return status;
     status = sides.rec->Locate(source.recFrame, rec);
@@ -48,7 +60,7 @@ FrameStatus LocateFramePairOfBytes(RunSides& sides, const PositionSource& source
                 sides.org->Release(org);
             if (recStatus.Found())
                 sides.rec->Release(rec);
-            return orgStatus.answer == answer ? orgStatus : recStatus;
+            return orgStatus.answer == answer ? OrgAnswer(sides, orgStatus) : recStatus;
         }
     }
     if (org.format.frameBytes != rec.format.frameBytes)
@@ -98,8 +110,8 @@ FrameStatus ReleasePair(RunSides& sides, LocatedFrame& org, LocatedFrame& rec)
 
 }  // namespace
 
-FrameStatus MeasurePosition(RunSides& sides, PositionSource& source, const BlockBuffers& buffers, SsimRows* ssimRows,
-                            FrameResult& result, FrameFormat& format)
+FrameStatus MeasurePosition(RunSides& sides, PositionSource& source, bool lastOfRun, const BlockBuffers& buffers,
+                            SsimRows* ssimRows, FrameResult& result, FrameFormat& format)
 {
     LocatedFrame org;
     LocatedFrame rec;
@@ -107,7 +119,14 @@ FrameStatus MeasurePosition(RunSides& sides, PositionSource& source, const Block
                                          : LocateFramePairOfBytes(sides, source, org, rec);
     if (!status.Found())
         return status;
-    status = MeasureLocatedPair(FramePair{*sides.org, org, *sides.rec, rec}, buffers, ssimRows, result);
+    if (lastOfRun) {
+        status = sides.org->CheckWhatFollows(org);
+        if (status.Found())
+            status = sides.rec->CheckWhatFollows(rec);
+    }
+    if (status.Found())
+        status = MeasureLocatedPair(FramePair{*sides.org, org, *sides.rec, rec, sides.orgListed}, buffers, ssimRows,
+                                    result);
     const FrameStatus released = ReleasePair(sides, org, rec);
     if (!status.Found())
         return status;

@@ -18,7 +18,8 @@ int64_t ReadAheadPositions(int64_t frameBytes)
     return positions < 1 ? 1 : positions > kMostPositions ? kMostPositions : positions;
 }
 
-void ReadAheadAfter(ReadAheadState& ahead, int64_t pos, const FrameResult& result, int64_t frameBytes,
+void ReadAheadAfter(ReadAheadState& ahead, int64_t pos, int64_t lastPosition, const FrameResult& result,
+                    int64_t frameBytes,
                     const RunSettings& settings, bool orgFromList, FrameSource& org, FrameSource& rec)
 {
     if (!ahead.fromDisk) {
@@ -29,7 +30,7 @@ void ReadAheadAfter(ReadAheadState& ahead, int64_t pos, const FrameResult& resul
         ahead.positions = ReadAheadPositions(frameBytes);
         ahead.askedUpTo = pos;
     }
-    const int64_t last = pos + ahead.positions < settings.nEnd ? pos + ahead.positions : settings.nEnd;
+    const int64_t last = pos + ahead.positions < lastPosition ? pos + ahead.positions : lastPosition;
     const int64_t maxBytes = frameBytes < kReadAheadBytes ? frameBytes : kReadAheadBytes;
     for (int64_t next = ahead.askedUpTo + 1; next <= last; ++next) {
         if (!orgFromList)

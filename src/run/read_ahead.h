@@ -31,11 +31,13 @@ struct ReadAheadState {
     int64_t askedUpTo = 0;  // the last position asked for
 };
 
-// Asks for the frames of the positions after pos, the one just measured.
+// Asks for the frames of the positions after pos, the one just measured, up
+// to lastPosition.
 // Only numbers known in advance are asked for: an original number from the
 // list is not, since reading the list ahead would change what a slow list
 // means.
-void ReadAheadAfter(ReadAheadState& ahead, int64_t pos, const FrameResult& result, int64_t frameBytes,
+void ReadAheadAfter(ReadAheadState& ahead, int64_t pos, int64_t lastPosition, const FrameResult& result,
+                    int64_t frameBytes,
                     const RunSettings& settings, bool orgFromList, FrameSource& org, FrameSource& rec);
 
 #endif

@@ -1,5 +1,6 @@
 #include "run/run.h"
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -69,18 +70,25 @@ void MeasurePositions(const RunSettings& settings, const std::vector<Metric>& me
     SsimRows ssimRows;
     ReadAheadState ahead;
     // 64-bit counters: a run up to nEnd = 2^31 - 1 ends without wrapping.
+    const bool toLastFrame = RunsToLastFrame(settings);
+    const int64_t lastPosition = toLastFrame ? INT32_MAX : settings.nEnd;
     int64_t recNo = settings.nStartRec;
     int32_t listNo = 0;
-    for (int64_t pos = settings.nStart; pos <= settings.nEnd; ++pos, ++recNo) {
+    for (int64_t pos = settings.nStart; pos <= lastPosition; ++pos, ++recNo) {
         PositionSource source = PositionFrames(settings, outputs, pos, recNo, listNo);
         FrameResult result;
         FrameFormat format;
-        const FrameStatus status = MeasurePosition(sides, source, buffers, ssim ? &ssimRows : nullptr, result, format);
+        const FrameStatus status = MeasurePosition(sides, source, pos == settings.nEnd, buffers,
+                                                   ssim ? &ssimRows : nullptr, result, format);
+        // A run to the last frame ends where a side has no more; without a
+        // single frame it fails as a run of the first position would.
+        if (status.answer == FrameAnswer::NoFrame && toLastFrame && pos > settings.nStart)
+            break;
         if (!status.Found())
             ErrorExit(status.message);
         WriteValues(outputs.valueLines, outputs.resultFile, result, metrics);
         AddReportFrame(outputs.report, settings, source, sides.formatted ? &format : nullptr, metrics, result);
-        ReadAheadAfter(ahead, pos, result, format.frameBytes, settings, outputs.listFile != nullptr, *sides.org,
+        ReadAheadAfter(ahead, pos, lastPosition, result, format.frameBytes, settings, outputs.listFile != nullptr, *sides.org,
                        *sides.rec);
     }
     ReleaseBlockBuffers(buffers);
@@ -114,6 +122,7 @@ void RunSequence(int argc, const char* const argv[])
     CheckOneSideReadsStandardInput(settings);
     const std::vector<Metric> metrics = CheckedMetrics(settings.metrics);
     RunSides sides = OpenRunSides(settings, orgPattern, recPattern, givenFormat);
+    CheckRunCanEnd(settings, sides.formatted, orgPattern, recPattern);
     CheckSsimCanMeasure(metrics, sides.formatted, settings, givenFormat);
     RunOutputs outputs = OpenRunOutputs(settings);
     MeasurePositions(settings, metrics, sides, outputs);

@@ -51,3 +51,11 @@ void CheckSsimCanMeasure(const std::vector<Metric>& metrics, bool formatted, con
     if (givenFormat.has_value() && !SsimRefusal(*givenFormat).empty())
         ErrorExit("Unsupported frame format " + *settings.format + " for ssim: " + SsimRefusal(*givenFormat));
 }
+
+void CheckRunCanEnd(const RunSettings& settings, bool formatted, const NamePattern& orgPattern,
+                    const NamePattern& recPattern)
+{
+    if (RunsToLastFrame(settings) && !formatted && !orgPattern.hasConversion && !recPattern.hasConversion)
+        ErrorExit("nEnd -1 runs to the last frame, but neither " + settings.orgfile + " nor " + settings.recfile +
+                  " has frame numbers (%d) or a frame format (-f or .y4m)");
+}

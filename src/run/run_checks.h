@@ -28,6 +28,12 @@ std::vector<Metric> CheckedMetrics(const std::optional<std::string>& text);
 // its bytes could not be split into planes.
 void CheckSideHasFormat(const std::string& pattern, bool hasOwnFormat, const std::optional<FrameFormat>& givenFormat);
 
+// A run to the last frame needs sides that end: frame numbers in a name, or
+// frames of a format, which sequence files and streams run out of. Whole
+// files named without a frame number would be measured for ever.
+void CheckRunCanEnd(const RunSettings& settings, bool formatted, const NamePattern& orgPattern,
+                    const NamePattern& recPattern);
+
 // SSIM needs planes, and -f's planes must be large enough for its windows.
 void CheckSsimCanMeasure(const std::vector<Metric>& metrics, bool formatted, const RunSettings& settings,
                          const std::optional<FrameFormat>& givenFormat);

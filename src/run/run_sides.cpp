@@ -31,6 +31,7 @@ RunSides OpenRunSides(const RunSettings& settings, const NamePattern& orgPattern
                       const std::optional<FrameFormat>& givenFormat)
 {
     RunSides sides;
+    sides.orgListed = !settings.listfile.empty();
     // Only streams are compared: one regular file may well be on both sides.
     if (NamesStream(settings.orgfile, orgPattern) && NamesStream(settings.recfile, recPattern) &&
         SameStream(settings.orgfile, settings.recfile))

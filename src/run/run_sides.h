@@ -17,6 +17,10 @@ struct RunSides {
     std::unique_ptr<FrameSource> org;
     std::unique_ptr<FrameSource> rec;
     bool formatted = false;
+    // The list names the original's frames, so the original has no end of
+    // its own: a frame missing there is an error even in a run to the last
+    // frame.
+    bool orgListed = false;
 };
 
 // Opens the streams among the two sides, which reads their headers, and

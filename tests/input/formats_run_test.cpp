@@ -173,6 +173,35 @@ const RunCase kFormatCases[] = {
     {"y4m frame cut short", {"-a", "0", "-b", "1", "-s", "o.y4m", "-r", "o.y4m"},
      {{"o.y4m", Y4m(kGrayHeader, {Flat(4, 0), Flat(3, 0)})}}, kSame + "\n",
      "Error: Frame 1 of file o.y4m is cut short\n", 255},
+    {"y4m cut inside a FRAME marker", {"-a", "0", "-b", "1", "-s", "o.y4m", "-r", "o.y4m"},
+     {{"o.y4m", Y4m(kGrayHeader, {Flat(4, 0)}) + "FRA"}}, kSame + "\n", "Error: Frame 1 of file o.y4m is cut short\n", 255},
+    {"y4m cut inside FRAME parameters", {"-a", "0", "-b", "1", "-s", "o.y4m", "-r", "o.y4m"},
+     {{"o.y4m", Y4m(kGrayHeader, {Flat(4, 0)}) + "FRAME Ib"}}, kSame + "\n",
+     "Error: Frame 1 of file o.y4m is cut short\n", 255},
+    // A first FRAME line whose parameters end in "FRAME" just where a plain
+    // file's next line would be: frames after it are found by their lines,
+    // not by arithmetic, even when the run starts past them.
+    {"y4m whose first FRAME line mimics plain frames, from frame 2",
+     {"-a", "2", "-b", "3", "-d", "0", "-s", "o.y4m", "-r", "z.yuv", "-f", "2x2:gray"},
+     {{"o.y4m", kGrayHeader + "\nFRAME " + std::string(4, 'x') + "FRAME\n" + Flat(4, 0) + "FRAME\n" + Flat(4, 1) +
+                    "FRAME\n" + Flat(4, 2) + "FRAME\n" + Flat(4, 3)},
+      {"z.yuv", GraySequence({0, 0})}},
+     kOff2 + "\n38.588379\n", "", 0},
+    {"y4m whose first FRAME line mimics plain frames has no frame 4",
+     {"-a", "4", "-b", "4", "-d", "0", "-s", "o.y4m", "-r", "z.yuv", "-f", "2x2:gray"},
+     {{"o.y4m", kGrayHeader + "\nFRAME " + std::string(4, 'x') + "FRAME\n" + Flat(4, 0) + "FRAME\n" + Flat(4, 1) +
+                    "FRAME\n" + Flat(4, 2) + "FRAME\n" + Flat(4, 3)},
+      {"z.yuv", GraySequence({0})}},
+     "", "Error: Can't find frame 4 in file o.y4m\n", 255},
+    // A header whose frame size is too small still gives whole frames at its
+    // stride; what follows the last frame read shows it.
+    {"y4m header that claims half the frame", {"-a", "0", "-b", "0", "-s", "o.y4m", "-r", "z.yuv", "-f", "2x1:gray"},
+     {{"o.y4m", "YUV4MPEG2 W2 H1 Cmono\n" + std::string("FRAME\n") + Flat(4, 0)}, {"z.yuv", Flat(2, 0)}}, "",
+     "Error: No FRAME marker after frame 0 in file o.y4m\n", 255},
+    {"y4m frames followed by the next marker or the end are whole",
+     {"-a", "0", "-b", "1", "-s", "o.y4m", "-r", "o.y4m", "-l", "list"},
+     {{"o.y4m", Y4m(kGrayHeader, {Flat(4, 0), Flat(4, 1), Flat(4, 2)}, "FRAME Ib")}, {"list", "1\n2\n"}},
+     kOff1 + "\n" + kOff1 + "\n", "", 0},
     {"y4m FRAME marker missing", {"-a", "0", "-b", "1", "-s", "o.y4m", "-r", "o.y4m"},
      {{"o.y4m", kGrayHeader + "\nFRAME\n" + Flat(4, 0) + "FRAMX\n" + Flat(4, 0)}}, kSame + "\n",
      "Error: No FRAME marker for frame 1 in file o.y4m\n", 255},

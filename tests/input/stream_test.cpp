@@ -80,11 +80,27 @@ TEST(Streams, SameLinesAsFromFiles)
         {"a raw stream cut inside a frame", {"-a", "0", "-b", "2", "-s", "rec.y4m", "-r", "-", "-f", "176x144"},
          raw.substr(0, 2 * kQcif420 + 100), {"-a", "0", "-b", "1", "-s", "rec.y4m", "-r", "two.yuv", "-f", "176x144"},
          "Error: Frame 2 of file - is cut short\n", 255},
+        {"a .y4m stream cut inside a FRAME line", {"-a", "0", "-b", "2", "-s", "-", "-r", "rec.y4m"},
+         org.substr(0, org.size() - kQcif420 - 3), {"-a", "0", "-b", "1", "-s", "org.y4m", "-r", "rec.y4m"},
+         "Error: Frame 2 of file - is cut short\n", 255},
+        // -b -1: a stream ends where it ends exactly after a frame.
+        {"all frames of a .y4m stream", {"-a", "0", "-b", "-1", "-s", "-", "-r", "rec.y4m"}, org,
+         {"-a", "0", "-b", "2", "-s", "s.y4m", "-r", "rec.y4m"}, "", 0},
+        {"all frames of a raw stream, shorter than the other side",
+         {"-a", "0", "-b", "-1", "-s", "rec.y4m", "-r", "-", "-f", "176x144"}, raw.substr(0, 2 * kQcif420),
+         {"-a", "0", "-b", "1", "-s", "rec.y4m", "-r", "s.yuv", "-f", "176x144"}, "", 0},
+        {"all frames of a raw stream cut inside a frame",
+         {"-a", "0", "-b", "-1", "-s", "rec.y4m", "-r", "-", "-f", "176x144"}, raw.substr(0, 2 * kQcif420 + 100),
+         {"-a", "0", "-b", "1", "-s", "rec.y4m", "-r", "two.yuv", "-f", "176x144"},
+         "Error: Frame 2 of file - is cut short\n", 255},
+        {"all frames of a .y4m stream cut inside a FRAME line", {"-a", "0", "-b", "-1", "-s", "-", "-r", "rec.y4m"},
+         org.substr(0, org.size() - kQcif420 - 3), {"-a", "0", "-b", "1", "-s", "org.y4m", "-r", "rec.y4m"},
+         "Error: Frame 2 of file - is cut short\n", 255},
     };
     for (const StreamCase& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        WriteFiles(dir.path, {{"rec.y4m", rec}, {"s.y4m", c.stream}, {"s.yuv", c.stream}, {"list", "0\n2\n2\n"},
+        WriteFiles(dir.path, {{"org.y4m", org}, {"rec.y4m", rec}, {"s.y4m", c.stream}, {"s.yuv", c.stream}, {"list", "0\n2\n2\n"},
                               {"back", "1\n0\n"},
                               {"two.yuv", raw.substr(0, 2 * kQcif420)}});
         const RunOutput fromFiles = RunSeqmeter(dir.path, c.fileWords);
