@@ -39,4 +39,30 @@ if message=$("$plot" -o "$work/bad.svg" "$work/empty.txt" 2>&1); then fail "an e
 [ "$message" = "seqmeter-plot: $work/empty.txt holds no value lines" ] || fail "empty file message: $message"
 if message=$("$plot" -y 5:3 "$work/crf23.txt" 2>&1); then fail "a backwards range was taken"; fi
 [ "$message" = "seqmeter-plot: -y needs MIN below MAX, not 5:3" ] || fail "range message: $message"
+# A result file of two metrics: -m tells them, -c picks one's column, and
+# the axis and label follow the metric drawn.
+printf '40.0 41.0 42.0 40.5 0.950000 0.960000 0.970000 0.955000\n41.0 42.0 43.0 41.5 0.940000 0.950000 0.960000 0.945000\n' >"$work/both.txt"
+"$plot" -m psnr,ssim -c ssim:y -o "$work/ssim.svg" "$work/both.txt" || fail "ssim:y was not drawn"
+grep -q "both.txt (Y, mean 0.945000)" "$work/ssim.svg" || fail "ssim:y did not draw SSIM's Y column"
+grep -q "<text>SSIM</text>" "$work/ssim.svg" || fail "the SSIM axis is not labelled SSIM"
+if grep -q "dB" "$work/ssim.svg"; then fail "an SSIM drawing speaks of dB"; fi
+"$plot" -m psnr,ssim -c all -o "$work/psnr.svg" "$work/both.txt" || fail "psnr's all was not drawn"
+grep -q "both.txt (all, mean 41.00 dB)" "$work/psnr.svg" || fail "-c all did not draw PSNR's all column"
+"$plot" -m ssim,psnr -c psnr:2 -o "$work/second.svg" "$work/both.txt" || fail "psnr:2 was not drawn"
+# Read as ssim,psnr, the second metric's U column holds 0.96 and 0.95.
+grep -Eq "both.txt \(U, mean 0.9[56] dB\)" "$work/second.svg" || fail "psnr:2 of ssim,psnr is not the second PSNR column"
+for refused in "-m psnr -c ssim:y|-c names metric ssim, which -m psnr does not hold" \
+               "-m psnr,psnr|-m names psnr twice" \
+               "-m psnr,vmaf|-m takes psnr, ssim or both as a comma list, not psnr,vmaf"; do
+    words=${refused%%|*}
+    expected=${refused#*|}
+    # shellcheck disable=SC2086
+    if message=$("$plot" $words -o "$work/bad.svg" "$work/both.txt" 2>&1); then fail "$words was taken"; fi
+    [ "$message" = "seqmeter-plot: $expected" ] || fail "$words message: $message"
+done
+if message=$("$plot" -c ssim:y -o "$work/bad.svg" "$work/both.txt" 2>&1); then fail "ssim:y taken from a PSNR file"; fi
+[ "$message" = "seqmeter-plot: -c names metric ssim, which -m psnr does not hold" ] || fail "no -m message: $message"
+if message=$("$plot" -m psnr,ssim -o "$work/bad.svg" "$work/crf23.txt" 2>&1); then fail "one column taken for two metrics"; fi
+[ "$message" = "seqmeter-plot: $work/crf23.txt has 1 columns, which the 2 metrics of -m psnr,ssim cannot share" ] ||
+    fail "columns message: $message"
 echo "plot check: passed"
