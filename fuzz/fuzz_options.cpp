@@ -70,8 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         return 0;
     }
-    // Returning means every check passed.
-    if (words.size() < 9 || settings.nStart < 0 || settings.nEnd < settings.nStart || settings.nStartRec < 0)
+    // Returning means every check passed; nEnd -1 runs to the last frame.
+    if (words.size() < 9 || settings.nStart < 0 || (settings.nEnd < settings.nStart && !RunsToLastFrame(settings)) ||
+        settings.nStartRec < 0)
         std::abort();
     return 0;
 }
