@@ -35,7 +35,7 @@ void ParseOptions(int argc, const char* const argv[], RunSettings& settings)
             continue;
         const char letter = word[1];
         switch (letter) {
-        case 'a': case 'b': case 'd': case 's': case 'r': case 'o': case 'l': case 'f': case 'j': case 'm':
+        case 'a': case 'b': case 'd': case 's': case 'r': case 'o': case 'l': case 'f': case 'j': case 'm': case 't':
             break;
         default:
             std::fflush(stdout);
@@ -56,6 +56,7 @@ void ParseOptions(int argc, const char* const argv[], RunSettings& settings)
         case 'f': settings.format = value; break;
         case 'j': settings.reportfile = value; break;
         case 'm': settings.metrics = value; break;
+        case 't': settings.threads = value; break;
         }
     }
     CheckSettings(settings);

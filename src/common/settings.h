@@ -19,6 +19,7 @@ struct RunSettings {
     std::optional<std::string> format;
     std::string reportfile;  // -j; empty when not given
     std::optional<std::string> metrics;  // -m, checked by the run; none when not given
+    std::optional<std::string> threads;  // -t, checked by the run; none when not given
 
 };
 

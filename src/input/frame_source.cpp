@@ -8,6 +8,13 @@ FrameStatus FrameSource::Release(LocatedFrame&)
     return {};
 }
 
+FrameStatus FrameSource::ReadWhole(const LocatedFrame& frame, uint8_t* buffer, int64_t& got)
+{
+    const FrameStatus status = Read(frame, buffer, frame.format.frameBytes, 0);
+    got = status.Found() ? frame.format.frameBytes : 0;
+    return status;
+}
+
 FrameStatus FrameSource::CheckWhatFollows(const LocatedFrame&)
 {
     return {};

@@ -148,13 +148,28 @@ FrameStatus StreamSource::Locate(int64_t frameNumber, LocatedFrame& frame)
 
 FrameStatus StreamSource::Read(const LocatedFrame& frame, uint8_t* buffer, int64_t count, int64_t offsetInFrame)
 {
+    int64_t got = 0;
+    return ReadCounted(frame, buffer, count, offsetInFrame, got);
+}
+
+FrameStatus StreamSource::ReadWhole(const LocatedFrame& frame, uint8_t* buffer, int64_t& got)
+{
+    return ReadCounted(frame, buffer, format_.frameBytes, 0, got);
+}
+
+FrameStatus StreamSource::ReadCounted(const LocatedFrame& frame, uint8_t* buffer, int64_t count, int64_t offsetInFrame,
+                                      int64_t& got)
+{
     if (readingKept_) {
         std::memcpy(buffer, kept_.data() + offsetInFrame, static_cast<size_t>(count));
+        got = count;
         return {};
     }
-    const int64_t got = ReadSome(buffer, count);
-    if (got < 0)
+    got = ReadSome(buffer, count);
+    if (got < 0) {
+        got = 0;
         return CantReadFile(name_);
+    }
     // A raw stream has no marker, so its end shows only here.
     if (got == 0 && offsetInFrame == 0 && !y4m_)
         return CantFindFrame(frame.frameNumber, name_);

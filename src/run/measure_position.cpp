@@ -100,40 +100,53 @@ FrameStatus MeasureLocatedPair(const FramePair& pair, const BlockBuffers& buffer
 
 // The reconstruction is released first where frames have a format, as the
 // run always has; frame files without one check the original first.
-FrameStatus ReleasePair(RunSides& sides, LocatedFrame& org, LocatedFrame& rec)
+FrameStatus ReleasePair(bool formatted, FrameSource& orgSource, FrameSource& recSource, LocatedPair& pair)
 {
-    const bool orgFirst = !sides.formatted;
-    FrameStatus first = orgFirst ? sides.org->Release(org) : sides.rec->Release(rec);
-    FrameStatus second = orgFirst ? sides.rec->Release(rec) : sides.org->Release(org);
+    const bool orgFirst = !formatted;
+    FrameStatus first = orgFirst ? orgSource.Release(pair.org) : recSource.Release(pair.rec);
+    FrameStatus second = orgFirst ? recSource.Release(pair.rec) : orgSource.Release(pair.org);
     return first.Found() ? second : first;
 }
 
 }  // namespace
 
-FrameStatus MeasurePosition(RunSides& sides, PositionSource& source, bool lastOfRun, const BlockBuffers& buffers,
-                            SsimRows* ssimRows, FrameResult& result, FrameFormat& format)
+FrameStatus LocatePosition(RunSides& sides, const PositionSource& source, bool lastOfRun, LocatedPair& pair)
 {
-    LocatedFrame org;
-    LocatedFrame rec;
-    FrameStatus status = sides.formatted ? LocateFormattedPair(sides, source, org, rec)
-                                         : LocateFramePairOfBytes(sides, source, org, rec);
-    if (!status.Found())
+    FrameStatus status = sides.formatted ? LocateFormattedPair(sides, source, pair.org, pair.rec)
+                                         : LocateFramePairOfBytes(sides, source, pair.org, pair.rec);
+    if (!status.Found() || !lastOfRun)
         return status;
-    if (lastOfRun) {
-        status = sides.org->CheckWhatFollows(org);
-        if (status.Found())
-            status = sides.rec->CheckWhatFollows(rec);
-    }
+    status = sides.org->CheckWhatFollows(pair.org);
     if (status.Found())
-        status = MeasureLocatedPair(FramePair{*sides.org, org, *sides.rec, rec, sides.orgListed}, buffers, ssimRows,
-                                    result);
-    const FrameStatus released = ReleasePair(sides, org, rec);
+        status = sides.rec->CheckWhatFollows(pair.rec);
+    if (!status.Found())
+        ReleasePair(sides.formatted, *sides.org, *sides.rec, pair);
+    return status;
+}
+
+FrameStatus MeasureLocatedPosition(const RunSides& sides, FrameSource& orgSource, FrameSource& recSource,
+                                   LocatedPair& pair, const BlockBuffers& buffers, SsimRows* ssimRows,
+                                   PositionSource& source, FrameResult& result, FrameFormat& format)
+{
+    const FrameStatus status = MeasureLocatedPair(FramePair{orgSource, pair.org, recSource, pair.rec, sides.orgListed},
+                                                  buffers, ssimRows, result);
+    const FrameStatus released = ReleasePair(sides.formatted, orgSource, recSource, pair);
     if (!status.Found())
         return status;
     if (!released.Found())
         return released;
-    source.orgFile = org.name;
-    source.recFile = rec.name;
-    format = org.format;
+    source.orgFile = pair.org.name;
+    source.recFile = pair.rec.name;
+    format = pair.org.format;
     return {};
+}
+
+FrameStatus MeasurePosition(RunSides& sides, PositionSource& source, bool lastOfRun, const BlockBuffers& buffers,
+                            SsimRows* ssimRows, FrameResult& result, FrameFormat& format)
+{
+    LocatedPair pair;
+    const FrameStatus status = LocatePosition(sides, source, lastOfRun, pair);
+    if (!status.Found())
+        return status;
+    return MeasureLocatedPosition(sides, *sides.org, *sides.rec, pair, buffers, ssimRows, source, result, format);
 }

@@ -11,7 +11,26 @@
 #include "output/report.h"
 #include "run/run_sides.h"
 
-// Locates the frames of one position on both sides, checks that they can be
+// The two frames of one position, once located.
+struct LocatedPair {
+    LocatedFrame org;
+    LocatedFrame rec;
+};
+
+// The first half of a position, which the thread that reads the sides in
+// order does: locates both frames and checks that they can be compared
+// (and, at the run's last position, what follows them). Nothing stays
+// located where it fails.
+FrameStatus LocatePosition(RunSides& sides, const PositionSource& source, bool lastOfRun, LocatedPair& pair);
+
+// The second half, which any thread may do: measures the located pair,
+// reading it through orgSource and recSource (the sides', or frames held in
+// memory), and releases it.
+FrameStatus MeasureLocatedPosition(const RunSides& sides, FrameSource& orgSource, FrameSource& recSource,
+                                   LocatedPair& pair, const BlockBuffers& buffers, SsimRows* ssimRows,
+                                   PositionSource& source, FrameResult& result, FrameFormat& format);
+
+// Both halves: locates the frames of one position on both sides, checks that they can be
 // compared, measures them and releases them. source names the frame numbers
 // and is given the files they came from; format is the frames'. At the run's
 // last position, what follows each frame is checked too. ssimRows is null

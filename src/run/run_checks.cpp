@@ -1,5 +1,7 @@
 #include "run/run_checks.h"
 
+#include <sched.h>
+
 NamePattern CheckedNamePattern(const std::string& pattern)
 {
     NamePattern parsed;
@@ -58,4 +60,30 @@ void CheckRunCanEnd(const RunSettings& settings, bool formatted, const NamePatte
     if (RunsToLastFrame(settings) && !formatted && !orgPattern.hasConversion && !recPattern.hasConversion)
         ErrorExit("nEnd -1 runs to the last frame, but neither " + settings.orgfile + " nor " + settings.recfile +
                   " has frame numbers (%d) or a frame format (-f or .y4m)");
+}
+
+int CheckedThreadCount(const std::optional<std::string>& text)
+{
+    if (!text.has_value())
+        return 1;
+    // Digits alone, so that a sign, a space or text after them is never
+    // read as a number they are not.
+    const std::string& digits = *text;
+    int count = 0;
+    bool valid = !digits.empty();
+    for (const char c : digits) {
+        valid = valid && c >= '0' && c <= '9';
+        if (valid && count <= kMaxThreads)
+            count = 10 * count + (c - '0');
+    }
+    if (!valid || count > kMaxThreads)
+        ErrorExit("Unsupported thread count " + digits);
+    if (count > 0)
+        return count;
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    if (sched_getaffinity(0, sizeof cpus, &cpus) != 0)
+        return 1;
+    const int available = CPU_COUNT(&cpus);
+    return available < 1 ? 1 : available > kMaxThreads ? kMaxThreads : available;
 }

@@ -21,6 +21,11 @@ std::optional<FrameFormat> CheckedFrameFormat(const std::optional<std::string>& 
 // Standard input cannot be split between the two sides.
 void CheckOneSideReadsStandardInput(const RunSettings& settings);
 
+// Threads that measure positions: 1 when -t is not given, one per CPU the
+// process may run on for 0, else 1 to kMaxThreads; digits only.
+constexpr int kMaxThreads = 4096;
+int CheckedThreadCount(const std::optional<std::string>& text);
+
 // PSNR alone when -m is not given.
 std::vector<Metric> CheckedMetrics(const std::optional<std::string>& text);
 

@@ -39,6 +39,8 @@ RunSides OpenRunSides(const RunSettings& settings, const NamePattern& orgPattern
     // Only the original is ever asked for the same frame twice, by a list.
     sides.org = OpenStreamOrNone(settings.orgfile, orgPattern, givenFormat, !settings.listfile.empty());
     sides.rec = OpenStreamOrNone(settings.recfile, recPattern, givenFormat, false);
+    sides.orgIsStream = sides.org != nullptr;
+    sides.recIsStream = sides.rec != nullptr;
     const bool orgOwnFormat = HasOwnFormat(sides.org, settings.orgfile);
     const bool recOwnFormat = HasOwnFormat(sides.rec, settings.recfile);
     sides.formatted = givenFormat.has_value() || orgOwnFormat || recOwnFormat;

@@ -21,6 +21,9 @@ struct RunSides {
     // its own: a frame missing there is an error even in a run to the last
     // frame.
     bool orgListed = false;
+    // Read in order as they come: a pipe, a FIFO or standard input.
+    bool orgIsStream = false;
+    bool recIsStream = false;
 };
 
 // Opens the streams among the two sides, which reads their headers, and
