@@ -56,6 +56,11 @@ if bash scripts/install_check.sh build/gcc; then passed=$((passed + 1)); else fa
 build_and_test clang -DCMAKE_CXX_COMPILER=clang++ -DSEQMETER_BENCH=ON
 build_and_test sanitize -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSEQMETER_SANITIZE=ON
 build_and_test scalar -DCMAKE_CXX_COMPILER=g++ -DSEQMETER_SIMD=OFF
+# A data race prints a report on standard error, which every end-to-end
+# case compares, and ends the run with status 66.
+export TSAN_OPTIONS=halt_on_error=1:exitcode=66
+build_and_test tsan -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSEQMETER_TSAN=ON
 
 if [ "${FUZZ_SECONDS:-30}" != 0 ]; then
     echo "=== fuzz"

@@ -196,3 +196,17 @@ void ExpectRun(const std::string& dir, const RunCase& c, RunLimits limits)
     else
         EXPECT_FALSE(FileExists(resultPath));
 }
+
+void ExpectRunAtEveryThreadCount(const RunCase& c)
+{
+    for (const char* threads : {"", "3", "8"}) {
+        SCOPED_TRACE(testing::Message() << "-t " << (*threads == 0 ? "not given" : threads));
+        RunCase threaded = c;
+        if (*threads != 0) {
+            threaded.words.push_back("-t");
+            threaded.words.push_back(threads);
+        }
+        TempDir dir;
+        ExpectRun(dir.path, threaded);
+    }
+}

@@ -93,14 +93,18 @@ struct RunCase {
 // limits.executable runs another program of the family instead.
 void ExpectRun(const std::string& dir, const RunCase& c, RunLimits limits = {});
 
-// True in the AddressSanitizer build, whose reserved shadow memory no
-// address-space limit leaves room for.
-inline bool UnderAddressSanitizer()
+// The same case run on one thread, on 3 and on 8 (-t appended to its
+// words), each in a fresh folder: every byte must be the same at any count.
+void ExpectRunAtEveryThreadCount(const RunCase& c);
+
+// True in the AddressSanitizer and ThreadSanitizer builds, whose reserved
+// shadow memory no address-space limit leaves room for.
+inline bool UnderSanitizer()
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     return true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
     return true;
 #endif
 #endif

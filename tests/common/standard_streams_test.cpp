@@ -56,10 +56,8 @@ const RunCase kUntrueLengthCases[] = {
 
 TEST(StandardStreams, FramesWhoseLengthIsNotTrue)
 {
-    for (const RunCase& c : kUntrueLengthCases) {
-        TempDir dir;
-        ExpectRun(dir.path, c);
-    }
+    for (const RunCase& c : kUntrueLengthCases)
+        ExpectRunAtEveryThreadCount(c);
 }
 
 }  // namespace

@@ -246,10 +246,8 @@ const RunCase kFormatCases[] = {
 
 TEST(Formats, CasesPrintExactlyTheirBytes)
 {
-    for (const RunCase& c : kFormatCases) {
-        TempDir dir;
-        ExpectRun(dir.path, c);
-    }
+    for (const RunCase& c : kFormatCases)
+        ExpectRunAtEveryThreadCount(c);
 }
 
 std::string LastColumns(const std::string& lines)

@@ -104,12 +104,18 @@ TEST(Streams, SameLinesAsFromFiles)
                               {"back", "1\n0\n"},
                               {"two.yuv", raw.substr(0, 2 * kQcif420)}});
         const RunOutput fromFiles = RunSeqmeter(dir.path, c.fileWords);
-        int writerStatus = -1;
-        const RunOutput fromStream = RunWithStream(dir.path, c.words, c.stream, true, writerStatus, 7777, 50);
-        EXPECT_EQ(fromStream.out, fromFiles.out);
-        EXPECT_EQ(fromStream.err, c.err);
-        EXPECT_EQ(fromStream.status, c.status);
-        EXPECT_FALSE(fromStream.out.empty());
+        // One thread reads the stream in order however many measure it.
+        for (const char* threads : {"1", "4"}) {
+            SCOPED_TRACE(testing::Message() << "-t " << threads);
+            std::vector<std::string> words = c.words;
+            words.insert(words.end(), {"-t", threads});
+            int writerStatus = -1;
+            const RunOutput fromStream = RunWithStream(dir.path, words, c.stream, true, writerStatus, 7777, 50);
+            EXPECT_EQ(fromStream.out, fromFiles.out);
+            EXPECT_EQ(fromStream.err, c.err);
+            EXPECT_EQ(fromStream.status, c.status);
+            EXPECT_FALSE(fromStream.out.empty());
+        }
     }
 }
 
@@ -185,7 +191,7 @@ TEST(Streams, Refused)
 
 TEST(Streams, MemoryThatCannotBeHadIsAnErrorNotAnAbort)
 {
-    if (UnderAddressSanitizer())
+    if (UnderSanitizer())
         GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
     // With a list, a stream keeps its last frame: 80 GB of it here.
     TempDir dir;

@@ -89,10 +89,8 @@ const RunCase kSsimCases[] = {
 
 TEST(Ssim, CasesPrintExactlyTheirBytes)
 {
-    for (const RunCase& c : kSsimCases) {
-        TempDir dir;
-        ExpectRun(dir.path, c);
-    }
+    for (const RunCase& c : kSsimCases)
+        ExpectRunAtEveryThreadCount(c);
 }
 
 TEST(Ssim, InTheReport)

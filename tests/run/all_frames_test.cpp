@@ -89,10 +89,8 @@ const RunCase kAllFramesCases[] = {
 
 TEST(AllFrames, CasesPrintExactlyTheirBytes)
 {
-    for (const RunCase& c : kAllFramesCases) {
-        TempDir dir;
-        ExpectRun(dir.path, c);
-    }
+    for (const RunCase& c : kAllFramesCases)
+        ExpectRunAtEveryThreadCount(c);
 }
 
 TEST(AllFrames, ReportGivesTheLastPositionMeasured)

@@ -96,10 +96,8 @@ const RunCase kListCases[] = {
 
 TEST(ListAndResultFile, CasesPrintAndWriteExactlyTheirBytes)
 {
-    for (const RunCase& c : kListCases) {
-        TempDir dir;
-        ExpectRun(dir.path, c);
-    }
+    for (const RunCase& c : kListCases)
+        ExpectRunAtEveryThreadCount(c);
 }
 
 TEST(ListAndResultFile, ExistingResultFileIsEmptiedFirst)

@@ -37,10 +37,8 @@ const RunCase kMidRunCases[] = {
 
 TEST(MidRunFailure, EarlierLinesSurviveOneErrorLine)
 {
-    for (const RunCase& c : kMidRunCases) {
-        TempDir dir;
-        ExpectRun(dir.path, c);
-    }
+    for (const RunCase& c : kMidRunCases)
+        ExpectRunAtEveryThreadCount(c);
 }
 
 TEST(MidRunFailure, PipeAsAFrameIsRefusedWithoutWaiting)

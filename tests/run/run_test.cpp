@@ -28,8 +28,8 @@ const std::string kUsage =
     "   [listfile]:   optional, source file number list\n";
 
 
-const RunCase kRunCases[] = {
-    // Command line.
+// The command line itself: run as it is, with no words added.
+const RunCase kCommandLineCases[] = {
     {"no words", {}, {}, kUsage, "", 255},
     {"seven words", {"-a", "0", "-b", "0", "-s", "o", "-r"}, {}, kUsage, "", 255},
     {"unknown letter", {"-a", "0", "-b", "0", "-x", "o", "-r", "r"}, {}, "", "Illegal option: x\n", 255},
@@ -48,6 +48,9 @@ const RunCase kRunCases[] = {
      "Error: Option -d needs a value\n", 255},
     {"no patterns at all", {"-a", "0", "-b", "0", "-a", "0", "-b", "0"}, {}, "", "Error: Can't find file \n", 255},
 
+};
+
+const RunCase kRunCases[] = {
     // Numbering of the two sequences.
     {"nStart equal to nEnd", {"-a", "3", "-b", "3", "-s", "o%d", "-r", "r%d"},
      {{"o3", Flat(16, 9)}, {"r0", Flat(16, 9)}}, kIdentical, "", 0},
@@ -106,12 +109,18 @@ const RunCase kRunCases[] = {
      "Error: Unsupported name pattern %*d (literal text and at most one integer conversion such as %02d)\n", 255},
 };
 
-TEST(Run, CasesPrintExactlyTheirBytes)
+TEST(Run, CommandLinesPrintExactlyTheirBytes)
 {
-    for (const RunCase& c : kRunCases) {
+    for (const RunCase& c : kCommandLineCases) {
         TempDir dir;
         ExpectRun(dir.path, c);
     }
+}
+
+TEST(Run, CasesPrintExactlyTheirBytes)
+{
+    for (const RunCase& c : kRunCases)
+        ExpectRunAtEveryThreadCount(c);
 }
 
 TEST(Run, ErrorLineFollowsValueLinesInOneFile)
@@ -177,7 +186,7 @@ TEST(Run, FramesAroundTheReadBlockSize)
 
 TEST(Run, HugeEndNeedsNoMemoryUpFront)
 {
-    if (UnderAddressSanitizer())
+    if (UnderSanitizer())
         GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
     TempDir dir;
     WriteFiles(dir.path, {{"o0", Flat(4, 1)}, {"r0", Flat(4, 1)}, {"o1", Flat(4, 1)}, {"r1", Flat(4, 2)}});
