@@ -5,12 +5,18 @@
 //   floor FOLDER FRAMES BLOCK     with read(2), in blocks of BLOCK bytes, one of
 //                                 the original and then the same range of the
 //                                 reconstruction, as seqmeter reads them
+//   floor FOLDER FRAMES BLOCK READERS
+//                                 the same on READERS threads, reader i taking
+//                                 frames i, i + READERS, ...; BLOCK 0 reads
+//                                 whole files
 // FOLDER holds org000.y, rec000.y, ...
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -54,35 +60,53 @@ bool ReadInBlocks(const std::string& orgName, const std::string& recName, void* 
 
 }  // namespace
 
-int main(int argc, char* argv[])
+// Reads frames first, first + step, ... below frames; false at the first
+// that cannot be read.
+bool ReadFrames(const std::string& folder, long first, long step, long frames, long block)
 {
-    if (argc != 3 && argc != 4) {
-        std::fprintf(stderr, "usage: floor FOLDER FRAMES [BLOCK]\n");
-        return 2;
-    }
-    const std::string folder = argv[1];
-    const long frames = std::atol(argv[2]);
-    const long block = argc == 4 ? std::atol(argv[3]) : 0;
     void* org = nullptr;
     void* rec = nullptr;
     long orgCapacity = 0;
     long recCapacity = 0;
     if (block > 0 && (posix_memalign(&org, 4096, static_cast<size_t>(block)) != 0 ||
                       posix_memalign(&rec, 4096, static_cast<size_t>(block)) != 0))
-        return 1;
-    for (long frame = 0; frame < frames; ++frame) {
+        return false;
+    bool read = true;
+    for (long frame = first; frame < frames && read; frame += step) {
         char number[32];
         std::snprintf(number, sizeof number, "%03ld.y", frame);
         const std::string orgName = folder + "/org" + number;
         const std::string recName = folder + "/rec" + number;
-        const bool read = block > 0 ? ReadInBlocks(orgName, recName, org, rec, static_cast<size_t>(block))
-                                    : ReadWhole(orgName, org, orgCapacity) && ReadWhole(recName, rec, recCapacity);
-        if (!read) {
+        read = block > 0 ? ReadInBlocks(orgName, recName, org, rec, static_cast<size_t>(block))
+                         : ReadWhole(orgName, org, orgCapacity) && ReadWhole(recName, rec, recCapacity);
+        if (!read)
             std::fprintf(stderr, "floor: cannot read frame %ld\n", frame);
-            return 1;
-        }
     }
     std::free(org);
     std::free(rec);
+    return read;
+}
+
+int main(int argc, char* argv[])
+{
+    if (argc < 3 || argc > 5) {
+        std::fprintf(stderr, "usage: floor FOLDER FRAMES [BLOCK [READERS]]\n");
+        return 2;
+    }
+    const std::string folder = argv[1];
+    const long frames = std::atol(argv[2]);
+    const long block = argc >= 4 ? std::atol(argv[3]) : 0;
+    const long readers = argc == 5 ? std::atol(argv[4]) : 1;
+    if (readers <= 1)
+        return ReadFrames(folder, 0, 1, frames, block) ? 0 : 1;
+    std::vector<std::thread> threads;
+    std::vector<char> done(static_cast<size_t>(readers), 0);
+    for (long i = 0; i < readers; ++i)
+        threads.emplace_back([&, i] { done[static_cast<size_t>(i)] = ReadFrames(folder, i, readers, frames, block); });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const char ok : done)
+        if (!ok)
+            return 1;
     return 0;
 }

@@ -18,7 +18,10 @@
 #      against cat of the two files;
 #   4. peak resident size: a sparse frame pair of more than 2 GiB, 100000
 #      positions with a JSON report, and 10 million positions against 1000
-#      (about half a minute).
+#      (about half a minute);
+#   5. threads: the 1080p 4:2:0 cases at -t 8 against -t 1 and against
+#      FFmpeg's filters; the frame files at -t 8 against 8 plain readers of
+#      them; cold, against the one-reader floor; peaks at -t 8.
 #   bash bench/run_bench.sh [RUNS]        (default 9; cold cases at least 7)
 # The sequences are made once in $SEQMETER_BENCH_DATA (default
 # /tmp/seqmeter-bench, about 12 GB). FFmpeg is installed where it is missing:
@@ -186,3 +189,29 @@ echo "peak: one 2.2 GB frame pair (sparse) $(mib "${PEAK[sparse_run]}"); 100000 
      "with -j $(mib "${PEAK[report_run]}") (report $(stat -c %s "$data/report.json") bytes), without" \
      "$(mib "${PEAK[plain_run]}"); 10 million positions $(mib "${PEAK[million_run]}"), 1000 positions" \
      "$(mib "${PEAK[thousand_run]}")"
+
+# 5. Threads.
+threads=8
+planes_t=("${planes[@]}" -t "$threads")
+ssim_t=("${planes[@]}" -m ssim -t "$threads")
+whole_t=("${whole[@]}" -t "$threads")
+floor_readers=("$tools/floor" "$folder" 300 0 "$threads")
+cold=
+alternate "$runs" planes planes_t ssim ssim_t ffmpeg_psnr ffmpeg_ssim
+echo "1920x1080 yuv420p x 300, warm, medians of $runs, -t $threads:"
+echo "  PSNR ${WALL[planes_t]} ms: $(ratio "${WALL[planes_t]}" "${WALL[planes]}") x -t 1 (${WALL[planes]} ms)," \
+     "$(ratio "${WALL[planes_t]}" "${WALL[ffmpeg_psnr]}") x FFmpeg's psnr filter (${WALL[ffmpeg_psnr]} ms);" \
+     "peak $(mib "${PEAK[planes_t]}")"
+echo "  SSIM ${WALL[ssim_t]} ms: $(ratio "${WALL[ssim_t]}" "${WALL[ssim]}") x -t 1 (${WALL[ssim]} ms)," \
+     "$(ratio "${WALL[ssim_t]}" "${WALL[ffmpeg_ssim]}") x FFmpeg's ssim filter (${WALL[ffmpeg_ssim]} ms);" \
+     "peak $(mib "${PEAK[ssim_t]}")"
+alternate "$runs" whole whole_t floor_readers
+echo "  frame files ${WALL[whole_t]} ms: $(ratio "${WALL[whole_t]}" "${WALL[whole]}") x -t 1 (${WALL[whole]} ms)," \
+     "$(ratio "${WALL[whole_t]}" "${WALL[floor_readers]}") x $threads plain readers (${WALL[floor_readers]} ms);" \
+     "peak $(mib "${PEAK[whole_t]}")"
+cold=frame_files
+alternate "$cold_runs" whole_t floor
+cold=
+echo "  the frame files cold, medians of $cold_runs: ${WALL[whole_t]} ms," \
+     "$(ratio "${WALL[whole_t]}" "${WALL[floor]}") x the one-reader floor (${WALL[floor]} ms)"
+cat "$folder"/* >/dev/null
