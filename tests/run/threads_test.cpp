@@ -146,4 +146,21 @@ TEST(Threads, ReportAndResultFileAreTheSameBytes)
     }
 }
 
+TEST(Threads, ThreadsThatCannotBeCreatedAreAMallocError)
+{
+    if (UnderSanitizer())
+        GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+    // 256 threads' stacks of 8 MiB each do not fit in 256 MiB of address space.
+    TempDir dir;
+    WriteFiles(dir.path, FrameFiles(2));
+    RunLimits limits;
+    limits.addressSpaceBytes = uint64_t{256} << 20;
+    const RunOutput output = RunSeqmeter(
+        dir.path, {"-a", "0", "-b", "1", "-s", "o%03d", "-r", "r%03d", "-o", "out.txt", "-t", "4096"}, limits);
+    EXPECT_EQ(output.out, "");
+    EXPECT_EQ(output.err, "Error: Malloc error!\n");
+    EXPECT_EQ(output.status, 255);
+    EXPECT_EQ(ReadFile(dir.path + "/out.txt"), "");
+}
+
 }  // namespace
