@@ -11,8 +11,11 @@ bool ParseMetrics(std::string_view text, std::vector<Metric>& metrics, std::stri
             metric = Metric::Psnr;
         } else if (name == "ssim") {
             metric = Metric::Ssim;
+        } else if (name == "msssim") {
+            metric = Metric::Msssim;
         } else {
-            why = "unknown metric \"" + std::string(name) + "\" (psnr, ssim, or a comma list such as psnr,ssim)";
+            why = "unknown metric \"" + std::string(name) +
+                  "\" (psnr, ssim, msssim, or a comma list such as psnr,ssim)";
             return false;
         }
         if (HasMetric(metrics, metric)) {
@@ -36,7 +39,7 @@ bool HasMetric(const std::vector<Metric>& metrics, Metric metric)
 
 const char* MetricName(Metric metric)
 {
-    return metric == Metric::Psnr ? "psnr" : "ssim";
+    return metric == Metric::Psnr ? "psnr" : metric == Metric::Ssim ? "ssim" : "msssim";
 }
 
 std::string SsimRefusal(const FrameFormat& format)
@@ -53,4 +56,31 @@ std::string SsimRefusal(const FrameFormat& format)
             return "SSIM measures planes up to " + std::to_string(kMaxSsimWidth) + " samples wide, and " + planeOf();
     }
     return "";
+}
+
+std::string MsssimRefusal(const FrameFormat& format)
+{
+    const PlaneGeometry& luma = format.planes[0];
+    const std::string size = std::to_string(luma.width) + "x" + std::to_string(luma.height);
+    if (luma.width < kMsssimMinPlane || luma.height < kMsssimMinPlane)
+        return "MS-SSIM needs a Y plane of at least " + std::to_string(kMsssimMinPlane) + "x" +
+               std::to_string(kMsssimMinPlane) + " samples, and " + DescribeFrameFormat(format) +
+               " has a Y plane of " + size;
+    if (luma.width > kMaxSsimWidth)
+        return "MS-SSIM measures planes up to " + std::to_string(kMaxSsimWidth) + " samples wide, and " +
+               DescribeFrameFormat(format) + " has a Y plane of " + size;
+    return "";
+}
+
+int MsssimPlaneCount(const FrameFormat& format)
+{
+    for (int i = 1; i < format.planeCount; ++i)
+        if (format.planes[i].width < kMsssimMinPlane || format.planes[i].height < kMsssimMinPlane)
+            return 1;
+    return format.planeCount;
+}
+
+bool HasWindowMetric(const std::vector<Metric>& metrics)
+{
+    return HasMetric(metrics, Metric::Ssim) || HasMetric(metrics, Metric::Msssim);
 }

@@ -7,10 +7,10 @@
 
 #include "format/frame_format.h"
 
-enum class Metric { Psnr, Ssim };
+enum class Metric { Psnr, Ssim, Msssim };
 
-// Reads -m: "psnr", "ssim", or both in a comma list in the order the value
-// line gives them. False, with the reason in why, for anything else or a
+// Reads -m: "psnr", "ssim", "msssim", or several in a comma list in the
+// order the value line gives them. False, with the reason in why, for anything else or a
 // metric named twice.
 bool ParseMetrics(std::string_view text, std::vector<Metric>& metrics, std::string& why);
 
@@ -24,5 +24,19 @@ constexpr int64_t kMaxSsimWidth = 65536;
 
 // Empty when SSIM can measure every plane of the format; else why not.
 std::string SsimRefusal(const FrameFormat& format);
+
+// MS-SSIM's fifth scale needs planes of at least this many samples each way.
+constexpr int64_t kMsssimMinPlane = 176;
+
+// Empty when MS-SSIM can measure the format's luma plane; else why not. The
+// chroma planes need not be as large: without them it measures luma alone.
+std::string MsssimRefusal(const FrameFormat& format);
+
+// The planes MS-SSIM measures: all of them where each is at least 176
+// samples each way, else the luma plane alone.
+int MsssimPlaneCount(const FrameFormat& format);
+
+// SSIM or MS-SSIM, which read planes by rows of windows.
+bool HasWindowMetric(const std::vector<Metric>& metrics);
 
 #endif

@@ -2,7 +2,35 @@
 
 #include "kernels/psnr/psnr.h"
 
-FrameResult ResultOfPlanes(const FrameFormat& format, const PlaneSse& sse, const double* ssim)
+namespace {
+
+// The mean of the planes' values weighted by their samples.
+double WeightedByPlanes(const FrameFormat& format, const double* values, int planes)
+{
+    double weighted = 0;
+    int64_t samples = 0;
+    for (int i = 0; i < planes; ++i) {
+        weighted += values[i] * static_cast<double>(format.planes[i].samples);
+        samples += format.planes[i].samples;
+    }
+    return weighted / static_cast<double>(samples);
+}
+
+void AddMsssim(const FrameFormat& format, const double* msssim, int planes, FrameResult& result)
+{
+    for (int i = 0; i < planes; ++i)
+        result.msssim[i] = msssim[i];
+    result.msssimColumnCount = planes;
+    if (planes > 1) {
+        result.msssim[planes] = WeightedByPlanes(format, msssim, planes);
+        result.msssimColumnCount = planes + 1;
+    }
+}
+
+}  // namespace
+
+FrameResult ResultOfPlanes(const FrameFormat& format, const PlaneSse& sse, const double* ssim, const double* msssim,
+                           int msssimPlanes)
 {
     const int64_t peak = PeakValue(format);
     FrameResult result;
@@ -13,6 +41,8 @@ FrameResult ResultOfPlanes(const FrameFormat& format, const PlaneSse& sse, const
         result.ssim[i] = ssim != nullptr ? ssim[i] : 0.0;
     }
     result.columnCount = format.planeCount;
+    if (msssim != nullptr)
+        AddMsssim(format, msssim, msssimPlanes, result);
     if (format.planeCount == 1)
         return result;
     // The frame as a whole: its samples fit 64 bits, as the frame's bytes do.
@@ -22,12 +52,26 @@ FrameResult ResultOfPlanes(const FrameFormat& format, const PlaneSse& sse, const
         result.sse[all] += result.sse[i];
     }
     result.psnr[all] = PsnrFromSse(result.sse[all], result.samples[all], peak);
-    if (ssim != nullptr) {
-        double weighted = 0;
-        for (int i = 0; i < format.planeCount; ++i)
-            weighted += ssim[i] * static_cast<double>(format.planes[i].samples);
-        result.ssim[all] = weighted / static_cast<double>(result.samples[all]);
-    }
+    if (ssim != nullptr)
+        result.ssim[all] = WeightedByPlanes(format, ssim, format.planeCount);
     result.columnCount = all + 1;
     return result;
+}
+
+int MetricColumnCount(const FrameResult& result, Metric metric)
+{
+    return metric == Metric::Msssim ? result.msssimColumnCount : result.columnCount;
+}
+
+double MetricValue(const FrameResult& result, Metric metric, int column)
+{
+    switch (metric) {
+    case Metric::Psnr:
+        return result.psnr[column];
+    case Metric::Ssim:
+        return result.ssim[column];
+    case Metric::Msssim:
+        break;
+    }
+    return result.msssim[column];
 }

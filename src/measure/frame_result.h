@@ -5,6 +5,7 @@
 
 #include "common/wide_int.h"
 #include "format/frame_format.h"
+#include "format/metrics.h"
 
 constexpr int kMaxColumns = kMaxPlanes + 1;
 
@@ -16,6 +17,10 @@ struct FrameResult {
     Uint128 sse[kMaxColumns] = {};
     double psnr[kMaxColumns] = {};
     double ssim[kMaxColumns] = {};  // where SSIM was measured
+    // Where MS-SSIM was measured: its columns are the planes' and all, or
+    // the luma plane's alone where the chroma planes are too small for it.
+    int msssimColumnCount = 0;
+    double msssim[kMaxColumns] = {};
     // Time spent in reads: far longer than a copy from the page cache means
     // the frames come from a disk.
     int64_t readNanoseconds = 0;
@@ -29,6 +34,15 @@ struct PlaneSse {
 // The value line's columns for a frame of this format: each plane and then
 // all samples (Y U V all), or the one plane of a gray frame. ssim, when not
 // null, holds each plane's SSIM; all is their mean weighted by samples.
-FrameResult ResultOfPlanes(const FrameFormat& format, const PlaneSse& sse, const double* ssim = nullptr);
+// msssim, when not null, holds the MS-SSIM of the first msssimPlanes planes,
+// whose all column is weighted alike.
+FrameResult ResultOfPlanes(const FrameFormat& format, const PlaneSse& sse, const double* ssim = nullptr,
+                           const double* msssim = nullptr, int msssimPlanes = 0);
+
+// The number of columns a metric prints for this result.
+int MetricColumnCount(const FrameResult& result, Metric metric);
+
+// The value of a metric's column.
+double MetricValue(const FrameResult& result, Metric metric, int column);
 
 #endif

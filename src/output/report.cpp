@@ -65,19 +65,49 @@ std::string JsonTextOrNull(const std::string& text)
     return text.empty() ? "null" : JsonText(text);
 }
 
-// {"y":..,"u":..,"v":..,"all":..} of one value per column.
+// {"y":..,"u":..,"v":..,"all":..} of one value per column, or of the first
+// count columns (MS-SSIM's luma alone).
 template <typename Value>
-std::string ByColumn(const RunReport& report, const Value* values)
+std::string ByColumn(const RunReport& report, const Value* values, int count = -1)
 {
     const char* const* names = ColumnNames(report.format);
     std::string object = "{";
-    for (int i = 0; i < ColumnCount(report.format); ++i) {
+    for (int i = 0; i < (count < 0 ? ColumnCount(report.format) : count); ++i) {
         object += i == 0 ? "\"" : ",\"";
         object += names[i];
         object += "\":";
         object += JsonNumber(values[i]);
     }
     return object + "}";
+}
+
+void AddValue(ValueTotals& totals, double value, bool first)
+{
+    totals.min = first || value < totals.min ? value : totals.min;
+    totals.max = first || value > totals.max ? value : totals.max;
+    totals.sum += value;
+}
+
+using MetricTotals = ValueTotals ColumnTotals::*;
+
+// One figure of a metric's first count columns: the mean of the values
+// (from their sum), the least or the greatest.
+std::string FigureOf(const RunReport& report, MetricTotals metric, int count, double ValueTotals::*figure)
+{
+    double values[kMaxColumns] = {};
+    for (int i = 0; i < count; ++i) {
+        const ValueTotals& totals = report.totals[i].*metric;
+        values[i] = figure == &ValueTotals::sum ? totals.sum / static_cast<double>(report.frames) : totals.*figure;
+    }
+    return ByColumn(report, values, count);
+}
+
+// {"mean":..,"min":..,"max":..} of a metric's columns.
+std::string SummaryOf(const RunReport& report, MetricTotals metric, int count)
+{
+    return "{\"mean\":" + FigureOf(report, metric, count, &ValueTotals::sum) +
+           ",\"min\":" + FigureOf(report, metric, count, &ValueTotals::min) +
+           ",\"max\":" + FigureOf(report, metric, count, &ValueTotals::max) + "}";
 }
 
 // Room for any position's digits, which replace as many of the spaces.
@@ -167,6 +197,8 @@ void AddReportFrame(RunReport& report, const RunSettings& settings, const Positi
             report.format = *format;
         report.metrics = metrics;
         report.ssim = HasMetric(metrics, Metric::Ssim);
+        report.msssim = HasMetric(metrics, Metric::Msssim);
+        report.msssimColumns = result.msssimColumnCount;
         const std::string header = Header(report, settings);
         if (RunsToLastFrame(settings))
             report.nEndOffset = static_cast<long>(header.find("\"nEnd\":") + 7);
@@ -180,19 +212,18 @@ void AddReportFrame(RunReport& report, const RunSettings& settings, const Positi
                               ",\"org_file\":" + JsonText(source.orgFile) + ",\"rec_file\":" + JsonText(source.recFile) +
                               ",\"samples\":" + ByColumn(report, result.samples) +
                               ",\"sse\":" + ByColumn(report, result.sse) + ",\"psnr\":" + ByColumn(report, result.psnr) +
-                              (report.ssim ? ",\"ssim\":" + ByColumn(report, result.ssim) : std::string()) + "}";
+                              (report.ssim ? ",\"ssim\":" + ByColumn(report, result.ssim) : std::string()) +
+                              (report.msssim ? ",\"msssim\":" + ByColumn(report, result.msssim, report.msssimColumns)
+                                             : std::string()) +
+                              "}";
     std::fputs(frame.c_str(), report.body);
 
+    const bool first = report.frames == 0;
     for (int i = 0; i < result.columnCount; ++i) {
         ColumnTotals& totals = report.totals[i];
-        const double psnr = result.psnr[i];
-        totals.psnrMin = report.frames == 0 || psnr < totals.psnrMin ? psnr : totals.psnrMin;
-        totals.psnrMax = report.frames == 0 || psnr > totals.psnrMax ? psnr : totals.psnrMax;
-        totals.psnrSum += psnr;
-        const double value = result.ssim[i];
-        totals.ssimMin = report.frames == 0 || value < totals.ssimMin ? value : totals.ssimMin;
-        totals.ssimMax = report.frames == 0 || value > totals.ssimMax ? value : totals.ssimMax;
-        totals.ssimSum += value;
+        AddValue(totals.psnr, result.psnr[i], first);
+        AddValue(totals.ssim, result.ssim[i], first);
+        AddValue(totals.msssim, result.msssim[i], first);
         totals.sse += result.sse[i];
         totals.samples += static_cast<uint64_t>(result.samples[i]);
     }
@@ -205,30 +236,19 @@ void FinishReport(RunReport& report)
         return;
     {
         const int64_t peak = report.format.has_value() ? PeakValue(*report.format) : 255;
-        double mean[kMaxColumns];
         double global[kMaxColumns];
-        double minimum[kMaxColumns];
-        double maximum[kMaxColumns];
-        double ssimMean[kMaxColumns];
-        double ssimMinimum[kMaxColumns];
-        double ssimMaximum[kMaxColumns];
-        const auto frames = static_cast<double>(report.frames);
-        for (int i = 0; i < ColumnCount(report.format); ++i) {
-            const ColumnTotals& totals = report.totals[i];
-            mean[i] = totals.psnrSum / frames;
-            global[i] = PsnrFromTotals(totals.sse, totals.samples, peak);
-            minimum[i] = totals.psnrMin;
-            maximum[i] = totals.psnrMax;
-            ssimMean[i] = totals.ssimSum / frames;
-            ssimMinimum[i] = totals.ssimMin;
-            ssimMaximum[i] = totals.ssimMax;
-        }
+        for (int i = 0; i < ColumnCount(report.format); ++i)
+            global[i] = PsnrFromTotals(report.totals[i].sse, report.totals[i].samples, peak);
+        const int all = ColumnCount(report.format);
         std::string summary = std::string("\n],\"summary\":{\"frames\":") + JsonNumber(report.frames) +
-                              ",\"psnr\":{\"mean\":" + ByColumn(report, mean) + ",\"global\":" + ByColumn(report, global) +
-                              ",\"min\":" + ByColumn(report, minimum) + ",\"max\":" + ByColumn(report, maximum) + "}";
+                              ",\"psnr\":{\"mean\":" + FigureOf(report, &ColumnTotals::psnr, all, &ValueTotals::sum) +
+                              ",\"global\":" + ByColumn(report, global) +
+                              ",\"min\":" + FigureOf(report, &ColumnTotals::psnr, all, &ValueTotals::min) +
+                              ",\"max\":" + FigureOf(report, &ColumnTotals::psnr, all, &ValueTotals::max) + "}";
         if (report.ssim)
-            summary += std::string(",\"ssim\":{\"mean\":") + ByColumn(report, ssimMean) +
-                       ",\"min\":" + ByColumn(report, ssimMinimum) + ",\"max\":" + ByColumn(report, ssimMaximum) + "}";
+            summary += ",\"ssim\":" + SummaryOf(report, &ColumnTotals::ssim, all);
+        if (report.msssim)
+            summary += ",\"msssim\":" + SummaryOf(report, &ColumnTotals::msssim, report.msssimColumns);
         summary += "}}\n";
         std::fputs(summary.c_str(), report.body);
     }

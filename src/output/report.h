@@ -22,14 +22,18 @@ struct PositionSource {
     std::string recFile;
 };
 
+// The sum, least and greatest of one column's values over the run.
+struct ValueTotals {
+    double sum = 0;
+    double min = 0;
+    double max = 0;
+};
+
 // Running totals of one column over the run, for the summary.
 struct ColumnTotals {
-    double psnrSum = 0;
-    double psnrMin = 0;
-    double psnrMax = 0;
-    double ssimSum = 0;
-    double ssimMin = 0;
-    double ssimMax = 0;
+    ValueTotals psnr;
+    ValueTotals ssim;
+    ValueTotals msssim;
     Uint128 sse = 0;
     Uint128 samples = 0;
 };
@@ -52,6 +56,8 @@ struct RunReport {
     std::optional<FrameFormat> format;  // of the first frame; none without -f or .y4m
     std::vector<Metric> metrics;        // in the value line's order
     bool ssim = false;                  // frames carry SSIM too
+    bool msssim = false;                // and MS-SSIM
+    int msssimColumns = 0;              // the columns MS-SSIM measures
     ColumnTotals totals[kMaxColumns];
 };
 

@@ -20,11 +20,11 @@ void WriteValueLine(FILE* stream, const double* columns, int count)
 
 void WriteValues(FILE* out, FILE* resultFile, const FrameResult& result, const std::vector<Metric>& metrics)
 {
-    double columns[2 * kMaxColumns];
+    double columns[3 * kMaxColumns];
     int count = 0;
     for (const Metric metric : metrics)
-        for (int i = 0; i < result.columnCount; ++i)
-            columns[count++] = metric == Metric::Psnr ? result.psnr[i] : result.ssim[i];
+        for (int i = 0; i < MetricColumnCount(result, metric); ++i)
+            columns[count++] = MetricValue(result, metric, i);
     if (out != nullptr)
         WriteValueLine(out, columns, count);
     if (resultFile != nullptr)

@@ -46,12 +46,19 @@ void CheckSideHasFormat(const std::string& pattern, bool hasOwnFormat, const std
 void CheckSsimCanMeasure(const std::vector<Metric>& metrics, bool formatted, const RunSettings& settings,
                          const std::optional<FrameFormat>& givenFormat)
 {
-    if (!HasMetric(metrics, Metric::Ssim))
-        return;
-    if (!formatted)
-        ErrorExit("Metric ssim needs a frame format: give -f WIDTHxHEIGHT[:PIXFMT] or a .y4m file");
-    if (givenFormat.has_value() && !SsimRefusal(*givenFormat).empty())
-        ErrorExit("Unsupported frame format " + *settings.format + " for ssim: " + SsimRefusal(*givenFormat));
+    // In the order the metrics are named, so that the first one refused is told.
+    for (const Metric metric : metrics) {
+        if (metric == Metric::Psnr)
+            continue;
+        const std::string name = MetricName(metric);
+        if (!formatted)
+            ErrorExit("Metric " + name + " needs a frame format: give -f WIDTHxHEIGHT[:PIXFMT] or a .y4m file");
+        if (!givenFormat.has_value())
+            continue;
+        const std::string refusal = metric == Metric::Ssim ? SsimRefusal(*givenFormat) : MsssimRefusal(*givenFormat);
+        if (!refusal.empty())
+            ErrorExit("Unsupported frame format " + *settings.format + " for " + name + ": " + refusal);
+    }
 }
 
 void CheckRunCanEnd(const RunSettings& settings, bool formatted, const NamePattern& orgPattern,

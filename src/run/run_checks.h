@@ -39,7 +39,8 @@ void CheckSideHasFormat(const std::string& pattern, bool hasOwnFormat, const std
 void CheckRunCanEnd(const RunSettings& settings, bool formatted, const NamePattern& orgPattern,
                     const NamePattern& recPattern);
 
-// SSIM needs planes, and -f's planes must be large enough for its windows.
+// SSIM and MS-SSIM need planes, and -f's planes must be large enough for
+// their windows.
 void CheckSsimCanMeasure(const std::vector<Metric>& metrics, bool formatted, const RunSettings& settings,
                          const std::optional<FrameFormat>& givenFormat);
 

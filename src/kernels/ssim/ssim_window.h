@@ -6,8 +6,9 @@
 // The SSIM of window i, in the one order of operations every variant uses,
 // lane by lane; the kernels call it for the windows left after their vectors.
 // Built without FMA contraction, so each operation rounds once, as in a
-// vector lane.
-inline double SsimOfWindow(const SsimBlockRow& above, const SsimBlockRow& below, int64_t i, SsimConstants constants)
+// vector lane. Static: each kernel's file keeps its own copy, built for its
+// own instruction set, which the linker could otherwise swap for another's.
+static inline double SsimOfWindow(const SsimBlockRow& above, const SsimBlockRow& below, int64_t i, SsimConstants constants)
 {
     const double s1 = (above.s1[i] + above.s1[i + 1]) + (below.s1[i] + below.s1[i + 1]);
     const double s2 = (above.s2[i] + above.s2[i + 1]) + (below.s2[i] + below.s2[i + 1]);

@@ -1,0 +1,83 @@
+#ifndef SEQMETER_KERNELS_MSSSIM_MSSSIM_KERNELS_H
+#define SEQMETER_KERNELS_MSSSIM_MSSSIM_KERNELS_H
+
+#include <cstdint>
+#include <vector>
+
+// MS-SSIM filters each scale of a plane with an 11x11 Gaussian window
+// (sigma 1.5, normalised to sum 1), as two passes of the 11-tap kernel:
+// along each row, and then down the columns of 11 filtered rows. Each output
+// is computed in one fixed order of operations, the same in every variant
+// and in every vector lane, and nothing is fused into a multiply-add, so
+// that every variant gives the bits of the scalar reference on every CPU.
+
+// The normalised taps exp(-(k - 5)^2 / 4.5) / sum, k = 0 ... 10, as the
+// shortest decimals of their doubles: no libm decides them.
+constexpr double kMsssimTaps[11] = {
+    0.0010283800844791099, 0.007598758135239184, 0.03600077212843082, 0.10936068950970002,
+    0.2130055377112537,    0.26601172486179436,  0.2130055377112537,  0.10936068950970002,
+    0.03600077212843082,   0.007598758135239184, 0.0010283800844791099,
+};
+constexpr int kMsssimWindow = 11;
+
+// The order of one output: the kernel is symmetric, so the outer pairs are
+// added first and each pair's sum weighted once, the smallest weights first:
+//   out = ((((g0 (v0 + v10) + g1 (v1 + v9)) + g2 (v2 + v8)) + g3 (v3 + v7)) + g4 (v4 + v6)) + g5 v5
+
+// Filters count outputs along a row: out[j] from in[j] ... in[j + 10].
+using MsssimRowKernel = void (*)(const double* in, int64_t count, double* out);
+
+// Filters count outputs down 11 rows, oldest first: out[j] from rows[k][j].
+using MsssimColumnKernel = void (*)(const double* const rows[kMsssimWindow], int64_t count, double* out);
+
+// The formula's constants for a peak value L: C1 = (0.01 L)^2, C2 = (0.03 L)^2.
+struct MsssimConstants {
+    double c1;
+    double c2;
+};
+MsssimConstants MsssimConstantsFor(int64_t peak);
+
+// The windowed means of x, y, x^2, y^2 and x y at count window positions.
+struct MsssimMoments {
+    const double* mx;
+    const double* my;
+    const double* mxx;
+    const double* myy;
+    const double* mxy;
+};
+
+// Per position, in this order:
+//   vx = mxx - mx mx, vy = myy - my my, cov = mxy - mx my,
+//   cs = (2 cov + C2) / ((vx + vy) + C2),
+//   ssim = ((2 mx my + C1) / ((mx mx + my my) + C1)) cs.
+using MsssimFormulaKernel = void (*)(const MsssimMoments& moments, int64_t count, MsssimConstants constants,
+                                     double* cs, double* ssim);
+
+void MsssimRowC(const double* in, int64_t count, double* out);
+void MsssimColumnC(const double* const rows[kMsssimWindow], int64_t count, double* out);
+void MsssimFormulaC(const MsssimMoments& moments, int64_t count, MsssimConstants constants, double* cs, double* ssim);
+
+#ifdef SEQMETER_X86_KERNELS
+void MsssimRowSse2(const double* in, int64_t count, double* out);
+void MsssimColumnSse2(const double* const rows[kMsssimWindow], int64_t count, double* out);
+void MsssimFormulaSse2(const MsssimMoments& moments, int64_t count, MsssimConstants constants, double* cs,
+                       double* ssim);
+void MsssimRowAvx2(const double* in, int64_t count, double* out);
+void MsssimColumnAvx2(const double* const rows[kMsssimWindow], int64_t count, double* out);
+void MsssimFormulaAvx2(const MsssimMoments& moments, int64_t count, MsssimConstants constants, double* cs,
+                       double* ssim);
+#endif
+
+// One instruction set's MS-SSIM kernels.
+struct MsssimVariant {
+    const char* name;
+    MsssimRowKernel row;
+    MsssimColumnKernel column;
+    MsssimFormulaKernel formula;
+};
+
+// The variants this CPU can run, the scalar reference first, the best last.
+std::vector<MsssimVariant> RunnableMsssimVariants();
+const MsssimVariant& BestMsssimVariant();
+
+#endif
