@@ -5,16 +5,7 @@
 namespace {
 
 constexpr int kMoments = 5;
-
-// A row's values added in one fixed order: four running sums, value j into
-// sum j % 4, added as (sum0 + sum1) + (sum2 + sum3).
-double RowSum(const double* values, int64_t count)
-{
-    double partial[4] = {0, 0, 0, 0};
-    for (int64_t j = 0; j < count; ++j)
-        partial[j % 4] += values[j];
-    return (partial[0] + partial[1]) + (partial[2] + partial[3]);
-}
+constexpr int kRingRows = kMsssimWindow + 1;
 
 // The mean of each 2x2 block of two rows, the last column repeated where the
 // width is odd. Every value is exact: sums of at most 4^4 samples at scale 5,
@@ -25,6 +16,17 @@ void HalveRows(const double* above, const double* below, int64_t width, double* 
         const int64_t left = 2 * i;
         const int64_t right = left + 1 < width ? left + 1 : left;
         out[i] = ((above[left] + above[right]) + (below[left] + below[right])) * 0.25;
+    }
+}
+
+// Each product rounds once, in any order: the compiler may vectorise.
+void Products(const double* __restrict org, const double* __restrict rec, int64_t width, double* __restrict xx,
+              double* __restrict yy, double* __restrict xy)
+{
+    for (int64_t j = 0; j < width; ++j) {
+        xx[j] = org[j] * org[j];
+        yy[j] = rec[j] * rec[j];
+        xy[j] = org[j] * rec[j];
     }
 }
 
@@ -49,10 +51,8 @@ void MsssimPyramid::Start(int64_t width, int64_t height, MsssimConstants constan
         scale.sumSsim = 0;
         const int64_t outputs = width - (kMsssimWindow - 1);
         GrowTo(scale.products, 3 * width);
-        GrowTo(scale.filtered, kMoments * kMsssimWindow * outputs);
-        GrowTo(scale.moments, kMoments * outputs);
-        GrowTo(scale.cs, outputs);
-        GrowTo(scale.ssim, outputs);
+        GrowTo(scale.filtered, kMoments * kRingRows * outputs);
+        GrowTo(scale.moments, 2 * kMoments * outputs);
         GrowTo(scale.pending, 2 * width);
         GrowTo(scale.halved, 2 * ((width + 1) / 2));
         width = (width + 1) / 2;
@@ -73,33 +73,16 @@ void MsssimPyramid::Push(int index, const double* org, const double* rec)
     double* const xx = scale.products.data();
     double* const yy = xx + width;
     double* const xy = yy + width;
-    for (int64_t j = 0; j < width; ++j) {
-        xx[j] = org[j] * org[j];
-        yy[j] = rec[j] * rec[j];
-        xy[j] = org[j] * rec[j];
-    }
+    Products(org, rec, width, xx, yy, xy);
     const double* const inputs[kMoments] = {org, rec, xx, yy, xy};
-    const int64_t slot = scale.rowsIn % kMsssimWindow;
+    const int64_t slot = scale.rowsIn % kRingRows;
     for (int m = 0; m < kMoments; ++m)
-        kernels_->row(inputs[m], outputs, scale.filtered.data() + (m * kMsssimWindow + slot) * outputs);
-
-    if (scale.rowsIn >= kMsssimWindow - 1) {
-        // The window's rows, oldest first.
-        for (int m = 0; m < kMoments; ++m) {
-            const double* rows[kMsssimWindow];
-            for (int k = 0; k < kMsssimWindow; ++k) {
-                const int64_t row = (scale.rowsIn - (kMsssimWindow - 1) + k) % kMsssimWindow;
-                rows[k] = scale.filtered.data() + (m * kMsssimWindow + row) * outputs;
-            }
-            kernels_->column(rows, outputs, scale.moments.data() + m * outputs);
-        }
-        const double* const moments = scale.moments.data();
-        const MsssimMoments means{moments, moments + outputs, moments + 2 * outputs, moments + 3 * outputs,
-                                  moments + 4 * outputs};
-        kernels_->formula(means, outputs, constants_, scale.cs.data(), scale.ssim.data());
-        scale.sumCs += RowSum(scale.cs.data(), outputs);
-        scale.sumSsim += RowSum(scale.ssim.data(), outputs);
-    }
+        kernels_->row(inputs[m], outputs, scale.filtered.data() + (m * kRingRows + slot) * outputs);
+    // Window rows two at a time, once the 12 rows of both are in; an odd
+    // last one is left to Finish.
+    const int64_t rowsNow = scale.rowsIn + 1;
+    if (rowsNow >= kRingRows && (rowsNow - kRingRows) % 2 == 0)
+        FilterRows(scale, scale.rowsIn, 2);
 
     if (index + 1 < kMsssimScales) {
         if (scale.rowsIn % 2 == 0) {
@@ -110,6 +93,40 @@ void MsssimPyramid::Push(int index, const double* org, const double* rec)
         }
     }
     ++scale.rowsIn;
+}
+
+void MsssimPyramid::FilterRows(Scale& scale, int64_t newest, int rows)
+{
+    const int64_t outputs = scale.width - (kMsssimWindow - 1);
+    double* const first = scale.moments.data();
+    double* const second = first + kMoments * outputs;
+    for (int m = 0; m < kMoments; ++m) {
+        // The rows of the window, oldest first: 12 for two window rows, 11 for one.
+        const double* ring[kRingRows];
+        const int count = rows == 2 ? kRingRows : kMsssimWindow;
+        for (int k = 0; k < count; ++k) {
+            const int64_t row = (newest - (count - 1) + k) % kRingRows;
+            ring[k] = scale.filtered.data() + (m * kRingRows + row) * outputs;
+        }
+        if (rows == 2)
+            kernels_->columnPair(ring, outputs, first + m * outputs, second + m * outputs);
+        else
+            kernels_->column(ring, outputs, first + m * outputs);
+    }
+    AddRow(scale, first);
+    if (rows == 2)
+        AddRow(scale, second);
+}
+
+// Rows of windows are added one after another, in order.
+void MsssimPyramid::AddRow(Scale& scale, const double* moments)
+{
+    const int64_t outputs = scale.width - (kMsssimWindow - 1);
+    const MsssimMoments means{moments, moments + outputs, moments + 2 * outputs, moments + 3 * outputs,
+                              moments + 4 * outputs};
+    const MsssimRowSums sums = kernels_->formula(means, outputs, constants_);
+    scale.sumCs += sums.cs;
+    scale.sumSsim += sums.ssim;
 }
 
 void MsssimPyramid::HalveInto(int index, const double* orgBelow, const double* recBelow)
@@ -133,6 +150,9 @@ double MsssimPyramid::Finish()
         // An odd last row is paired with itself, the last row repeated.
         if (index + 1 < kMsssimScales && scale.rowsIn % 2 == 1)
             HalveInto(index, scale.pending.data(), scale.pending.data() + scale.width);
+        // An odd number of window rows leaves the last one.
+        if ((scale.height - (kMsssimWindow - 1)) % 2 == 1)
+            FilterRows(scale, scale.height - 1, 1);
         const double positions = static_cast<double>(scale.width - (kMsssimWindow - 1)) *
                                  static_cast<double>(scale.height - (kMsssimWindow - 1));
         if (index + 1 < kMsssimScales)

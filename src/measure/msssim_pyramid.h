@@ -8,9 +8,10 @@
 #include "kernels/msssim/msssim_kernels.h"
 
 // The MS-SSIM of one plane pair, taken row by row as the rows are read, so
-// that no scale is ever held whole: each scale keeps the last 11 rows of its
-// row-filtered moments (x, y, x^2, y^2, x y), filters each new window of
-// rows down the columns, and halves its rows two by two into the next scale.
+// that no scale is ever held whole: each scale keeps the last 12 rows of its
+// row-filtered moments (x, y, x^2, y^2, x y), filters them down the columns
+// two output rows at a time (which share 10 of their 11 rows, so each row is
+// loaded once for both), and halves its rows two by two into the next scale.
 // For a 1920-wide plane that is about 2 MB in all.
 class MsssimPyramid {
 public:
@@ -32,15 +33,16 @@ private:
         double sumCs = 0;
         double sumSsim = 0;
         std::vector<double> products;  // x^2, y^2, x y of the row pushed: 3 rows of width
-        std::vector<double> filtered;  // 5 moments x 11 rows x (width - 10), a ring of rows
-        std::vector<double> moments;   // 5 x (width - 10): a window row's means
-        std::vector<double> cs;        // width - 10
-        std::vector<double> ssim;      // width - 10
+        std::vector<double> filtered;  // 5 moments x 12 rows x (width - 10), a ring of rows
+        std::vector<double> moments;   // 2 x 5 x (width - 10): two window rows' means
         std::vector<double> pending;   // 2 x width: the even row waiting for its pair
         std::vector<double> halved;    // 2 x ceil(width / 2): the next scale's row
     };
 
     void Push(int scale, const double* org, const double* rec);
+    // The window rows whose last input row is newest (and the one before it, for two).
+    void FilterRows(Scale& scale, int64_t newest, int rows);
+    void AddRow(Scale& scale, const double* moments);
     void HalveInto(int scale, const double* orgBelow, const double* recBelow);
 
     Scale scales_[kMsssimScales];

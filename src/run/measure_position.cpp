@@ -68,32 +68,39 @@ FrameStatus LocateFramePairOfBytes(RunSides& sides, const PositionSource& source
     return {};
 }
 
-// A format from a YUV4MPEG2 header is only known at its first frame.
-FrameStatus CheckSsimCanMeasureFrame(const LocatedFrame& org)
+// A format from a YUV4MPEG2 header is only known at its first frame; the
+// metric named first is told first.
+FrameStatus CheckWindowsCanMeasureFrame(const LocatedFrame& org, WindowMetrics wanted)
 {
-    const std::string refusal = SsimRefusal(org.format);
-    if (!refusal.empty())
-        return Refused("Can't measure the SSIM of file " + org.name + ": " + refusal);
+    const std::string ssim = wanted.ssim ? SsimRefusal(org.format) : "";
+    const std::string msssim = wanted.msssim ? MsssimRefusal(org.format) : "";
+    if (!msssim.empty() && (wanted.msssimFirst || ssim.empty()))
+        return Refused("Can't measure the MS-SSIM of file " + org.name + ": " + msssim);
+    if (!ssim.empty())
+        return Refused("Can't measure the SSIM of file " + org.name + ": " + ssim);
     return {};
 }
 
-FrameStatus MeasureLocatedPair(const FramePair& pair, const BlockBuffers& buffers, SsimRows* ssimRows,
-                               FrameResult& result)
+FrameStatus MeasureLocatedPair(const FramePair& pair, const BlockBuffers& buffers, WindowBuffers* windows,
+                               WindowMetrics wanted, FrameResult& result)
 {
     PlaneSse sse;
     double ssim[kMaxPlanes];
+    double msssim[kMaxPlanes];
     int64_t readNanoseconds = 0;
     FrameStatus status;
-    if (ssimRows != nullptr) {
-        status = CheckSsimCanMeasureFrame(pair.org);
+    if (wanted.Any()) {
+        status = CheckWindowsCanMeasureFrame(pair.org, wanted);
         if (status.Found())
-            status = MeasurePairSseAndSsim(pair, buffers, *ssimRows, sse, ssim, readNanoseconds);
+            status = MeasurePairByRows(pair, buffers, *windows, wanted, sse, ssim, msssim, readNanoseconds);
     } else {
         status = MeasurePairSse(pair, buffers, sse, readNanoseconds);
     }
     if (!status.Found())
         return status;
-    result = ResultOfPlanes(pair.org.format, sse, ssimRows != nullptr ? ssim : nullptr);
+    const FrameFormat& format = pair.org.format;
+    result = ResultOfPlanes(format, sse, wanted.ssim ? ssim : nullptr, wanted.msssim ? msssim : nullptr,
+                            wanted.msssim ? MsssimPlaneCount(format) : 0);
     result.readNanoseconds = readNanoseconds;
     return {};
 }
@@ -125,11 +132,12 @@ FrameStatus LocatePosition(RunSides& sides, const PositionSource& source, bool l
 }
 
 FrameStatus MeasureLocatedPosition(const RunSides& sides, FrameSource& orgSource, FrameSource& recSource,
-                                   LocatedPair& pair, const BlockBuffers& buffers, SsimRows* ssimRows,
-                                   PositionSource& source, FrameResult& result, FrameFormat& format)
+                                   LocatedPair& pair, const BlockBuffers& buffers, WindowBuffers* windows,
+                                   WindowMetrics wanted, PositionSource& source, FrameResult& result,
+                                   FrameFormat& format)
 {
     const FrameStatus status = MeasureLocatedPair(FramePair{orgSource, pair.org, recSource, pair.rec, sides.orgListed},
-                                                  buffers, ssimRows, result);
+                                                  buffers, windows, wanted, result);
     const FrameStatus released = ReleasePair(sides.formatted, orgSource, recSource, pair);
     if (!status.Found())
         return status;
@@ -142,11 +150,12 @@ FrameStatus MeasureLocatedPosition(const RunSides& sides, FrameSource& orgSource
 }
 
 FrameStatus MeasurePosition(RunSides& sides, PositionSource& source, bool lastOfRun, const BlockBuffers& buffers,
-                            SsimRows* ssimRows, FrameResult& result, FrameFormat& format)
+                            WindowBuffers* windows, WindowMetrics wanted, FrameResult& result, FrameFormat& format)
 {
     LocatedPair pair;
     const FrameStatus status = LocatePosition(sides, source, lastOfRun, pair);
     if (!status.Found())
         return status;
-    return MeasureLocatedPosition(sides, *sides.org, *sides.rec, pair, buffers, ssimRows, source, result, format);
+    return MeasureLocatedPosition(sides, *sides.org, *sides.rec, pair, buffers, windows, wanted, source, result,
+                                  format);
 }

@@ -7,7 +7,7 @@
 #include "input/frame_source.h"
 #include "measure/frame_result.h"
 #include "measure/pair_sse.h"
-#include "measure/pair_ssim.h"
+#include "measure/pair_windows.h"
 #include "output/report.h"
 #include "run/run_sides.h"
 
@@ -27,17 +27,18 @@ FrameStatus LocatePosition(RunSides& sides, const PositionSource& source, bool l
 // reading it through orgSource and recSource (the sides', or frames held in
 // memory), and releases it.
 FrameStatus MeasureLocatedPosition(const RunSides& sides, FrameSource& orgSource, FrameSource& recSource,
-                                   LocatedPair& pair, const BlockBuffers& buffers, SsimRows* ssimRows,
-                                   PositionSource& source, FrameResult& result, FrameFormat& format);
+                                   LocatedPair& pair, const BlockBuffers& buffers, WindowBuffers* windows,
+                                   WindowMetrics wanted, PositionSource& source, FrameResult& result,
+                                   FrameFormat& format);
 
 // Both halves: locates the frames of one position on both sides, checks that they can be
 // compared, measures them and releases them. source names the frame numbers
 // and is given the files they came from; format is the frames'. At the run's
-// last position, what follows each frame is checked too. ssimRows is null
-// unless SSIM is measured. Not found: the message of the first check that
+// last position, what follows each frame is checked too. windows is used
+// where wanted asks for SSIM or MS-SSIM. Not found: the message of the first check that
 // failed, in the order the checks are made; NoFrame where a side has no such
 // frame (the original only without a list).
 FrameStatus MeasurePosition(RunSides& sides, PositionSource& source, bool lastOfRun, const BlockBuffers& buffers,
-                            SsimRows* ssimRows, FrameResult& result, FrameFormat& format);
+                            WindowBuffers* windows, WindowMetrics wanted, FrameResult& result, FrameFormat& format);
 
 #endif

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "measure/pair_sse.h"
-#include "measure/pair_ssim.h"
+#include "measure/pair_windows.h"
 #include "run/held_frame.h"
 #include "run/measure_position.h"
 
@@ -42,7 +42,7 @@ struct Job {
 // of them; this thread waits for each in order.
 class MeasuringPool {
 public:
-    MeasuringPool(const RunSides& sides, bool ssim) : sides_(sides), ssim_(ssim) {}
+    MeasuringPool(const RunSides& sides, WindowMetrics wanted) : sides_(sides), wanted_(wanted) {}
     ~MeasuringPool() { Stop(); }
     MeasuringPool(const MeasuringPool&) = delete;
     MeasuringPool& operator=(const MeasuringPool&) = delete;
@@ -95,7 +95,7 @@ private:
     {
         BlockBuffers buffers;
         const bool haveBuffers = AllocateBlockBuffers(buffers);
-        SsimRows ssimRows;
+        WindowBuffers windows;
         for (;;) {
             Job* job = nullptr;
             {
@@ -106,7 +106,7 @@ private:
                 job = queue_.front();
                 queue_.pop_front();
             }
-            Measure(*job, haveBuffers, buffers, ssimRows);
+            Measure(*job, haveBuffers, buffers, windows);
             {
                 const std::lock_guard<std::mutex> lock(mutex_);
                 job->measured = true;
@@ -117,14 +117,14 @@ private:
             ReleaseBlockBuffers(buffers);
     }
 
-    void Measure(Job& job, bool haveBuffers, const BlockBuffers& buffers, SsimRows& ssimRows)
+    void Measure(Job& job, bool haveBuffers, const BlockBuffers& buffers, WindowBuffers& windows)
     {
         FrameSource& org = job.orgHeld ? static_cast<FrameSource&>(job.heldOrg) : *sides_.org;
         FrameSource& rec = job.recHeld ? static_cast<FrameSource&>(job.heldRec) : *sides_.rec;
         if (haveBuffers) {
             try {
-                job.status = MeasureLocatedPosition(sides_, org, rec, job.pair, buffers, ssim_ ? &ssimRows : nullptr,
-                                                    job.source, job.result, job.format);
+                job.status = MeasureLocatedPosition(sides_, org, rec, job.pair, buffers, &windows, wanted_, job.source,
+                                                    job.result, job.format);
                 return;
             } catch (const std::bad_alloc&) {
             }
@@ -136,7 +136,7 @@ private:
     }
 
     const RunSides& sides_;
-    const bool ssim_;
+    const WindowMetrics wanted_;
     std::mutex mutex_;
     std::condition_variable work_;
     std::condition_variable done_;
@@ -158,7 +158,7 @@ class ParallelRun {
 public:
     ParallelRun(const RunSettings& settings, const std::vector<Metric>& metrics, RunSides& sides, RunOutputs& outputs)
         : settings_(settings), metrics_(metrics), sides_(sides), outputs_(outputs),
-          pool_(sides, HasMetric(metrics, Metric::Ssim))
+          pool_(sides, WindowMetricsOf(metrics))
     {
     }
 

@@ -11,7 +11,7 @@
 #include "format/metrics.h"
 #include "format/name_pattern.h"
 #include "measure/pair_sse.h"
-#include "measure/pair_ssim.h"
+#include "measure/pair_windows.h"
 #include "run/measure_position.h"
 #include "run/parallel_positions.h"
 #include "run/read_ahead.h"
@@ -28,8 +28,8 @@ void MeasurePositions(const RunSettings& settings, const std::vector<Metric>& me
     BlockBuffers buffers;
     if (!AllocateBlockBuffers(buffers))
         ErrorExit("Malloc error!");
-    const bool ssim = HasMetric(metrics, Metric::Ssim);
-    SsimRows ssimRows;
+    const WindowMetrics wanted = WindowMetricsOf(metrics);
+    WindowBuffers windows;
     ReadAheadState ahead;
     const int64_t lastPosition = LastPosition(settings);
     int64_t recNo = settings.nStartRec;
@@ -42,7 +42,7 @@ void MeasurePositions(const RunSettings& settings, const std::vector<Metric>& me
         FrameResult result;
         FrameFormat format;
         const FrameStatus status = MeasurePosition(sides, source, pos == settings.nEnd, buffers,
-                                                   ssim ? &ssimRows : nullptr, result, format);
+                                                   &windows, wanted, result, format);
         if (EndsRunToLastFrame(settings, pos, status))
             break;
         if (!status.Found())

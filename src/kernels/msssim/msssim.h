@@ -11,8 +11,9 @@ constexpr double kMsssimWeights[kMsssimScales] = {0.0448, 0.2856, 0.3001, 0.2363
 constexpr int64_t kMsssimMinSize = 176;
 
 // x to the power w for w > 0, from +, -, * and / alone (and exact scaling by
-// powers of 2), so that the bits do not depend on the C library or the CPU:
-// within a few units in the last place of the exact value. 0 for x <= 0.
+// powers of 2), so that the bits do not depend on the C library or the CPU.
+// Its error is that of rounding w log x, which the exponent carries on: far
+// below 1e-13 relative for any mean a plane can have. 0 for x <= 0.
 double DeterministicPower(double x, double w);
 
 // MS-SSIM from the mean cs of scales 1 to 4 and the mean SSIM of scale 5:

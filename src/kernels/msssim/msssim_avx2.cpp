@@ -9,6 +9,7 @@ namespace {
 struct Lanes {
     static constexpr int64_t kCount = 4;
     __m256d v;
+    Lanes() : v(_mm256_setzero_pd()) {}
     explicit Lanes(double value) : v(_mm256_set1_pd(value)) {}
     Lanes(__m256d value) : v(value) {}
     static Lanes Load(const double* p) { return _mm256_loadu_pd(p); }
@@ -31,8 +32,12 @@ void MsssimColumnAvx2(const double* const rows[kMsssimWindow], int64_t count, do
     FilterColumnInLanes<Lanes>(rows, count, out);
 }
 
-void MsssimFormulaAvx2(const MsssimMoments& moments, int64_t count, MsssimConstants constants, double* cs,
-                       double* ssim)
+void MsssimColumnPairAvx2(const double* const rows[kMsssimWindow + 1], int64_t count, double* out0, double* out1)
 {
-    FormulaInLanes<Lanes>(moments, count, constants, cs, ssim);
+    FilterColumnPairInLanes<Lanes>(rows, count, out0, out1);
+}
+
+MsssimRowSums MsssimFormulaAvx2(const MsssimMoments& moments, int64_t count, MsssimConstants constants)
+{
+    return FormulaInLanes<Lanes>(moments, count, constants);
 }

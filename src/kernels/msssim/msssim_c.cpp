@@ -19,9 +19,17 @@ void MsssimColumnC(const double* const rows[kMsssimWindow], int64_t count, doubl
         out[j] = FilterInOrder<double>([rows, j](int k) { return rows[k][j]; });
 }
 
-void MsssimFormulaC(const MsssimMoments& moments, int64_t count, MsssimConstants constants, double* cs, double* ssim)
+void MsssimColumnPairC(const double* const rows[kMsssimWindow + 1], int64_t count, double* out0, double* out1)
 {
-    for (int64_t j = 0; j < count; ++j)
-        FormulaInOrder<double>(moments.mx[j], moments.my[j], moments.mxx[j], moments.myy[j], moments.mxy[j],
-                               constants.c1, constants.c2, cs[j], ssim[j]);
+    for (int64_t j = 0; j < count; ++j) {
+        out0[j] = FilterInOrder<double>([rows, j](int k) { return rows[k][j]; });
+        out1[j] = FilterInOrder<double>([rows, j](int k) { return rows[k + 1][j]; });
+    }
+}
+
+MsssimRowSums MsssimFormulaC(const MsssimMoments& moments, int64_t count, MsssimConstants constants)
+{
+    double cs[4] = {0, 0, 0, 0};
+    double ssim[4] = {0, 0, 0, 0};
+    return FormulaTail(moments, 0, count, constants, cs, ssim);
 }

@@ -30,6 +30,12 @@ using MsssimRowKernel = void (*)(const double* in, int64_t count, double* out);
 // Filters count outputs down 11 rows, oldest first: out[j] from rows[k][j].
 using MsssimColumnKernel = void (*)(const double* const rows[kMsssimWindow], int64_t count, double* out);
 
+// The same for two output rows at once from 12 rows, which share 10 of their
+// 11: out0 from rows 0 ... 10, out1 from rows 1 ... 11, each in the order of
+// one output, so that a row's values do not depend on its neighbour.
+using MsssimColumnPairKernel = void (*)(const double* const rows[kMsssimWindow + 1], int64_t count, double* out0,
+                                        double* out1);
+
 // The formula's constants for a peak value L: C1 = (0.01 L)^2, C2 = (0.03 L)^2.
 struct MsssimConstants {
     double c1;
@@ -46,26 +52,33 @@ struct MsssimMoments {
     const double* mxy;
 };
 
-// Per position, in this order:
+// The sums of cs and of ssim over count positions of a window row. Per
+// position, in this order:
 //   vx = mxx - mx mx, vy = myy - my my, cov = mxy - mx my,
 //   cs = (2 cov + C2) / ((vx + vy) + C2),
-//   ssim = ((2 mx my + C1) / ((mx mx + my my) + C1)) cs.
-using MsssimFormulaKernel = void (*)(const MsssimMoments& moments, int64_t count, MsssimConstants constants,
-                                     double* cs, double* ssim);
+//   ssim = ((2 mx my + C1) / ((mx mx + my my) + C1)) cs,
+// and each is added in four running sums, position j into sum j % 4, which
+// are added as (sum0 + sum1) + (sum2 + sum3).
+struct MsssimRowSums {
+    double cs;
+    double ssim;
+};
+using MsssimFormulaKernel = MsssimRowSums (*)(const MsssimMoments& moments, int64_t count, MsssimConstants constants);
 
 void MsssimRowC(const double* in, int64_t count, double* out);
 void MsssimColumnC(const double* const rows[kMsssimWindow], int64_t count, double* out);
-void MsssimFormulaC(const MsssimMoments& moments, int64_t count, MsssimConstants constants, double* cs, double* ssim);
+void MsssimColumnPairC(const double* const rows[kMsssimWindow + 1], int64_t count, double* out0, double* out1);
+MsssimRowSums MsssimFormulaC(const MsssimMoments& moments, int64_t count, MsssimConstants constants);
 
 #ifdef SEQMETER_X86_KERNELS
 void MsssimRowSse2(const double* in, int64_t count, double* out);
 void MsssimColumnSse2(const double* const rows[kMsssimWindow], int64_t count, double* out);
-void MsssimFormulaSse2(const MsssimMoments& moments, int64_t count, MsssimConstants constants, double* cs,
-                       double* ssim);
+void MsssimColumnPairSse2(const double* const rows[kMsssimWindow + 1], int64_t count, double* out0, double* out1);
+MsssimRowSums MsssimFormulaSse2(const MsssimMoments& moments, int64_t count, MsssimConstants constants);
 void MsssimRowAvx2(const double* in, int64_t count, double* out);
 void MsssimColumnAvx2(const double* const rows[kMsssimWindow], int64_t count, double* out);
-void MsssimFormulaAvx2(const MsssimMoments& moments, int64_t count, MsssimConstants constants, double* cs,
-                       double* ssim);
+void MsssimColumnPairAvx2(const double* const rows[kMsssimWindow + 1], int64_t count, double* out0, double* out1);
+MsssimRowSums MsssimFormulaAvx2(const MsssimMoments& moments, int64_t count, MsssimConstants constants);
 #endif
 
 // One instruction set's MS-SSIM kernels.
@@ -73,6 +86,7 @@ struct MsssimVariant {
     const char* name;
     MsssimRowKernel row;
     MsssimColumnKernel column;
+    MsssimColumnPairKernel columnPair;
     MsssimFormulaKernel formula;
 };
 

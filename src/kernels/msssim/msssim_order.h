@@ -1,6 +1,8 @@
 #ifndef SEQMETER_KERNELS_MSSSIM_MSSSIM_ORDER_H
 #define SEQMETER_KERNELS_MSSSIM_MSSSIM_ORDER_H
 
+#include <cstddef>
+
 #include "kernels/msssim/msssim_kernels.h"
 
 // The one order of operations of each output, written once for a value type
@@ -35,8 +37,9 @@ static void FormulaInOrder(Value mx, Value my, Value mxx, Value myy, Value mxy, 
 }
 
 // The kernels over a vector type Lanes of Lanes::kCount doubles, with
-// Lanes::Load(p) and Store(p) besides the operators; the outputs left after
-// the last whole vector are computed on doubles, in the same order.
+// Lanes::Load(p) and Store(p) besides the operators, and zeros when made
+// without a value; the outputs left after the last whole vector are
+// computed on doubles, in the same order.
 template <typename Lanes>
 static void FilterRowInLanes(const double* in, int64_t count, double* out)
 {
@@ -57,23 +60,73 @@ static void FilterColumnInLanes(const double* const rows[kMsssimWindow], int64_t
         out[j] = FilterInOrder<double>([rows, j](int k) { return rows[k][j]; });
 }
 
+// Both rows' outputs from one load of each of the 12 rows.
 template <typename Lanes>
-static void FormulaInLanes(const MsssimMoments& m, int64_t count, MsssimConstants constants, double* cs, double* ssim)
+static void FilterColumnPairInLanes(const double* const rows[kMsssimWindow + 1], int64_t count, double* out0,
+                                    double* out1)
 {
-    const Lanes c1(constants.c1);
-    const Lanes c2(constants.c2);
     int64_t j = 0;
     for (; j + Lanes::kCount <= count; j += Lanes::kCount) {
-        Lanes csLanes(0.0);
-        Lanes ssimLanes(0.0);
-        FormulaInOrder<Lanes>(Lanes::Load(m.mx + j), Lanes::Load(m.my + j), Lanes::Load(m.mxx + j),
-                              Lanes::Load(m.myy + j), Lanes::Load(m.mxy + j), c1, c2, csLanes, ssimLanes);
-        csLanes.Store(cs + j);
-        ssimLanes.Store(ssim + j);
+        const Lanes v[kMsssimWindow + 1] = {
+            Lanes::Load(rows[0] + j), Lanes::Load(rows[1] + j), Lanes::Load(rows[2] + j),
+            Lanes::Load(rows[3] + j), Lanes::Load(rows[4] + j), Lanes::Load(rows[5] + j),
+            Lanes::Load(rows[6] + j), Lanes::Load(rows[7] + j), Lanes::Load(rows[8] + j),
+            Lanes::Load(rows[9] + j), Lanes::Load(rows[10] + j), Lanes::Load(rows[11] + j),
+        };
+        FilterInOrder<Lanes>([&v](int k) { return v[k]; }).Store(out0 + j);
+        FilterInOrder<Lanes>([&v](int k) { return v[k + 1]; }).Store(out1 + j);
     }
-    for (; j < count; ++j)
-        FormulaInOrder<double>(m.mx[j], m.my[j], m.mxx[j], m.myy[j], m.mxy[j], constants.c1, constants.c2, cs[j],
-                               ssim[j]);
+    for (; j < count; ++j) {
+        out0[j] = FilterInOrder<double>([rows, j](int k) { return rows[k][j]; });
+        out1[j] = FilterInOrder<double>([rows, j](int k) { return rows[k + 1][j]; });
+    }
+}
+
+// Positions from j on, one at a time, into the four running sums, which
+// are then added up.
+static inline MsssimRowSums FormulaTail(const MsssimMoments& m, int64_t j, int64_t count, MsssimConstants constants,
+                                        double cs[4], double ssim[4])
+{
+    for (; j < count; ++j) {
+        double csValue = 0;
+        double ssimValue = 0;
+        FormulaInOrder<double>(m.mx[j], m.my[j], m.mxx[j], m.myy[j], m.mxy[j], constants.c1, constants.c2, csValue,
+                               ssimValue);
+        cs[j % 4] += csValue;
+        ssim[j % 4] += ssimValue;
+    }
+    return {(cs[0] + cs[1]) + (cs[2] + cs[3]), (ssim[0] + ssim[1]) + (ssim[2] + ssim[3])};
+}
+
+// Lanes of kCount 2 or 4 hold the running sums j % 4 in order: four lanes
+// one vector, two lanes two vectors.
+template <typename Lanes>
+static MsssimRowSums FormulaInLanes(const MsssimMoments& m, int64_t count, MsssimConstants constants)
+{
+    constexpr size_t kVectors = static_cast<size_t>(4 / Lanes::kCount);
+    const Lanes c1(constants.c1);
+    const Lanes c2(constants.c2);
+    Lanes csSums[kVectors];  // zeros
+    Lanes ssimSums[kVectors];
+    int64_t j = 0;
+    for (; j + 4 <= count; j += 4) {
+        for (size_t v = 0; v < kVectors; ++v) {
+            const int64_t at = j + static_cast<int64_t>(v) * Lanes::kCount;
+            Lanes csLanes(0.0);
+            Lanes ssimLanes(0.0);
+            FormulaInOrder<Lanes>(Lanes::Load(m.mx + at), Lanes::Load(m.my + at), Lanes::Load(m.mxx + at),
+                                  Lanes::Load(m.myy + at), Lanes::Load(m.mxy + at), c1, c2, csLanes, ssimLanes);
+            csSums[v] = csSums[v] + csLanes;
+            ssimSums[v] = ssimSums[v] + ssimLanes;
+        }
+    }
+    double cs[4];
+    double ssim[4];
+    for (size_t v = 0; v < kVectors; ++v) {
+        csSums[v].Store(cs + static_cast<int64_t>(v) * Lanes::kCount);
+        ssimSums[v].Store(ssim + static_cast<int64_t>(v) * Lanes::kCount);
+    }
+    return FormulaTail(m, j, count, constants, cs, ssim);
 }
 
 #endif

@@ -9,6 +9,7 @@ namespace {
 struct Lanes {
     static constexpr int64_t kCount = 2;
     __m128d v;
+    Lanes() : v(_mm_setzero_pd()) {}
     explicit Lanes(double value) : v(_mm_set1_pd(value)) {}
     Lanes(__m128d value) : v(value) {}
     static Lanes Load(const double* p) { return _mm_loadu_pd(p); }
@@ -31,8 +32,12 @@ void MsssimColumnSse2(const double* const rows[kMsssimWindow], int64_t count, do
     FilterColumnInLanes<Lanes>(rows, count, out);
 }
 
-void MsssimFormulaSse2(const MsssimMoments& moments, int64_t count, MsssimConstants constants, double* cs,
-                       double* ssim)
+void MsssimColumnPairSse2(const double* const rows[kMsssimWindow + 1], int64_t count, double* out0, double* out1)
 {
-    FormulaInLanes<Lanes>(moments, count, constants, cs, ssim);
+    FilterColumnPairInLanes<Lanes>(rows, count, out0, out1);
+}
+
+MsssimRowSums MsssimFormulaSse2(const MsssimMoments& moments, int64_t count, MsssimConstants constants)
+{
+    return FormulaInLanes<Lanes>(moments, count, constants);
 }
