@@ -53,7 +53,7 @@ grep -q "both.txt (all, mean 41.00 dB)" "$work/psnr.svg" || fail "-c all did not
 grep -Eq "both.txt \(U, mean 0.9[56] dB\)" "$work/second.svg" || fail "psnr:2 of ssim,psnr is not the second PSNR column"
 for refused in "-m psnr -c ssim:y|-c names metric ssim, which -m psnr does not hold" \
                "-m psnr,psnr|-m names psnr twice" \
-               "-m psnr,vmaf|-m takes psnr, ssim or both as a comma list, not psnr,vmaf"; do
+               "-m psnr,vmaf|-m takes psnr, ssim, msssim or several as a comma list, not psnr,vmaf"; do
     words=${refused%%|*}
     expected=${refused#*|}
     # shellcheck disable=SC2086
@@ -65,4 +65,17 @@ if message=$("$plot" -c ssim:y -o "$work/bad.svg" "$work/both.txt" 2>&1); then f
 if message=$("$plot" -m psnr,ssim -o "$work/bad.svg" "$work/crf23.txt" 2>&1); then fail "one column taken for two metrics"; fi
 [ "$message" = "seqmeter-plot: $work/crf23.txt has 1 columns, which the 2 metrics of -m psnr,ssim cannot share" ] ||
     fail "columns message: $message"
+# MS-SSIM of CIF is the luma alone: psnr,msssim lines have 4 + 1 columns.
+printf '40.0 41.0 42.0 40.5 0.991000\n41.0 42.0 43.0 41.5 0.993000\n' >"$work/cif.txt"
+"$plot" -m psnr,msssim -c msssim:y -o "$work/msssim.svg" "$work/cif.txt" || fail "msssim:y was not drawn"
+grep -q "cif.txt (Y, mean 0.992000)" "$work/msssim.svg" || fail "msssim:y did not draw the fifth column"
+grep -q "<text>MS-SSIM</text>" "$work/msssim.svg" || fail "the MS-SSIM axis is not labelled MS-SSIM"
+"$plot" -m msssim,psnr -c psnr:v -o "$work/after.svg" "$work/both.txt" || fail "psnr:v after msssim was not drawn"
+grep -Eq "both.txt \(V, mean 0.9[56] dB\)" "$work/after.svg" || fail "psnr:v after four msssim columns is not column 7"
+# A report holds its own metrics, MS-SSIM among them.
+printf '%s\n' '{"version":"1.0.0","columns":["y"],"metrics":["msssim"],"format":null,"frames":[' \
+    '{"position":0,"psnr":{"y":40.0},"msssim":{"y":0.98}},' '{"position":1,"psnr":{"y":41.0},"msssim":{"y":0.99}}' \
+    '],"summary":{"frames":2,"psnr":{"mean":{"y":40.5},"global":{"y":40.4}},"msssim":{"mean":{"y":0.985}}}}' >"$work/r.json"
+"$plot" -c msssim:y -o "$work/report.svg" "$work/r.json" || fail "a report's MS-SSIM was not drawn"
+grep -q "r.json (Y, mean 0.985000)" "$work/report.svg" || fail "a report's MS-SSIM mean is missing"
 echo "plot check: passed"
