@@ -21,7 +21,9 @@
 #      (about half a minute);
 #   5. threads: the 1080p 4:2:0 cases at -t 8 against -t 1 and against
 #      FFmpeg's filters; the frame files at -t 8 against 8 plain readers of
-#      them; cold, against the one-reader floor; peaks at -t 8.
+#      them; cold, against the one-reader floor; peaks at -t 8;
+#   6. MS-SSIM on the same sequence: against -m ssim, at -t 8 against -t 1,
+#      and the peak at 1, 2 and 8 threads (medians of 3: a run takes seconds).
 #   bash bench/run_bench.sh [RUNS]        (default 9; cold cases at least 7)
 # The sequences are made once in $SEQMETER_BENCH_DATA (default
 # /tmp/seqmeter-bench, about 12 GB). FFmpeg is installed where it is missing:
@@ -215,3 +217,12 @@ cold=
 echo "  the frame files cold, medians of $cold_runs: ${WALL[whole_t]} ms," \
      "$(ratio "${WALL[whole_t]}" "${WALL[floor]}") x the one-reader floor (${WALL[floor]} ms)"
 cat "$folder"/* >/dev/null
+
+# 6. MS-SSIM.
+msssim=("${planes[@]}" -m msssim)
+msssim_t2=("${planes[@]}" -m msssim -t 2)
+msssim_t=("${planes[@]}" -m msssim -t "$threads")
+alternate 3 msssim ssim msssim_t2 msssim_t
+echo "1920x1080 yuv420p x 300, -m msssim, medians of 3: ${WALL[msssim]} ms, $(ratio "${WALL[msssim]}" "${WALL[ssim]}") x" \
+     "-m ssim (${WALL[ssim]} ms); -t $threads ${WALL[msssim_t]} ms, $(ratio "${WALL[msssim_t]}" "${WALL[msssim]}") x -t 1;" \
+     "peak $(mib "${PEAK[msssim]}") at -t 1, $(mib "${PEAK[msssim_t2]}") at -t 2, $(mib "${PEAK[msssim_t]}") at -t $threads"
