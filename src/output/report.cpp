@@ -163,28 +163,15 @@ RunReport OpenReport(const std::string& reportfile)
     report.name = reportfile;
     if (reportfile.empty())
         return report;
-    report.destination = ResolveReportDestination(reportfile);
-    switch (report.destination.place) {
-    case ReportPlace::File:
-        if (CreateAtomicFile(report.destination.path, report.file))
-            report.body = report.file.stream;
-        break;
-    case ReportPlace::StandardOutput:
-    case ReportPlace::Stream:
-        report.held = std::tmpfile();
-        report.body = report.held;
-        break;
-    case ReportPlace::Refused:
-        break;
-    }
-    if (report.body == nullptr)
+    if (!OpenDocumentFile(reportfile, report.document))
         ErrorExit("Can't write file " + reportfile);
+    report.body = report.document.body;
     return report;
 }
 
 bool ReportTakesStandardOutput(const RunReport& report)
 {
-    return !report.name.empty() && report.destination.place == ReportPlace::StandardOutput;
+    return !report.name.empty() && TakesStandardOutput(report.document);
 }
 
 void AddReportFrame(RunReport& report, const RunSettings& settings, const PositionSource& source,
@@ -255,15 +242,7 @@ void FinishReport(RunReport& report)
     // Nothing is in place yet: an error leaves no report behind.
     if (report.nEndOffset >= 0 && !FillInEnd(report))
         ErrorExit("Can't write file " + report.name);
-    bool written;
-    if (report.held != nullptr) {
-        written = DeliverHeldReport(report.held, report.destination);
-        std::fclose(report.held);
-        report.held = nullptr;
-    } else {
-        written = CommitAtomicFile(report.file);
-    }
     report.body = nullptr;
-    if (!written)
+    if (!FinishDocumentFile(report.document))
         ErrorExit("Can't write file " + report.name);
 }

@@ -10,8 +10,7 @@
 #include "format/frame_format.h"
 #include "format/metrics.h"
 #include "measure/frame_result.h"
-#include "output/atomic_file.h"
-#include "output/report_destination.h"
+#include "output/document_file.h"
 
 // Where the frames of one position came from, as the report names them.
 struct PositionSource {
@@ -44,10 +43,8 @@ struct ColumnTotals {
 // run is complete.
 struct RunReport {
     std::string name;  // empty: no report
-    ReportDestination destination;
-    AtomicFile file;         // a file's report, written out of sight
-    FILE* held = nullptr;    // any other's, held in an unnamed scratch file
-    FILE* body = nullptr;    // where frames are written: one of the two
+    DocumentFile document;
+    FILE* body = nullptr;  // where frames are written: the document's
     int64_t frames = 0;
     int64_t lastPosition = 0;
     // A run to the last frame learns its nEnd only at the end: the header
