@@ -174,6 +174,11 @@ std::string SeqmeterBdPath()
     return SEQMETER_BD_EXE;
 }
 
+std::string SeqmeterAlignPath()
+{
+    return SEQMETER_ALIGN_EXE;
+}
+
 RunOutput RunSeqmeter(const std::string& dir, const std::vector<std::string>& words, RunLimits limits)
 {
     // The outputs live beside the work folder, not in it, so they never mix

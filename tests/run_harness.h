@@ -27,6 +27,7 @@ struct RunLimits {
 
 // The built programs beside seqmeter.
 std::string SeqmeterBdPath();
+std::string SeqmeterAlignPath();
 
 // A fresh folder under the system's temporary folder, removed with its contents
 // when the test ends.

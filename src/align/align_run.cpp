@@ -1,0 +1,155 @@
+#include "align/align_run.h"
+
+#include <charconv>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "align/align_path.h"
+#include "align/align_search.h"
+#include "cli/align_options.h"
+#include "common/settings.h"
+#include "format/name_pattern.h"
+#include "format/y4m_header.h"
+#include "input/open_source.h"
+#include "kernels/psnr/psnr.h"
+#include "output/document_file.h"
+
+namespace {
+
+// A sequence file's source: raw with -f, or YUV4MPEG2 by its name.
+std::unique_ptr<FrameSource> SequenceSource(const std::string& name, const std::optional<FrameFormat>& format)
+{
+    if (name == "-")
+        ErrorExit("File " + name + " is a stream: seqmeter-align reads sequence files");
+    if (!format.has_value() && !NamesY4mFile(name))
+        ErrorExit("No frame format for " + name + ": give -f WIDTHxHEIGHT[:PIXFMT] or a .y4m file");
+    NamePattern plain;
+    plain.head = name;
+    return MakeFileSource(name, plain, format, true);
+}
+
+std::string Number(double value)
+{
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return std::string(text, end);
+}
+
+// The numbers, separated by separator.
+std::string Joined(const std::vector<int64_t>& values, char separator)
+{
+    std::string text;
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i > 0)
+            text += separator;
+        text += std::to_string(values[i]);
+    }
+    return text;
+}
+
+std::string Words(const std::vector<int64_t>& values)
+{
+    return values.empty() ? "none" : Joined(values, ' ');
+}
+
+struct AlignResult {
+    std::vector<double> psnr;      // per reconstructed frame, over all samples
+    std::vector<int64_t> dropped;  // originals between the first and last shown that none shows
+    std::vector<int64_t> repeated; // frames that show the original of the frame before
+};
+
+AlignResult Describe(const AlignPath& path, const std::vector<Uint128>& sse, const FrameFormat& format)
+{
+    AlignResult result;
+    const int64_t samples = format.frameBytes / format.bytesPerSample;
+    for (size_t r = 0; r < path.org.size(); ++r) {
+        result.psnr.push_back(PsnrFromSse(sse[r], samples, PeakValue(format)));
+        if (r > 0 && path.org[r] == path.org[r - 1])
+            result.repeated.push_back(static_cast<int64_t>(r));
+        for (int64_t k = r > 0 ? path.org[r - 1] + 1 : path.org[r]; r > 0 && k < path.org[r]; ++k)
+            result.dropped.push_back(k);
+    }
+    return result;
+}
+
+std::string MapJson(const AlignPath& path, const AlignResult& result)
+{
+    std::string json = "{\"frames\":[";
+    for (size_t r = 0; r < path.org.size(); ++r) {
+        json += r == 0 ? "\n{\"rec\":" : ",\n{\"rec\":";
+        json += std::to_string(r);
+        json += ",\"org\":";
+        json += std::to_string(path.org[r]);
+        json += ",\"psnr\":";
+        json += Number(result.psnr[r]);
+        json += "}";
+    }
+    json += "\n],\"offset\":";
+    json += std::to_string(path.org.front());
+    json += ",\"dropped\":[";
+    json += Joined(result.dropped, ',');
+    json += "],\"repeated\":[";
+    json += Joined(result.repeated, ',');
+    json += "]}\n";
+    return json;
+}
+
+}  // namespace
+
+void RunAlign(int argc, const char* const argv[])
+{
+    KeepStandardStreamsOpen();
+    AlignSettings settings;
+    ParseAlignOptions(argc, argv, settings);
+    std::optional<FrameFormat> format;
+    if (settings.format.has_value()) {
+        FrameFormat parsed;
+        std::string why;
+        if (!ParseFrameFormat(*settings.format, parsed, why))
+            ErrorExit("Unsupported frame format " + *settings.format + ": " + why);
+        format = parsed;
+    }
+    std::unique_ptr<FrameSource> org = SequenceSource(settings.orgfile, format);
+    std::unique_ptr<FrameSource> rec = SequenceSource(settings.recfile, format);
+    DocumentFile map;
+    if (!settings.mapfile.empty() && !OpenDocumentFile(settings.mapfile, map))
+        ErrorExit("Can't write file " + settings.mapfile);
+
+    AlignSearch search;
+    const FrameStatus status = SearchMatches(*org, *rec, settings.window, search);
+    if (!status.Found())
+        ErrorExit(status.message);
+    const AlignPath path = FindAlignPath(search, settings.window);
+    // The pairs of the path, most of them measured already.
+    std::vector<Uint128> sse(path.org.size());
+    for (size_t r = 0; r < path.org.size(); ++r) {
+        if (ExactSse(search.frames[r], path.org[r], sse[r]))
+            continue;
+        const FrameStatus measured =
+            MeasurePair(*org, *rec, path.org[r], static_cast<int64_t>(r), search.format, sse[r]);
+        if (!measured.Found())
+            ErrorExit(measured.message);
+    }
+    const AlignResult result = Describe(path, sse, search.format);
+
+    if (!TakesStandardOutput(map))
+        for (const int64_t k : path.org)
+            std::printf("%lld\n", static_cast<long long>(k));
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        ErrorExit("Can't write standard output");
+    if (map.body != nullptr) {
+        std::fputs(MapJson(path, result).c_str(), map.body);
+        if (!FinishDocumentFile(map))
+            ErrorExit("Can't write file " + settings.mapfile);
+    }
+    size_t weakest = 0;
+    for (size_t r = 1; r < result.psnr.size(); ++r)
+        if (result.psnr[r] < result.psnr[weakest])
+            weakest = r;
+    std::fprintf(stderr, "%zu frames, offset %lld, dropped originals: %s, repeated frames: %s, weakest match: frame %zu at %f dB\n",
+                 path.org.size(), static_cast<long long>(path.org.front()), Words(result.dropped).c_str(),
+                 Words(result.repeated).c_str(), weakest, result.psnr[weakest]);
+}

@@ -1,0 +1,245 @@
+#include "align/align_search.h"
+
+#include <algorithm>
+#include <deque>
+#include <numeric>
+
+#include "align/reduced_luma.h"
+#include "input/frame_messages.h"
+#include "kernels/psnr/psnr.h"
+
+namespace {
+
+// Locates, reads whole and releases frame k of a source.
+FrameStatus ReadFrame(FrameSource& source, int64_t k, std::vector<uint8_t>& buffer, LocatedFrame& frame)
+{
+    FrameStatus status = source.Locate(k, frame);
+    if (!status.Found())
+        return status;
+    buffer.resize(static_cast<size_t>(frame.format.frameBytes));
+    status = source.Read(frame, buffer.data(), frame.format.frameBytes, 0);
+    const FrameStatus released = source.Release(frame);
+    return status.Found() ? released : status;
+}
+
+// The same for the luma plane alone, which is all a reduced copy needs.
+FrameStatus ReadLumaOf(FrameSource& source, int64_t k, std::vector<uint8_t>& buffer, LocatedFrame& frame)
+{
+    FrameStatus status = source.Locate(k, frame);
+    if (!status.Found())
+        return status;
+    const int64_t bytes = frame.format.planes[0].bytes;
+    buffer.resize(static_cast<size_t>(bytes));
+    status = source.Read(frame, buffer.data(), bytes, 0);
+    const FrameStatus released = source.Release(frame);
+    return status.Found() ? released : status;
+}
+
+Uint128 SseOfFrames(const FrameFormat& format, const uint8_t* a, const uint8_t* b)
+{
+    if (format.bytesPerSample == 1)
+        return SumSquaredErrors(a, b, format.frameBytes);
+    uint16_t bits = 0;
+    return SumSquaredErrors16(a, b, format.frameBytes / 2, bits);
+}
+
+FrameStatus FormatsDiffer(const FrameFormat& org, const FrameFormat& rec, const std::string& orgName,
+                          const std::string& recName)
+{
+    return {FrameAnswer::Failed, "Files " + orgName + " and " + recName + " have different frame formats (" +
+                                     DescribeFrameFormat(org) + " and " + DescribeFrameFormat(rec) + ")"};
+}
+
+// The originals reduced so far from first on, read in order and once each.
+struct ReducedOriginals {
+    FrameSource& source;
+    std::deque<ReducedLuma> frames;
+    int64_t first = 0;
+    bool ended = false;
+    std::vector<uint8_t> buffer;
+
+    int64_t End() const { return first + static_cast<int64_t>(frames.size()); }
+
+    // Reads up to original last where the file has it.
+    FrameStatus ReadUpTo(int64_t last, const FrameFormat& format)
+    {
+        while (!ended && End() <= last) {
+            LocatedFrame found;
+            const FrameStatus status = ReadLumaOf(source, End(), buffer, found);
+            if (status.answer == FrameAnswer::NoFrame) {
+                ended = true;
+                break;
+            }
+            if (!status.Found())
+                return status;
+            frames.emplace_back();
+            ReduceLuma(buffer.data(), format, frames.back());
+        }
+        return {};
+    }
+
+    void DropBefore(int64_t k)
+    {
+        while (first < k && !frames.empty()) {
+            frames.pop_front();
+            ++first;
+        }
+    }
+};
+
+// The last few originals read whole for the exact errors: consecutive
+// frames' short lists overlap, and each original is then read once.
+struct WholeOriginals {
+    static constexpr size_t kFrames = 6;
+    FrameSource& source;
+    std::deque<std::pair<int64_t, std::vector<uint8_t>>> frames;
+
+    FrameStatus Get(int64_t k, const uint8_t*& bytes)
+    {
+        for (const auto& [number, frame] : frames) {
+            if (number == k) {
+                bytes = frame.data();
+                return {};
+            }
+        }
+        std::vector<uint8_t> frame;
+        if (frames.size() == kFrames) {
+            frame = std::move(frames.front().second);
+            frames.pop_front();
+        }
+        LocatedFrame located;
+        const FrameStatus status = ReadFrame(source, k, frame, located);
+        if (!status.Found())
+            return AsFailure(status);
+        frames.emplace_back(k, std::move(frame));
+        bytes = frames.back().second.data();
+        return {};
+    }
+};
+
+}  // namespace
+
+// An original whose reduced distance is within twice the closest's (and 2
+// squared sample values, for the rounding of block means) is measured.
+constexpr double kReducedSlack = 2.0;
+
+bool ExactSse(const RecMatches& matches, int64_t org, Uint128& sse)
+{
+    for (size_t i = 0; i < matches.exactOrg.size(); ++i) {
+        if (matches.exactOrg[i] == org) {
+            sse = matches.exactSse[i];
+            return true;
+        }
+    }
+    return false;
+}
+
+FrameStatus MeasurePair(FrameSource& org, FrameSource& rec, int64_t orgFrame, int64_t recFrame,
+                        const FrameFormat& format, Uint128& sse)
+{
+    std::vector<uint8_t> orgBytes;
+    std::vector<uint8_t> recBytes;
+    LocatedFrame found;
+    FrameStatus status = ReadFrame(org, orgFrame, orgBytes, found);
+    if (status.Found())
+        status = ReadFrame(rec, recFrame, recBytes, found);
+    if (status.Found())
+        sse = SseOfFrames(format, orgBytes.data(), recBytes.data());
+    return AsFailure(status);
+}
+
+FrameStatus SearchMatches(FrameSource& org, FrameSource& rec, int64_t window, AlignSearch& search)
+{
+    std::vector<uint8_t> recBytes;
+    std::vector<uint8_t> orgBytes;
+    // No frame at all in either is an error, as a missing file is.
+    LocatedFrame orgFirst;
+    FrameStatus status = ReadFrame(org, 0, orgBytes, orgFirst);
+    if (!status.Found())
+        return AsFailure(status);
+    LocatedFrame recFirst;
+    status = ReadFrame(rec, 0, recBytes, recFirst);
+    if (!status.Found())
+        return AsFailure(status);
+    search.format = recFirst.format;
+    if (!SameFrameFormat(orgFirst.format, recFirst.format))
+        return FormatsDiffer(orgFirst.format, recFirst.format, orgFirst.name, recFirst.name);
+    ReducedOriginals originals{org, {}, 0, false, {}};
+    WholeOriginals whole{org, {}};
+    ReducedLuma reducedRec;
+    int64_t lo = 0;
+    int64_t hi = window;
+    int64_t nextAfterBest = -1;
+    for (int64_t r = 0;; ++r) {
+        if (r > 0) {
+            LocatedFrame found;
+            status = ReadFrame(rec, r, recBytes, found);
+            if (status.answer == FrameAnswer::NoFrame)
+                break;
+            if (!status.Found())
+                return status;
+        }
+        ReduceLuma(recBytes.data(), search.format, reducedRec);
+        status = originals.ReadUpTo(hi, search.format);
+        if (!status.Found())
+            return status;
+        // A reconstruction longer than the originals keeps meeting the last.
+        const int64_t last = originals.End() - 1;
+        const int64_t bandLo = std::min(lo, last);
+        const int64_t bandHi = std::max(bandLo, std::min(hi, last));
+        originals.DropBefore(bandLo);
+
+        RecMatches matches;
+        matches.first = bandLo;
+        for (int64_t k = bandLo; k <= bandHi; ++k)
+            matches.reduced.push_back(
+                ReducedDistance(originals.frames[static_cast<size_t>(k - originals.first)], reducedRec));
+        std::vector<int64_t> order(matches.reduced.size());
+        std::iota(order.begin(), order.end(), int64_t{0});
+        std::stable_sort(order.begin(), order.end(), [&matches](int64_t a, int64_t b) {
+            return matches.reduced[static_cast<size_t>(a)] < matches.reduced[static_cast<size_t>(b)];
+        });
+        // Those that the reduced copies cannot tell from the closest are worth
+        // measuring; one far worse is no match whatever its exact errors.
+        const double closest = matches.reduced[static_cast<size_t>(order.front())];
+        const auto worthMeasuring = [&](int64_t k) {
+            return matches.reduced[static_cast<size_t>(k - bandLo)] <= kReducedSlack * closest + kReducedSlack;
+        };
+        const auto add = [&matches](int64_t k) {
+            if (std::find(matches.exactOrg.begin(), matches.exactOrg.end(), k) == matches.exactOrg.end())
+                matches.exactOrg.push_back(k);
+        };
+        for (size_t i = 0; i < order.size() && i < static_cast<size_t>(kReducedCandidates); ++i)
+            if (i == 0 || worthMeasuring(bandLo + order[i]))
+                add(bandLo + order[i]);
+        // Around where the frame before points: slow content looks alike at
+        // 1/8, and there the reduced distances cannot rank neighbours. The +1
+        // step itself is always measured.
+        for (int64_t k = nextAfterBest - 1; k <= nextAfterBest + 1; ++k)
+            if (nextAfterBest >= 0 && k >= bandLo && k <= bandHi && (k == nextAfterBest || worthMeasuring(k)))
+                add(k);
+        std::sort(matches.exactOrg.begin(), matches.exactOrg.end());
+
+        // The closest by the exact errors; in a tie the one after the frame
+        // before's, so that a still scene goes on in order.
+        int64_t best = -1;
+        Uint128 bestSse = 0;
+        for (const int64_t k : matches.exactOrg) {
+            const uint8_t* orgFrame = nullptr;
+            status = whole.Get(k, orgFrame);
+            if (!status.Found())
+                return status;
+            const Uint128 sse = SseOfFrames(search.format, orgFrame, recBytes.data());
+            matches.exactSse.push_back(sse);
+            if (best < 0 || sse < bestSse || (sse == bestSse && k == nextAfterBest)) {
+                best = k;
+                bestSse = sse;
+            }
+        }
+        lo = matches.exactOrg.front();
+        hi = matches.exactOrg.back() + window;
+        nextAfterBest = best + 1;
+        search.frames.push_back(std::move(matches));
+    }
+    return {};
+}

@@ -1,0 +1,307 @@
+// seqmeter-align end to end: generated sequences with known drops, repeats
+// and offsets, a still scene, a lagging reconstruction, real x264 encodes
+// (FFmpeg as a black box), the list fed to seqmeter -l, and the errors.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "run_harness.h"
+
+namespace {
+
+constexpr int kWidth = 96;
+constexpr int kHeight = 64;
+constexpr size_t kFrameBytes = kWidth * kHeight * 3 / 2;
+
+// Frame k of a picture that moves: a pattern shifted by 3 samples a frame,
+// so that neighbouring originals differ by far more than the noise below.
+std::string MovingFrame(int k)
+{
+    std::string frame(kFrameBytes, '\0');
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            frame[static_cast<size_t>(y * kWidth + x)] = static_cast<char>(
+                128 + 90 * std::sin(0.21 * (x + 3 * k)) * std::cos(0.13 * (y - 2 * k)));
+    for (size_t i = kWidth * kHeight; i < kFrameBytes; ++i)
+        frame[i] = static_cast<char>(128 + (i + static_cast<size_t>(k)) % 7);
+    return frame;
+}
+
+// Coding error: noise of a few levels, seeded by the frame.
+std::string Noisy(const std::string& frame, unsigned seed, int amplitude)
+{
+    std::mt19937 random(seed);
+    std::string noisy = frame;
+    for (char& sample : noisy) {
+        const auto spread = static_cast<unsigned>(2 * amplitude + 1);
+        const int value = static_cast<unsigned char>(sample) + static_cast<int>(random() % spread) - amplitude;
+        sample = static_cast<char>(value < 0 ? 0 : value > 255 ? 255 : value);
+    }
+    return noisy;
+}
+
+std::string Lines(const std::vector<int>& numbers)
+{
+    std::string text;
+    for (const int k : numbers)
+        text += std::to_string(k) + "\n";
+    return text;
+}
+
+struct Events {
+    const char* name;
+    int offset;
+    std::set<int> dropped;   // originals no frame shows
+    std::set<int> repeated;  // originals shown twice
+};
+
+// The reconstruction an event list makes of frames originals, and the list
+// of originals it shows.
+std::string Reconstruct(const std::vector<std::string>& originals, const Events& events, std::vector<int>& truth)
+{
+    std::string rec;
+    for (int k = events.offset; k < static_cast<int>(originals.size()); ++k) {
+        if (events.dropped.count(k) != 0)
+            continue;
+        for (int copy = 0; copy < (events.repeated.count(k) != 0 ? 2 : 1); ++copy) {
+            rec += Noisy(originals[static_cast<size_t>(k)], static_cast<unsigned>(1000 + truth.size()), 3);
+            truth.push_back(k);
+        }
+    }
+    return rec;
+}
+
+RunOutput Align(const std::string& dir, std::vector<std::string> words)
+{
+    RunLimits limits;
+    limits.executable = SeqmeterAlignPath();
+    return RunSeqmeter(dir, words, limits);
+}
+
+TEST(Align, KnownDropsRepeatsAndOffsets)
+{
+    std::vector<std::string> originals;
+    for (int k = 0; k < 60; ++k)
+        originals.push_back(MovingFrame(k));
+    std::string org;
+    for (const std::string& frame : originals)
+        org += frame;
+    const Events cases[] = {
+        {"nothing", 0, {}, {}},
+        {"an offset", 4, {}, {}},
+        {"the largest offset of the window", 30, {}, {}},
+        {"one drop", 0, {20}, {}},
+        {"a drop of several", 0, {20, 21, 22}, {}},
+        {"one repeat", 0, {}, {33}},
+        {"all together, 5 frames apart", 3, {10, 25, 26, 45}, {15, 20, 35}},
+    };
+    for (const Events& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::vector<int> truth;
+        WriteFiles(dir.path, {{"org.yuv", org}, {"rec.yuv", Reconstruct(originals, c, truth)}});
+        const RunOutput output = Align(dir.path, {"-f", "96x64", "org.yuv", "rec.yuv", "-j", "map.json"});
+        ASSERT_EQ(output.status, 0) << output.err;
+        EXPECT_EQ(output.out, Lines(truth));
+        const nlohmann::json map = nlohmann::json::parse(ReadFile(dir.path + "/map.json"));
+        EXPECT_EQ(map["offset"], c.offset);
+        EXPECT_EQ(map["dropped"].get<std::set<int>>(), c.dropped);
+        EXPECT_EQ(map["frames"].size(), truth.size());
+        std::set<int> repeatedFrames;
+        for (size_t r = 1; r < truth.size(); ++r)
+            if (truth[r] == truth[r - 1])
+                repeatedFrames.insert(static_cast<int>(r));
+        EXPECT_EQ(map["repeated"].get<std::set<int>>(), repeatedFrames);
+    }
+}
+
+TEST(Align, SummaryLineAndTheListForSeqmeter)
+{
+    std::vector<std::string> originals;
+    std::string org;
+    for (int k = 0; k < 30; ++k) {
+        originals.push_back(MovingFrame(k));
+        org += originals.back();
+    }
+    std::vector<int> truth;
+    const Events events{"", 2, {12}, {20}};
+    TempDir dir;
+    WriteFiles(dir.path, {{"org.yuv", org}, {"rec.yuv", Reconstruct(originals, events, truth)}});
+    const RunOutput aligned = Align(dir.path, {"-f", "96x64", "org.yuv", "rec.yuv", "-j", "map.json"});
+    ASSERT_EQ(aligned.status, 0) << aligned.err;
+    WriteFile(dir.path + "/list.txt", aligned.out);
+    const nlohmann::json map = nlohmann::json::parse(ReadFile(dir.path + "/map.json"));
+    // The weakest match is the frame of least PSNR in the map.
+    size_t weakest = 0;
+    for (size_t r = 0; r < map["frames"].size(); ++r)
+        if (map["frames"][r]["psnr"].get<double>() < map["frames"][weakest]["psnr"].get<double>())
+            weakest = r;
+    char psnr[32];
+    std::snprintf(psnr, sizeof psnr, "%f", map["frames"][weakest]["psnr"].get<double>());
+    EXPECT_EQ(aligned.err, std::to_string(truth.size()) + " frames, offset 2, dropped originals: 12, repeated frames: " +
+                               std::to_string(20 - 2 - 1 + 1) + ", weakest match: frame " + std::to_string(weakest) +
+                               " at " + psnr + " dB\n");
+    // The list measures the aligned pairs: seqmeter's all column is each
+    // pair's PSNR in the map.
+    const RunOutput measured =
+        RunSeqmeter(dir.path, {"-a", "0", "-b", "-1", "-f", "96x64", "-s", "org.yuv", "-r", "rec.yuv", "-l", "list.txt"});
+    ASSERT_EQ(measured.status, 0) << measured.err;
+    std::string expected;
+    size_t line = 0;
+    for (size_t start = 0; start < measured.out.size(); ++line) {
+        const size_t end = measured.out.find('\n', start);
+        const std::string values = measured.out.substr(start, end - start);
+        char all[32];
+        std::snprintf(all, sizeof all, "%f", map["frames"][line]["psnr"].get<double>());
+        EXPECT_EQ(values.substr(values.rfind(' ') + 1), all) << "frame " << line;
+        start = end + 1;
+    }
+    EXPECT_EQ(line, truth.size());
+}
+
+TEST(Align, StillSceneKeepsItsOrder)
+{
+    // Every original alike: nothing tells them apart, so every step is +1.
+    const std::string still = MovingFrame(0);
+    std::string org;
+    std::string rec;
+    for (int k = 0; k < 20; ++k) {
+        org += still;
+        rec += Noisy(still, static_cast<unsigned>(k), 2);
+    }
+    TempDir dir;
+    WriteFiles(dir.path, {{"org.yuv", org}, {"rec.yuv", rec}});
+    const RunOutput output = Align(dir.path, {"-f", "96x64", "org.yuv", "rec.yuv"});
+    ASSERT_EQ(output.status, 0) << output.err;
+    std::vector<int> order;
+    for (int k = 0; k < 20; ++k)
+        order.push_back(k);
+    EXPECT_EQ(output.out, Lines(order));
+}
+
+TEST(Align, ReconstructionThatLagsBehind)
+{
+    // Each decoded frame holds a third of the original before it: closer to
+    // its own original than to any other, still.
+    std::vector<std::string> originals;
+    std::string org;
+    for (int k = 0; k < 40; ++k) {
+        originals.push_back(MovingFrame(k));
+        org += originals.back();
+    }
+    std::string rec;
+    std::vector<int> truth;
+    for (int k = 1; k < 40; ++k) {
+        if (k == 17)
+            continue;
+        std::string frame = originals[static_cast<size_t>(k)];
+        for (size_t i = 0; i < frame.size(); ++i)
+            frame[i] = static_cast<char>((2 * static_cast<unsigned char>(frame[i]) +
+                                          static_cast<unsigned char>(originals[static_cast<size_t>(k - 1)][i])) / 3);
+        rec += frame;
+        truth.push_back(k);
+    }
+    TempDir dir;
+    WriteFiles(dir.path, {{"org.yuv", org}, {"rec.yuv", rec}});
+    const RunOutput output = Align(dir.path, {"-f", "96x64", "org.yuv", "rec.yuv"});
+    ASSERT_EQ(output.status, 0) << output.err;
+    EXPECT_EQ(output.out, Lines(truth));
+}
+
+// FFmpeg makes the material: a moving and a slowly moving clip, x264 at a
+// low quality, decoded; frames are then removed and repeated.
+bool MakeEncode(const std::string& dir, const std::string& source, const std::string& name)
+{
+    const std::string command = "cd '" + dir + "' && ffmpeg -v error -nostdin -f lavfi -i '" + source +
+                                "' -frames:v 80 -pix_fmt yuv420p -f rawvideo -y " + name +
+                                ".yuv && ffmpeg -v error -nostdin -f rawvideo -s 160x120 -pix_fmt yuv420p -i " + name +
+                                ".yuv -c:v libx264 -preset veryfast -crf 38 -y " + name +
+                                ".mkv && ffmpeg -v error -nostdin -i " + name + ".mkv -f rawvideo -pix_fmt yuv420p -y " +
+                                name + "-dec.yuv";
+    return std::system(command.c_str()) == 0;
+}
+
+TEST(Align, RealEncodesWithFramesRemovedAndRepeated)
+{
+    if (std::system("command -v ffmpeg > /dev/null") != 0)
+        GTEST_SKIP() << "FFmpeg makes this test's material";
+    struct Clip {
+        const char* name;
+        const char* source;
+    } const clips[] = {
+        {"moving", "testsrc2=s=160x120:r=25"},
+        // Ten times slower: neighbouring frames differ little, and a decoded
+        // frame may be nearer the previous original than its own.
+        {"slow", "testsrc2=s=160x120:r=250"},
+    };
+    const Events events{"", 1, {12, 40, 41}, {25, 60}};
+    for (const Clip& clip : clips) {
+        SCOPED_TRACE(clip.name);
+        TempDir dir;
+        ASSERT_TRUE(MakeEncode(dir.path, clip.source, clip.name));
+        const std::string decoded = ReadFile(dir.path + "/" + clip.name + "-dec.yuv");
+        const size_t frameBytes = 160 * 120 * 3 / 2;
+        std::string rec;
+        std::vector<int> truth;
+        for (int k = events.offset; k < 80; ++k) {
+            if (events.dropped.count(k) != 0)
+                continue;
+            for (int copy = 0; copy < (events.repeated.count(k) != 0 ? 2 : 1); ++copy) {
+                rec += decoded.substr(static_cast<size_t>(k) * frameBytes, frameBytes);
+                truth.push_back(k);
+            }
+        }
+        WriteFile(dir.path + "/rec.yuv", rec);
+        const RunOutput output =
+            Align(dir.path, {"-f", "160x120", std::string(clip.name) + ".yuv", "rec.yuv"});
+        ASSERT_EQ(output.status, 0) << output.err;
+        EXPECT_EQ(output.out, Lines(truth));
+    }
+}
+
+TEST(Align, Errors)
+{
+    const std::string usage =
+        "Usage: seqmeter-align [-f WIDTHxHEIGHT[:PIXFMT]] [-w WINDOW] [-j MAP] ORIGINAL RECONSTRUCTED\n"
+        "   ORIGINAL, RECONSTRUCTED: sequence files, raw with -f or .y4m\n"
+        "   WINDOW: the most originals one frame may step past the frame before (30)\n";
+    const RunCase cases[] = {
+        {"one file", {"org.yuv"}, {}, "", usage, 255},
+        {"an unknown option", {"-x", "1", "org.yuv", "rec.yuv"}, {}, "", "Error: Unknown option -x\n", 255},
+        {"a window of 0", {"-w", "0", "-f", "4x4", "org.yuv", "rec.yuv"}, {}, "",
+         "Error: Unsupported window 0 (a whole number from 1 to 1000)\n", 255},
+        {"a window with a sign", {"-w", "+3", "-f", "4x4", "org.yuv", "rec.yuv"}, {}, "",
+         "Error: Unsupported window +3 (a whole number from 1 to 1000)\n", 255},
+        {"no format", {"org.yuv", "rec.yuv"}, {}, "",
+         "Error: No frame format for org.yuv: give -f WIDTHxHEIGHT[:PIXFMT] or a .y4m file\n", 255},
+        {"a bad format", {"-f", "4x", "org.yuv", "rec.yuv"}, {}, "",
+         "Error: Unsupported frame format 4x: the size must be WIDTHxHEIGHT, two whole numbers above 0\n", 255},
+        {"a missing file", {"-f", "4x4", "org.yuv", "rec.yuv"}, {{"rec.yuv", Flat(24, 0)}}, "",
+         "Error: Can't find file org.yuv\n", 255},
+        {"no frames", {"-f", "4x4", "org.yuv", "rec.yuv"}, {{"org.yuv", Flat(24, 0)}, {"rec.yuv", ""}}, "",
+         "Error: Can't find frame 0 in file rec.yuv\n", 255},
+        {"formats that differ", {"org.y4m", "rec.y4m"},
+         {{"org.y4m", "YUV4MPEG2 W4 H4 C420jpeg\nFRAME\n" + Flat(24, 0)},
+          {"rec.y4m", "YUV4MPEG2 W4 H4 Cmono\nFRAME\n" + Flat(16, 0)}},
+         "", "Error: Files org.y4m and rec.y4m have different frame formats (4x4:yuv420p and 4x4:gray)\n", 255},
+        {"a stream", {"-f", "4x4", "-", "rec.yuv"}, {}, "",
+         "Error: File - is a stream: seqmeter-align reads sequence files\n", 255},
+        {"a map with no place", {"-f", "4x4", "-j", "missing/map.json", "org.yuv", "rec.yuv"},
+         {{"org.yuv", Flat(24, 0)}, {"rec.yuv", Flat(24, 0)}}, "", "Error: Can't write file missing/map.json\n", 255},
+    };
+    RunLimits limits;
+    limits.executable = SeqmeterAlignPath();
+    for (const RunCase& c : cases) {
+        TempDir dir;
+        ExpectRun(dir.path, c, limits);
+    }
+}
+
+}  // namespace
