@@ -11,8 +11,8 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "install check: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
-for file in bin/seqmeter bin/seqmeter-plot bin/seqmeter-bd share/man/man1/seqmeter.1 share/man/man1/seqmeter-plot.1 \
-            share/man/man1/seqmeter-bd.1; do
+for file in bin/seqmeter bin/seqmeter-plot bin/seqmeter-bd bin/seqmeter-align share/man/man1/seqmeter.1 \
+            share/man/man1/seqmeter-plot.1 share/man/man1/seqmeter-bd.1 share/man/man1/seqmeter-align.1; do
     [ -f "$work/prefix/$file" ] || fail "$file was not installed"
 done
 
@@ -20,7 +20,7 @@ done
 cmp -s "$work/stdout" examples/expected-output.txt || fail "installed seqmeter printed something else"
 cmp -s "$work/example.txt" examples/expected-output.txt || fail "installed seqmeter wrote another result file"
 
-for page in seqmeter seqmeter-plot seqmeter-bd; do
+for page in seqmeter seqmeter-plot seqmeter-bd seqmeter-align; do
     warnings=$(groff -ww -man -z "$work/prefix/share/man/man1/$page.1" 2>&1)
     [ -z "$warnings" ] || fail "$page.1 renders with warnings: $warnings"
     MANPATH="$work/prefix/share/man" man "$page" 2>/dev/null | grep -q "^NAME" || fail "man $page shows no page"
@@ -28,6 +28,10 @@ done
 
 "$work/prefix/bin/seqmeter-bd" examples/bd/mpeg4.txt examples/bd/x264.txt >"$work/stdout"
 cmp -s "$work/stdout" examples/bd/expected-bd.txt || fail "installed seqmeter-bd printed something else"
+
+# The example's frames are in order: the list is 0 1 2.
+"$work/prefix/bin/seqmeter-align" examples/org.y4m examples/rec.y4m >"$work/stdout" 2>"$work/stderr"
+[ "$(cat "$work/stdout")" = "$(printf '0\n1\n2')" ] || fail "installed seqmeter-align printed another list"
 
 plot="$work/prefix/bin/seqmeter-plot"
 "$plot" -o "$work/example.png" "$work/example.txt"

@@ -17,6 +17,8 @@ command -v clang++ >/dev/null || missing+=(clang)
 command -v cmake >/dev/null || missing+=(cmake)
 command -v ninja >/dev/null || missing+=(ninja-build)
 command -v gnuplot >/dev/null || missing+=(gnuplot-nox)
+# Makes the real encodes of seqmeter-align's tests, as a black box.
+command -v ffmpeg >/dev/null || missing+=(ffmpeg)
 command -v dpkg-shlibdeps >/dev/null || missing+=(dpkg-dev)
 command -v man >/dev/null || missing+=(man-db)
 command -v groff >/dev/null || missing+=(groff-base)
