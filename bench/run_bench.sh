@@ -23,7 +23,9 @@
 #      FFmpeg's filters; the frame files at -t 8 against 8 plain readers of
 #      them; cold, against the one-reader floor; peaks at -t 8;
 #   6. MS-SSIM on the same sequence: against -m ssim, at -t 8 against -t 1,
-#      and the peak at 1, 2 and 8 threads (medians of 3: a run takes seconds).
+#      and the peak at 1, 2 and 8 threads (medians of 3: a run takes seconds);
+#   7. seqmeter-align on the same sequence, window 30, against seqmeter
+#      -b -1 measuring the same files, and its peak.
 #   bash bench/run_bench.sh [RUNS]        (default 9; cold cases at least 7)
 # The sequences are made once in $SEQMETER_BENCH_DATA (default
 # /tmp/seqmeter-bench, about 12 GB). FFmpeg is installed where it is missing:
@@ -226,3 +228,11 @@ alternate 3 msssim ssim msssim_t2 msssim_t
 echo "1920x1080 yuv420p x 300, -m msssim, medians of 3: ${WALL[msssim]} ms, $(ratio "${WALL[msssim]}" "${WALL[ssim]}") x" \
      "-m ssim (${WALL[ssim]} ms); -t $threads ${WALL[msssim_t]} ms, $(ratio "${WALL[msssim_t]}" "${WALL[msssim]}") x -t 1;" \
      "peak $(mib "${PEAK[msssim]}") at -t 1, $(mib "${PEAK[msssim_t2]}") at -t 2, $(mib "${PEAK[msssim_t]}") at -t $threads"
+
+# 7. seqmeter-align.
+align=("$bin/seqmeter-align" -f 1920x1080 "$folder/org.yuv" "$folder/rec.yuv")
+all_frames=("$bin/seqmeter" -a 0 -b -1 -f 1920x1080 -s "$folder/org.yuv" -r "$folder/rec.yuv")
+alternate "$runs" align all_frames
+echo "seqmeter-align, 1920x1080 yuv420p x 300, window 30, medians of $runs: ${WALL[align]} ms," \
+     "$(ratio "${WALL[align]}" "${WALL[all_frames]}") x seqmeter -a 0 -b -1 on the same files (${WALL[all_frames]} ms);" \
+     "peak $(mib "${PEAK[align]}")"
