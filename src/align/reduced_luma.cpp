@@ -23,9 +23,11 @@ void ReduceRows(const uint8_t* frame, const PlaneGeometry& luma, int64_t side, s
         std::fill(sums, sums + columns * side, Column{0});
         for (int64_t y = blockRow * side; y < (blockRow + 1) * side; ++y) {
             const uint8_t* const row = frame + luma.offset + y * rowBytes;
-            for (int64_t x = 0; x < columns * side; ++x)
-                sums[x] = static_cast<Column>(
-                    sums[x] + (kBytesPerSample == 1 ? row[x] : (row[2 * x] | row[2 * x + 1] << 8)));
+            for (int64_t x = 0; x < columns * side; ++x) {
+                const uint32_t sample = kBytesPerSample == 1 ? uint32_t{row[x]}
+                                                             : static_cast<uint32_t>(row[2 * x] | row[2 * x + 1] << 8);
+                sums[x] = static_cast<Column>(sums[x] + sample);
+            }
         }
         for (int64_t c = 0; c < columns; ++c) {
             uint32_t sum = 0;
