@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "align/align_path.h"
@@ -16,6 +17,7 @@
 #include "input/open_source.h"
 #include "kernels/psnr/psnr.h"
 #include "output/document_file.h"
+#include "run/run_checks.h"
 
 namespace {
 
@@ -112,14 +114,22 @@ void RunAlign(int argc, const char* const argv[])
             ErrorExit("Unsupported frame format " + *settings.format + ": " + why);
         format = parsed;
     }
+    // From 2 threads on, the two files are read on threads of their own.
+    const bool threaded = CheckedThreadCount(settings.threads) > 1;
     std::unique_ptr<FrameSource> org = SequenceSource(settings.orgfile, format);
+    std::unique_ptr<FrameSource> orgWhole = SequenceSource(settings.orgfile, format);
     std::unique_ptr<FrameSource> rec = SequenceSource(settings.recfile, format);
     DocumentFile map;
     if (!settings.mapfile.empty() && !OpenDocumentFile(settings.mapfile, map))
         ErrorExit("Can't write file " + settings.mapfile);
 
     AlignSearch search;
-    const FrameStatus status = SearchMatches(*org, *rec, settings.window, search);
+    FrameStatus status;
+    try {
+        status = SearchMatches(AlignSources{*org, *orgWhole, *rec}, settings.window, threaded, search);
+    } catch (const std::system_error&) {
+        status = {FrameAnswer::Failed, "Malloc error!"};
+    }
     if (!status.Found())
         ErrorExit(status.message);
     const AlignPath path = FindAlignPath(search, settings.window);
@@ -129,7 +139,7 @@ void RunAlign(int argc, const char* const argv[])
         if (ExactSse(search.frames[r], path.org[r], sse[r]))
             continue;
         const FrameStatus measured =
-            MeasurePair(*org, *rec, path.org[r], static_cast<int64_t>(r), search.format, sse[r]);
+            MeasurePair(*orgWhole, *rec, path.org[r], static_cast<int64_t>(r), search.format, sse[r]);
         if (!measured.Found())
             ErrorExit(measured.message);
     }

@@ -4,6 +4,7 @@
 #include <deque>
 #include <numeric>
 
+#include "align/ordered_feed.h"
 #include "align/reduced_luma.h"
 #include "input/frame_messages.h"
 #include "kernels/psnr/psnr.h"
@@ -50,30 +51,41 @@ FrameStatus FormatsDiffer(const FrameFormat& org, const FrameFormat& rec, const 
                                      DescribeFrameFormat(org) + " and " + DescribeFrameFormat(rec) + ")"};
 }
 
+// An original's luma, read and reduced.
+struct OrgItem {
+    std::vector<uint8_t> luma;
+    ReducedLuma reduced;
+};
+
+// A reconstructed frame, read whole and reduced.
+struct RecItem {
+    std::vector<uint8_t> bytes;
+    LocatedFrame frame;
+    ReducedLuma reduced;
+};
+
 // The originals reduced so far from first on, read in order and once each.
 struct ReducedOriginals {
-    FrameSource& source;
+    OrderedFeed<OrgItem>& feed;
     std::deque<ReducedLuma> frames;
     int64_t first = 0;
     bool ended = false;
-    std::vector<uint8_t> buffer;
+    OrgItem item;
 
     int64_t End() const { return first + static_cast<int64_t>(frames.size()); }
 
     // Reads up to original last where the file has it.
-    FrameStatus ReadUpTo(int64_t last, const FrameFormat& format)
+    FrameStatus ReadUpTo(int64_t last)
     {
         while (!ended && End() <= last) {
-            LocatedFrame found;
-            const FrameStatus status = ReadLumaOf(source, End(), buffer, found);
+            const FrameStatus status = feed.Next(item);
             if (status.answer == FrameAnswer::NoFrame) {
                 ended = true;
                 break;
             }
             if (!status.Found())
                 return status;
-            frames.emplace_back();
-            ReduceLuma(buffer.data(), format, frames.back());
+            frames.push_back(item.reduced);
         }
         return {};
     }
@@ -148,39 +160,54 @@ FrameStatus MeasurePair(FrameSource& org, FrameSource& rec, int64_t orgFrame, in
     return AsFailure(status);
 }
 
-FrameStatus SearchMatches(FrameSource& org, FrameSource& rec, int64_t window, AlignSearch& search)
+FrameStatus SearchMatches(const AlignSources& sources, int64_t window, bool threaded, AlignSearch& search)
 {
-    std::vector<uint8_t> recBytes;
-    std::vector<uint8_t> orgBytes;
     // No frame at all in either is an error, as a missing file is.
+    std::vector<uint8_t> orgBytes;
     LocatedFrame orgFirst;
-    FrameStatus status = ReadFrame(org, 0, orgBytes, orgFirst);
+    FrameStatus status = ReadFrame(sources.orgWhole, 0, orgBytes, orgFirst);
     if (!status.Found())
         return AsFailure(status);
-    LocatedFrame recFirst;
-    status = ReadFrame(rec, 0, recBytes, recFirst);
+    OrderedFeed<RecItem> recFeed(
+        [&sources](int64_t r, RecItem& item) {
+            const FrameStatus read = ReadFrame(sources.rec, r, item.bytes, item.frame);
+            if (read.Found())
+                ReduceLuma(item.bytes.data(), item.frame.format, item.reduced);
+            return read;
+        },
+        threaded, 3);
+    OrderedFeed<OrgItem> orgFeed(
+        [&sources](int64_t k, OrgItem& item) {
+            LocatedFrame frame;
+            const FrameStatus read = ReadLumaOf(sources.orgReduced, k, item.luma, frame);
+            if (read.Found())
+                ReduceLuma(item.luma.data(), frame.format, item.reduced);
+            return read;
+        },
+        threaded, 16);
+    RecItem rec;
+    status = recFeed.Next(rec);
     if (!status.Found())
         return AsFailure(status);
-    search.format = recFirst.format;
-    if (!SameFrameFormat(orgFirst.format, recFirst.format))
-        return FormatsDiffer(orgFirst.format, recFirst.format, orgFirst.name, recFirst.name);
-    ReducedOriginals originals{org, {}, 0, false, {}};
-    WholeOriginals whole{org, {}};
-    ReducedLuma reducedRec;
+    search.format = rec.frame.format;
+    if (!SameFrameFormat(orgFirst.format, rec.frame.format))
+        return FormatsDiffer(orgFirst.format, rec.frame.format, orgFirst.name, rec.frame.name);
+    ReducedOriginals originals{orgFeed, {}, 0, false, {}};
+    WholeOriginals whole{sources.orgWhole, {}};
     int64_t lo = 0;
     int64_t hi = window;
     int64_t nextAfterBest = -1;
     for (int64_t r = 0;; ++r) {
         if (r > 0) {
-            LocatedFrame found;
-            status = ReadFrame(rec, r, recBytes, found);
+            status = recFeed.Next(rec);
             if (status.answer == FrameAnswer::NoFrame)
                 break;
             if (!status.Found())
                 return status;
         }
-        ReduceLuma(recBytes.data(), search.format, reducedRec);
-        status = originals.ReadUpTo(hi, search.format);
+        const std::vector<uint8_t>& recBytes = rec.bytes;
+        const ReducedLuma& reducedRec = rec.reduced;
+        status = originals.ReadUpTo(hi);
         if (!status.Found())
             return status;
         // A reconstruction longer than the originals keeps meeting the last.

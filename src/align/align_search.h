@@ -34,7 +34,19 @@ constexpr int kReducedCandidates = 2;
 // the kReducedCandidates closest of the band on the reduced luma, and the
 // original after frame r - 1's closest by the exact errors with its two
 // neighbours.
-FrameStatus SearchMatches(FrameSource& org, FrameSource& rec, int64_t window, AlignSearch& search);
+// The sources the search reads: the original twice over (in order for the
+// reduced copies, at random for the exact errors), so that two threads can
+// read it at once, and the reconstruction.
+struct AlignSources {
+    FrameSource& orgReduced;
+    FrameSource& orgWhole;
+    FrameSource& rec;
+};
+
+// threaded: the reconstruction and the originals' reduced copies are read
+// on two threads of their own, ahead of the search; the answers are the
+// same either way.
+FrameStatus SearchMatches(const AlignSources& sources, int64_t window, bool threaded, AlignSearch& search);
 
 // The exact squared errors of one measured pair; false where the pair was
 // not measured.

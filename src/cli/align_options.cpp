@@ -7,7 +7,7 @@
 #include "common/settings.h"
 
 const char kAlignUsageText[] =
-    "Usage: seqmeter-align [-f WIDTHxHEIGHT[:PIXFMT]] [-w WINDOW] [-j MAP] ORIGINAL RECONSTRUCTED\n"
+    "Usage: seqmeter-align [-f WIDTHxHEIGHT[:PIXFMT]] [-w WINDOW] [-j MAP] [-t N] ORIGINAL RECONSTRUCTED\n"
     "   ORIGINAL, RECONSTRUCTED: sequence files, raw with -f or .y4m\n"
     "   WINDOW: the most originals one frame may step past the frame before (30)\n";
 
@@ -40,7 +40,7 @@ void ParseAlignOptions(int argc, const char* const argv[], AlignSettings& settin
             files.emplace_back(word);
             continue;
         }
-        if (std::strlen(word) != 2 || std::strchr("fwj", word[1]) == nullptr)
+        if (std::strlen(word) != 2 || std::strchr("fwjt", word[1]) == nullptr)
             ErrorExit(std::string("Unknown option ") + word);
         if (i + 1 >= argc)
             ErrorExit(std::string("Option ") + word + " needs a value");
@@ -49,6 +49,7 @@ void ParseAlignOptions(int argc, const char* const argv[], AlignSettings& settin
         case 'f': settings.format = value; break;
         case 'w': settings.window = CheckedWindow(value); break;
         case 'j': settings.mapfile = value; break;
+        case 't': settings.threads = value; break;
         }
     }
     if (files.size() != 2) {

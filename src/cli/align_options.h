@@ -10,6 +10,7 @@ struct AlignSettings {
     std::optional<std::string> format;  // -f, checked by the run
     int64_t window = 30;                // -w: the largest step from one frame to the next
     std::string mapfile;                // -j; empty when not given
+    std::optional<std::string> threads; // -t, checked by the run
     std::string orgfile;
     std::string recfile;
 };

@@ -27,8 +27,8 @@ std::string MovingFrame(int k)
     std::string frame(kFrameBytes, '\0');
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
-            frame[static_cast<size_t>(y * kWidth + x)] = static_cast<char>(
-                128 + 90 * std::sin(0.21 * (x + 3 * k)) * std::cos(0.13 * (y - 2 * k)));
+            frame[static_cast<size_t>(y * kWidth + x)] = static_cast<char>(static_cast<unsigned char>(
+                static_cast<int>(128 + 90 * std::sin(0.21 * (x + 3 * k)) * std::cos(0.13 * (y - 2 * k)))));
     for (size_t i = kWidth * kHeight; i < kFrameBytes; ++i)
         frame[i] = static_cast<char>(128 + (i + static_cast<size_t>(k)) % 7);
     return frame;
@@ -78,11 +78,21 @@ std::string Reconstruct(const std::vector<std::string>& originals, const Events&
     return rec;
 }
 
+// Runs seqmeter-align on one thread and with its readers on threads of
+// their own: both must print and write the same.
 RunOutput Align(const std::string& dir, std::vector<std::string> words)
 {
     RunLimits limits;
     limits.executable = SeqmeterAlignPath();
-    return RunSeqmeter(dir, words, limits);
+    const RunOutput one = RunSeqmeter(dir, words, limits);
+    const std::string map = FileExists(dir + "/map.json") ? ReadFile(dir + "/map.json") : "";
+    words.insert(words.begin(), {"-t", "4"});
+    const RunOutput threaded = RunSeqmeter(dir, words, limits);
+    EXPECT_EQ(threaded.out, one.out);
+    EXPECT_EQ(threaded.err, one.err);
+    EXPECT_EQ(threaded.status, one.status);
+    EXPECT_EQ(FileExists(dir + "/map.json") ? ReadFile(dir + "/map.json") : "", map);
+    return one;
 }
 
 TEST(Align, KnownDropsRepeatsAndOffsets)
@@ -269,12 +279,14 @@ TEST(Align, RealEncodesWithFramesRemovedAndRepeated)
 TEST(Align, Errors)
 {
     const std::string usage =
-        "Usage: seqmeter-align [-f WIDTHxHEIGHT[:PIXFMT]] [-w WINDOW] [-j MAP] ORIGINAL RECONSTRUCTED\n"
+        "Usage: seqmeter-align [-f WIDTHxHEIGHT[:PIXFMT]] [-w WINDOW] [-j MAP] [-t N] ORIGINAL RECONSTRUCTED\n"
         "   ORIGINAL, RECONSTRUCTED: sequence files, raw with -f or .y4m\n"
         "   WINDOW: the most originals one frame may step past the frame before (30)\n";
     const RunCase cases[] = {
         {"one file", {"org.yuv"}, {}, "", usage, 255},
         {"an unknown option", {"-x", "1", "org.yuv", "rec.yuv"}, {}, "", "Error: Unknown option -x\n", 255},
+        {"a thread count with a sign", {"-t", "-2", "-f", "4x4", "org.yuv", "rec.yuv"}, {}, "",
+         "Error: Unsupported thread count -2\n", 255},
         {"a window of 0", {"-w", "0", "-f", "4x4", "org.yuv", "rec.yuv"}, {}, "",
          "Error: Unsupported window 0 (a whole number from 1 to 1000)\n", 255},
         {"a window with a sign", {"-w", "+3", "-f", "4x4", "org.yuv", "rec.yuv"}, {}, "",
@@ -299,8 +311,13 @@ TEST(Align, Errors)
     RunLimits limits;
     limits.executable = SeqmeterAlignPath();
     for (const RunCase& c : cases) {
-        TempDir dir;
-        ExpectRun(dir.path, c, limits);
+        for (const bool threaded : {false, true}) {
+            RunCase run = c;
+            if (threaded && c.words.size() > 1)
+                run.words.insert(run.words.begin(), {"-t", "3"});
+            TempDir dir;
+            ExpectRun(dir.path, run, limits);
+        }
     }
 }
 
