@@ -51,9 +51,8 @@ FrameStatus FormatsDiffer(const FrameFormat& org, const FrameFormat& rec, const 
                                      DescribeFrameFormat(org) + " and " + DescribeFrameFormat(rec) + ")"};
 }
 
-// An original's luma, read and reduced.
+// An original's luma, reduced.
 struct OrgItem {
-    std::vector<uint8_t> luma;
     ReducedLuma reduced;
 };
 
@@ -176,12 +175,14 @@ FrameStatus SearchMatches(const AlignSources& sources, int64_t window, bool thre
             return read;
         },
         threaded, 3);
+    // The luma read is the producer's own: one thread makes every item.
+    std::vector<uint8_t> luma;
     OrderedFeed<OrgItem> orgFeed(
-        [&sources](int64_t k, OrgItem& item) {
+        [&sources, &luma](int64_t k, OrgItem& item) {
             LocatedFrame frame;
-            const FrameStatus read = ReadLumaOf(sources.orgReduced, k, item.luma, frame);
+            const FrameStatus read = ReadLumaOf(sources.orgReduced, k, luma, frame);
             if (read.Found())
-                ReduceLuma(item.luma.data(), frame.format, item.reduced);
+                ReduceLuma(luma.data(), frame.format, item.reduced);
             return read;
         },
         threaded, 16);
