@@ -231,8 +231,9 @@ echo "1920x1080 yuv420p x 300, -m msssim, medians of 3: ${WALL[msssim]} ms, $(ra
 
 # 7. seqmeter-align.
 align=("$bin/seqmeter-align" -f 1920x1080 "$folder/org.yuv" "$folder/rec.yuv")
+align_t=("$bin/seqmeter-align" -t 4 -f 1920x1080 "$folder/org.yuv" "$folder/rec.yuv")
 all_frames=("$bin/seqmeter" -a 0 -b -1 -f 1920x1080 -s "$folder/org.yuv" -r "$folder/rec.yuv")
-alternate "$runs" align all_frames
+alternate "$runs" align align_t all_frames
 echo "seqmeter-align, 1920x1080 yuv420p x 300, window 30, medians of $runs: ${WALL[align]} ms," \
      "$(ratio "${WALL[align]}" "${WALL[all_frames]}") x seqmeter -a 0 -b -1 on the same files (${WALL[all_frames]} ms);" \
-     "peak $(mib "${PEAK[align]}")"
+     "-t 4 $(ratio "${WALL[align_t]}" "${WALL[all_frames]}") x; peak $(mib "${PEAK[align]}"), $(mib "${PEAK[align_t]}") at -t 4"
