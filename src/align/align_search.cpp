@@ -44,13 +44,6 @@ Uint128 SseOfFrames(const FrameFormat& format, const uint8_t* a, const uint8_t* 
     return SumSquaredErrors16(a, b, format.frameBytes / 2, bits);
 }
 
-FrameStatus FormatsDiffer(const FrameFormat& org, const FrameFormat& rec, const std::string& orgName,
-                          const std::string& recName)
-{
-    return {FrameAnswer::Failed, "Files " + orgName + " and " + recName + " have different frame formats (" +
-                                     DescribeFrameFormat(org) + " and " + DescribeFrameFormat(rec) + ")"};
-}
-
 // An original's luma, reduced.
 struct OrgItem {
     ReducedLuma reduced;
@@ -192,7 +185,7 @@ FrameStatus SearchMatches(const AlignSources& sources, int64_t window, bool thre
         return AsFailure(status);
     search.format = rec.frame.format;
     if (!SameFrameFormat(orgFirst.format, rec.frame.format))
-        return FormatsDiffer(orgFirst.format, rec.frame.format, orgFirst.name, rec.frame.name);
+        return FormatsDiffer(orgFirst, rec.frame);
     ReducedOriginals originals{orgFeed, {}, 0, false, {}};
     WholeOriginals whole{sources.orgWhole, {}};
     int64_t lo = 0;

@@ -60,6 +60,12 @@ FrameStatus NoMarkerAfter(int64_t frameNumber, const std::string& name)
     return Failure("No FRAME marker after frame " + std::to_string(frameNumber) + " in file " + name);
 }
 
+FrameStatus FormatsDiffer(const LocatedFrame& org, const LocatedFrame& rec)
+{
+    return Failure("Files " + org.name + " and " + rec.name + " have different frame formats (" +
+                   DescribeFrameFormat(org.format) + " and " + DescribeFrameFormat(rec.format) + ")");
+}
+
 FrameStatus SampleAbovePeak(int64_t peak, int64_t frameNumber, const std::string& name)
 {
     return Failure("Sample above " + std::to_string(peak) + " in frame " + std::to_string(frameNumber) + " of file " +

@@ -30,6 +30,9 @@ FrameStatus NotOneFrame(const std::string& name, int64_t length, int64_t frameLe
 // does not describe it, and every value measured from it would be wrong.
 FrameStatus NotWholeFrames(const std::string& name, int64_t length, const FrameFormat& format);
 
+// The two frames of a position, or the two sequences, must share one format.
+FrameStatus FormatsDiffer(const LocatedFrame& org, const LocatedFrame& rec);
+
 // YUV4MPEG2 frame files must all hold frames of the format of the first.
 FrameStatus FormatChanged(const std::string& name, const FrameFormat& found, const FrameFormat& before);
 

@@ -40,8 +40,7 @@ FrameStatus LocateFormattedPair(RunSides& sides, const PositionSource& source, L
     if (!SameFrameFormat(org.format, rec.format)) {
         sides.rec->Release(rec);
         sides.org->Release(org);
-        return Refused("Files " + org.name + " and " + rec.name + " have different frame formats (" +
-                       DescribeFrameFormat(org.format) + " and " + DescribeFrameFormat(rec.format) + ")");
+        return FormatsDiffer(org, rec);
     }
     return {};
 }
