@@ -1,9 +1,10 @@
 #include "cli/align_options.h"
 
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
+#include "cli/option_words.h"
+#include "common/decimal.h"
 #include "common/settings.h"
 
 const char kAlignUsageText[] =
@@ -17,13 +18,7 @@ namespace {
 int64_t CheckedWindow(const std::string& text)
 {
     int64_t window = 0;
-    bool valid = !text.empty();
-    for (const char c : text) {
-        valid = valid && c >= '0' && c <= '9';
-        if (valid && window <= kMaxAlignWindow)
-            window = 10 * window + (c - '0');
-    }
-    if (!valid || window < 1 || window > kMaxAlignWindow)
+    if (!ScanDigitsUpTo(text, kMaxAlignWindow, window) || window < 1)
         ErrorExit("Unsupported window " + text + " (a whole number from 1 to " + std::to_string(kMaxAlignWindow) +
                   ")");
     return window;
@@ -33,25 +28,15 @@ int64_t CheckedWindow(const std::string& text)
 
 void ParseAlignOptions(int argc, const char* const argv[], AlignSettings& settings)
 {
-    std::vector<std::string> files;
-    for (int i = 1; i < argc; ++i) {
-        const char* word = argv[i];
-        if (word[0] != '-' || word[1] == '\0') {
-            files.emplace_back(word);
-            continue;
-        }
-        if (std::strlen(word) != 2 || std::strchr("fwjt", word[1]) == nullptr)
-            ErrorExit(std::string("Unknown option ") + word);
-        if (i + 1 >= argc)
-            ErrorExit(std::string("Option ") + word + " needs a value");
-        const std::string value = argv[++i];
-        switch (word[1]) {
-        case 'f': settings.format = value; break;
-        case 'w': settings.window = CheckedWindow(value); break;
-        case 'j': settings.mapfile = value; break;
-        case 't': settings.threads = value; break;
-        }
-    }
+    const std::vector<std::string> files =
+        ReadOptionWords(argc, argv, "fwjt", [&settings](char letter, const std::string& value) {
+            switch (letter) {
+            case 'f': settings.format = value; break;
+            case 'w': settings.window = CheckedWindow(value); break;
+            case 'j': settings.mapfile = value; break;
+            case 't': settings.threads = value; break;
+            }
+        });
     if (files.size() != 2) {
         std::fputs(kAlignUsageText, stderr);
         ExitProcess(-1);

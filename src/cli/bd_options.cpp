@@ -1,9 +1,9 @@
 #include "cli/bd_options.h"
 
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
+#include "cli/option_words.h"
 #include "common/settings.h"
 
 const char kBdUsageText[] =
@@ -26,26 +26,16 @@ void CheckOneOf(const char* what, const std::string& value, const std::vector<st
 
 void ParseBdOptions(int argc, const char* const argv[], BdSettings& settings)
 {
-    std::vector<std::string> files;
-    for (int i = 1; i < argc; ++i) {
-        const char* word = argv[i];
-        if (word[0] != '-' || word[1] == '\0') {
-            files.emplace_back(word);
-            continue;
-        }
-        if (std::strlen(word) != 2 || std::strchr("mcsjp", word[1]) == nullptr)
-            ErrorExit(std::string("Unknown option ") + word);
-        if (i + 1 >= argc)
-            ErrorExit(std::string("Option ") + word + " needs a value");
-        const std::string value = argv[++i];
-        switch (word[1]) {
-        case 'm': settings.metric = value; break;
-        case 'c': settings.column = value; break;
-        case 's': settings.statistic = value; break;
-        case 'j': settings.jsonfile = value; break;
-        case 'p': settings.chartfile = value; break;
-        }
-    }
+    const std::vector<std::string> files =
+        ReadOptionWords(argc, argv, "mcsjp", [&settings](char letter, const std::string& value) {
+            switch (letter) {
+            case 'm': settings.metric = value; break;
+            case 'c': settings.column = value; break;
+            case 's': settings.statistic = value; break;
+            case 'j': settings.jsonfile = value; break;
+            case 'p': settings.chartfile = value; break;
+            }
+        });
     if (files.size() != 2) {
         std::fputs(kBdUsageText, stderr);
         ExitProcess(-1);

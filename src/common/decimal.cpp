@@ -39,3 +39,19 @@ int32_t DecimalValue(const char* text)
     ScanDecimal(text, value);
     return value;
 }
+
+bool ScanDigitsUpTo(const std::string& text, int64_t most, int64_t& value)
+{
+    int64_t scanned = 0;
+    bool valid = !text.empty();
+    for (const char c : text) {
+        valid = valid && c >= '0' && c <= '9';
+        // Past most the value is refused anyway: stop before it can wrap.
+        if (valid && scanned <= most)
+            scanned = 10 * scanned + (c - '0');
+    }
+    if (!valid || scanned > most)
+        return false;
+    value = scanned;
+    return true;
+}

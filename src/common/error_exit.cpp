@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "common/settings.h"
 
@@ -19,4 +20,14 @@ void ErrorExit(const std::string& message)
     std::fflush(stdout);
     std::fprintf(stderr, "Error: %s\n", message.c_str());
     ExitProcess(-1);
+}
+
+int RunProgram(void (*run)(int argc, const char* const argv[]), int argc, char* argv[])
+{
+    try {
+        run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        ErrorExit("Malloc error!");
+    }
+    return 0;
 }

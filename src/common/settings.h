@@ -49,4 +49,8 @@ struct ProcessExit {
     int status;
 };
 
+// The whole of each program's main: runs run, and ends with "Malloc error!"
+// (status 255), not an abort, where memory cannot be had.
+int RunProgram(void (*run)(int argc, const char* const argv[]), int argc, char* argv[]);
+
 #endif

@@ -2,6 +2,8 @@
 
 #include <sched.h>
 
+#include "common/decimal.h"
+
 NamePattern CheckedNamePattern(const std::string& pattern)
 {
     NamePattern parsed;
@@ -75,18 +77,11 @@ int CheckedThreadCount(const std::optional<std::string>& text)
         return 1;
     // Digits alone, so that a sign, a space or text after them is never
     // read as a number they are not.
-    const std::string& digits = *text;
-    int count = 0;
-    bool valid = !digits.empty();
-    for (const char c : digits) {
-        valid = valid && c >= '0' && c <= '9';
-        if (valid && count <= kMaxThreads)
-            count = 10 * count + (c - '0');
-    }
-    if (!valid || count > kMaxThreads)
-        ErrorExit("Unsupported thread count " + digits);
+    int64_t count = 0;
+    if (!ScanDigitsUpTo(*text, kMaxThreads, count))
+        ErrorExit("Unsupported thread count " + *text);
     if (count > 0)
-        return count;
+        return static_cast<int>(count);
     cpu_set_t cpus;
     CPU_ZERO(&cpus);
     if (sched_getaffinity(0, sizeof cpus, &cpus) != 0)

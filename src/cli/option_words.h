@@ -1,0 +1,15 @@
+#ifndef SEQMETER_CLI_OPTION_WORDS_H
+#define SEQMETER_CLI_OPTION_WORDS_H
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// The words of seqmeter-bd and seqmeter-align, the program name first:
+// "-x VALUE" for each letter x of letters, handed to take in order, and every
+// other word (a lone "-" too) a file, returned in order. Ends the run with
+// "Unknown option W" or "Option W needs a value".
+std::vector<std::string> ReadOptionWords(int argc, const char* const argv[], const char* letters,
+                                         const std::function<void(char letter, const std::string& value)>& take);
+
+#endif
