@@ -40,6 +40,10 @@ void KeepStandardStreamsOpen();
 // printed, and ends the process with status -1 (255).
 [[noreturn]] void ErrorExit(const std::string& message);
 
+// Registers a step ErrorExit takes before the process ends, such as ending
+// a stream a reader waits at. Steps run in the order registered.
+void AtErrorExit(void (*step)());
+
 // Ends the process with the given status, flushing every open stdio stream.
 // Built for fuzzing, it throws ProcessExit instead, so that a harness can
 // observe the end of a run without losing its own process.

@@ -143,3 +143,46 @@ std::string FormatName(const NamePattern& pattern, int64_t frameNumber)
     }
     return pattern.head + field + pattern.tail;
 }
+
+bool FrameNumbersOfName(const NamePattern& pattern, const std::string& name, int64_t numbers[2], int& count)
+{
+    count = 0;
+    const size_t fixed = pattern.head.size() + pattern.tail.size();
+    if (!pattern.hasConversion || name.size() < fixed || name.compare(0, pattern.head.size(), pattern.head) != 0 ||
+        name.compare(name.size() - pattern.tail.size(), pattern.tail.size(), pattern.tail) != 0)
+        return false;
+    const std::string field = name.substr(pattern.head.size(), name.size() - fixed);
+    // The field's padding, sign and prefix are skipped here; formatting the
+    // number found decides whether the field is exactly what the pattern writes.
+    size_t at = field.find_first_not_of(' ');
+    if (at == std::string::npos)
+        at = field.size();
+    bool negative = false;
+    if (at < field.size() && (field[at] == '-' || field[at] == '+')) {
+        negative = field[at] == '-';
+        ++at;
+    }
+    const char conversion = pattern.conversion;
+    const unsigned base = conversion == 'o' ? 8 : (conversion == 'x' || conversion == 'X') ? 16 : 10;
+    if (base == 16 && field.compare(at, 2, conversion == 'x' ? "0x" : "0X") == 0)
+        at += 2;
+    uint64_t magnitude = 0;
+    for (; at < field.size() && field[at] != ' '; ++at) {
+        const char c = field[at];
+        const int digit = c >= '0' && c <= '9' ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : 99;
+        if (digit >= static_cast<int>(base) || magnitude > (uint64_t{1} << 40))
+            return false;
+        magnitude = magnitude * base + static_cast<unsigned>(digit);
+    }
+    const int64_t number = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+    if (FormatName(pattern, number) != name)
+        return false;
+    numbers[count++] = number;
+    const bool isSigned = conversion == 'd' || conversion == 'i';
+    if (!isSigned && number > 0)
+        numbers[count++] = number - (int64_t{1} << 32);
+    return true;
+}

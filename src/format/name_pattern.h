@@ -31,4 +31,10 @@ bool ParseNamePattern(const std::string& pattern, NamePattern& parsed);
 // print the signed value, u, o, x and X the value as an unsigned int.
 std::string FormatName(const NamePattern& pattern, int64_t frameNumber);
 
+// The frame numbers whose names the pattern writes as name, when it does:
+// the number itself, and for the unsigned conversions, which print a number
+// modulo 2^32, the negative number that prints the same too. False where
+// no frame number gives that name, or the pattern has no conversion.
+bool FrameNumbersOfName(const NamePattern& pattern, const std::string& name, int64_t numbers[2], int& count);
+
 #endif

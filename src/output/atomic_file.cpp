@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/file_path.h"
+
 namespace {
 
 // The named temporary file of this process, if any, for removal at exit
@@ -21,9 +23,12 @@ void RemovePendingTemp()
         unlink(temp);
 }
 
-// The signals that end a run from outside in the normal course of things: a
-// key, a kill, a closed terminal, a reader that went away.
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+// Every signal whose default action ends the process and that can be
+// caught: a key, a kill, a closed terminal, a reader that went away, a
+// timer, a file size limit, a crash.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,
+                                  SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,   SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
+                                  SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSYS};
 
 void RemovePendingTempAndDie(int signalNumber)
 {
@@ -32,7 +37,21 @@ void RemovePendingTempAndDie(int signalNumber)
     std::raise(signalNumber);
 }
 
-// Once per process. A signal the caller chose to ignore stays ignored.
+void RemoveOnSignal(int signalNumber)
+{
+    // Only where the default action stands: a signal the caller chose to
+    // ignore stays ignored, and a handler of a sanitizer keeps its report.
+    struct sigaction action {};
+    if (sigaction(signalNumber, nullptr, &action) != 0 || (action.sa_flags & SA_SIGINFO) != 0 ||
+        action.sa_handler != SIG_DFL)
+        return;
+    action.sa_handler = RemovePendingTempAndDie;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    sigaction(signalNumber, &action, nullptr);
+}
+
+// Once per process.
 void RemoveOnEndingSignals()
 {
     static bool installed = false;
@@ -40,15 +59,11 @@ void RemoveOnEndingSignals()
         return;
     installed = true;
     std::atexit(RemovePendingTemp);
-    for (const int signalNumber : kEndingSignals) {
-        struct sigaction action {};
-        if (sigaction(signalNumber, nullptr, &action) != 0 || action.sa_handler == SIG_IGN)
-            continue;
-        action.sa_handler = RemovePendingTempAndDie;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = 0;
-        sigaction(signalNumber, &action, nullptr);
-    }
+    for (const int signalNumber : kEndingSignals)
+        RemoveOnSignal(signalNumber);
+    // Real-time signals end the process by default too.
+    for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber)
+        RemoveOnSignal(signalNumber);
 }
 
 void SetPendingTemp(const std::string& temp)
@@ -58,20 +73,9 @@ void SetPendingTemp(const std::string& temp)
     std::free(previous);
 }
 
-std::string FolderOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 std::string TempNameFor(const std::string& path)
 {
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    return folder + "." + base + ".XXXXXX";
+    return FolderPrefix(path) + "." + BaseName(path) + ".XXXXXX";
 }
 
 mode_t CreationMode()
@@ -81,13 +85,55 @@ mode_t CreationMode()
     return 0666 & ~mask;
 }
 
+// The file about to be replaced hands its owner and mode on, so that a
+// private report stays private and another user's report stays theirs.
+// Where the owner cannot be kept, the set-id bits are not either.
+void TakeOverOwnerAndMode(int descriptor, const std::string& path)
+{
+    struct stat old;
+    if (stat(path.c_str(), &old) != 0 || !S_ISREG(old.st_mode))
+        return;
+    mode_t mode = old.st_mode & 07777;
+    struct stat own;
+    if (fstat(descriptor, &own) == 0 && (own.st_uid != old.st_uid || own.st_gid != old.st_gid) &&
+        fchown(descriptor, old.st_uid, old.st_gid) != 0)
+        mode &= 0777;
+    fchmod(descriptor, mode);
+}
+
+// Gives the unnamed file a hidden name beside its final one: rename needs
+// one, and linkat cannot replace an existing file. A name taken by another
+// process between the two steps costs one more try. The name is removed as
+// the named file's is, should the process end before the rename.
+bool NameUnnamedFile(AtomicFile& file)
+{
+    RemoveOnEndingSignals();
+    const std::string self = "/proc/self/fd/" + std::to_string(fileno(file.stream));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::string temp = TempNameFor(file.path);
+        const int placeholder = mkstemp(temp.data());
+        if (placeholder < 0)
+            return false;
+        close(placeholder);
+        unlink(temp.c_str());
+        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            SetPendingTemp(temp);
+            file.tempPath = temp;
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 bool CreateAtomicFile(const std::string& path, AtomicFile& file)
 {
     file = AtomicFile{};
     file.path = path;
-    const int descriptor = open(FolderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    const std::string folder = FolderPrefix(path);
+    // The mode is taken under the umask, as for any new file.
+    const int descriptor = open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (descriptor < 0)
         return CreateNamedAtomicFile(path, file);
     file.stream = fdopen(descriptor, "w");
@@ -123,23 +169,10 @@ bool CreateNamedAtomicFile(const std::string& path, AtomicFile& file)
 bool CommitAtomicFile(AtomicFile& file)
 {
     bool written = std::fflush(file.stream) == 0 && std::ferror(file.stream) == 0;
-    if (written && file.tempPath.empty()) {
-        // An unnamed file gets a hidden name first: rename needs one, and
-        // linkat cannot replace an existing file. A name taken by another
-        // process between the two steps costs one more try.
-        const std::string self = "/proc/self/fd/" + std::to_string(fileno(file.stream));
-        written = false;
-        for (int attempt = 0; attempt < 3 && !written; ++attempt) {
-            std::string temp = TempNameFor(file.path);
-            const int placeholder = mkstemp(temp.data());
-            if (placeholder < 0)
-                break;
-            close(placeholder);
-            unlink(temp.c_str());
-            written = linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0;
-            if (written)
-                file.tempPath = temp;
-        }
+    if (written) {
+        TakeOverOwnerAndMode(fileno(file.stream), file.path);
+        if (file.tempPath.empty())
+            written = NameUnnamedFile(file);
     }
     if (written)
         written = rename(file.tempPath.c_str(), file.path.c_str()) == 0;

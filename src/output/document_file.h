@@ -25,8 +25,17 @@ bool OpenDocumentFile(const std::string& name, DocumentFile& document);
 // True when the document goes to standard output, which then holds it alone.
 bool TakesStandardOutput(const DocumentFile& document);
 
+// Where name leads to a FIFO, a run that ends in an error opens it without
+// waiting and closes it again, so that a reader waiting there sees the end
+// instead of waiting for ever. Called as soon as the name is known.
+void EndFifoOnError(const std::string& name);
+
 // Puts the whole document in place; false when any of it could not be
 // written. The body is closed either way.
 bool FinishDocumentFile(DocumentFile& document);
+
+// A whole document at once: opened, written and put in place; false where
+// it has no place or any of it could not be written.
+bool WriteDocumentFile(const std::string& name, const std::string& bytes);
 
 #endif

@@ -1,7 +1,6 @@
 #ifndef SEQMETER_OUTPUT_REPORT_DESTINATION_H
 #define SEQMETER_OUTPUT_REPORT_DESTINATION_H
 
-#include <cstdio>
 #include <string>
 
 // Where a report's name leads, judged by what the name resolves to (links
@@ -22,10 +21,5 @@ struct ReportDestination {
 };
 
 ReportDestination ResolveReportDestination(const std::string& name);
-
-// Writes the whole of held, from its start, to standard output or into the
-// stream a destination names, opening it only now (a FIFO's open waits for
-// its reader). False when any of it could not be written.
-bool DeliverHeldReport(FILE* held, const ReportDestination& destination);
 
 #endif

@@ -12,6 +12,7 @@
 #include "format/name_pattern.h"
 #include "measure/pair_sse.h"
 #include "measure/pair_windows.h"
+#include "output/document_file.h"
 #include "run/measure_position.h"
 #include "run/parallel_positions.h"
 #include "run/read_ahead.h"
@@ -61,6 +62,7 @@ void RunSequence(int argc, const char* const argv[])
     KeepStandardStreamsOpen();
     RunSettings settings;
     ParseOptions(argc, argv, settings);
+    EndFifoOnError(settings.reportfile);
     // Patterns, the frame format and the metrics are checked before any file
     // is opened or created.
     const NamePattern orgPattern = CheckedNamePattern(settings.orgfile);
@@ -72,6 +74,7 @@ void RunSequence(int argc, const char* const argv[])
     RunSides sides = OpenRunSides(settings, orgPattern, recPattern, givenFormat);
     CheckRunCanEnd(settings, sides.formatted, orgPattern, recPattern);
     CheckSsimCanMeasure(metrics, sides.formatted, settings, givenFormat);
+    CheckOutputsSpareInputs(settings, orgPattern, recPattern);
     RunOutputs outputs = OpenRunOutputs(settings);
     if (threads == 1)
         MeasurePositions(settings, metrics, sides, outputs);

@@ -3,6 +3,8 @@
 #include <sched.h>
 
 #include "common/decimal.h"
+#include "input/frame_list.h"
+#include "output/output_guard.h"
 
 NamePattern CheckedNamePattern(const std::string& pattern)
 {
@@ -88,4 +90,58 @@ int CheckedThreadCount(const std::optional<std::string>& text)
         return 1;
     const int available = CPU_COUNT(&cpus);
     return available < 1 ? 1 : available > kMaxThreads ? kMaxThreads : available;
+}
+
+namespace {
+
+// The name of a side's first frame, or of the file or stream it reads.
+std::string FirstFrameName(const std::string& patternText, const NamePattern& pattern, int64_t frameNumber)
+{
+    return patternText == "-" ? patternText : FormatName(pattern, frameNumber);
+}
+
+// True where name is a frame file the pattern gives a frame number from
+// first to last.
+bool NamesFrameOfRun(const NamePattern& pattern, const std::string& name, int64_t first, int64_t last)
+{
+    int64_t numbers[2];
+    int count = 0;
+    if (!FrameNumbersOfName(pattern, name, numbers, count))
+        return false;
+    for (int i = 0; i < count; ++i)
+        if (numbers[i] >= first && numbers[i] <= last)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+void CheckOutputsSpareInputs(const RunSettings& settings, const NamePattern& orgPattern,
+                             const NamePattern& recPattern)
+{
+    const bool listed = !settings.listfile.empty();
+    std::vector<std::string> inputs;
+    if (listed)
+        inputs.push_back(settings.listfile);
+    const std::optional<int32_t> firstOrg = listed ? FirstListNumber(settings.listfile)
+                                                   : std::optional<int32_t>(settings.nStart);
+    if (firstOrg.has_value())
+        inputs.push_back(FirstFrameName(settings.orgfile, orgPattern, *firstOrg));
+    inputs.push_back(FirstFrameName(settings.recfile, recPattern, settings.nStartRec));
+    const std::vector<NamedOutput> outputs = {{"-o", settings.psnrfile}, {"-j", settings.reportfile}};
+    CheckOutputsSpareInputs(outputs, inputs);
+
+    // A listed original may be any frame; otherwise each side reads the
+    // numbers of the run's positions.
+    const bool endless = RunsToLastFrame(settings);
+    const int64_t span = int64_t{settings.nEnd} - settings.nStart;
+    const auto lastOf = [endless, span](int64_t first) { return endless ? INT64_MAX : first + span; };
+    for (const NamedOutput& output : outputs) {
+        if (!OutputTakesFilePlace(output.name))
+            continue;
+        const bool org = listed ? NamesFrameOfRun(orgPattern, output.name, INT64_MIN, INT64_MAX)
+                                : NamesFrameOfRun(orgPattern, output.name, settings.nStart, lastOf(settings.nStart));
+        if (org || NamesFrameOfRun(recPattern, output.name, settings.nStartRec, lastOf(settings.nStartRec)))
+            ErrorExit("File " + output.name + " is an input of this run");
+    }
 }

@@ -44,4 +44,11 @@ void CheckRunCanEnd(const RunSettings& settings, bool formatted, const NamePatte
 void CheckSsimCanMeasure(const std::vector<Metric>& metrics, bool formatted, const RunSettings& settings,
                          const std::optional<FrameFormat>& givenFormat);
 
+// Outputs never replace or empty an input, nor one another: the result
+// file and the report against the list, a sequence or YUV4MPEG2 file, a
+// stream, and the first position's frame files by what they are; against
+// the frame files of later positions by the names the patterns give them.
+void CheckOutputsSpareInputs(const RunSettings& settings, const NamePattern& orgPattern,
+                             const NamePattern& recPattern);
+
 #endif
