@@ -44,7 +44,8 @@ FrameStatus FrameFileSource::Locate(int64_t frameNumber, LocatedFrame& frame)
     frame.frameNumber = frameNumber;
     frame.name = FormatName(pattern_, frameNumber);
     frame.offset = 0;
-    // A missing file is the one way a frame-file side has no frame k.
+    // A file that is not there is the one way a frame-file side has no
+    // frame k; every other failure to open or read it is an error.
     int64_t length = 0;
     FrameStatus status = OpenWithLength(frame.name, frame.file, length);
     if (!status.Found())

@@ -1,5 +1,7 @@
 #include "input/frame_source.h"
 
+#include <cerrno>
+
 #include "common/file_read.h"
 #include "input/frame_messages.h"
 
@@ -27,8 +29,11 @@ void FrameSource::ReadAhead(int64_t, int64_t)
 FrameStatus OpenWithLength(const std::string& name, int& file, int64_t& length)
 {
     file = OpenForReading(name);
+    // Only a file that is not there is no frame; one that is there but
+    // cannot be opened (no permission, no descriptors left) is the run's
+    // error, or a run to the last frame would end early as if complete.
     if (file < 0)
-        return CantFindFile(name);
+        return errno == ENOENT || errno == ENOTDIR ? CantFindFile(name) : AsFailure(CantFindFile(name));
     length = ReadableLength(file);
     if (length < 0) {
         CloseFile(file);

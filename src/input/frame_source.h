@@ -9,7 +9,7 @@
 // What a source answers when asked for a frame.
 enum class FrameAnswer {
     Found,
-    NoFrame,  // the source has no such frame: it ends before it, or its file is missing
+    NoFrame,  // the source has no such frame: it ends before it, or its file is not there
     Failed,   // the frame is there but cannot be read or is not a whole frame
 };
 
@@ -77,7 +77,8 @@ public:
 };
 
 // What every file-based source does with a file: open it and take its true
-// length (the file is closed again where there is none, and file is -1), and
+// length (the file is closed again where there is none, and file is -1);
+// no frame only where the file is not there (ENOENT, ENOTDIR); and
 // read a located frame's bytes at its offset.
 FrameStatus OpenWithLength(const std::string& name, int& file, int64_t& length);
 FrameStatus ReadLocatedBytes(const LocatedFrame& frame, uint8_t* buffer, int64_t count, int64_t offsetInFrame);

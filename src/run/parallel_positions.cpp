@@ -1,6 +1,8 @@
 #include "run/parallel_positions.h"
 
 #include <condition_variable>
+#include <dirent.h>
+#include <sys/resource.h>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -22,6 +24,28 @@ constexpr int64_t kHeldFrameBudget = 64 * 1024 * 1024;
 // Positions in flight, at most: each may hold two open frame files, which
 // must stay well inside the usual limit of 1024 descriptors.
 constexpr int kMostPositionsInFlight = 256;
+
+// Descriptors kept free for what the run opens beside its positions' frame
+// files: a file read ahead, the outputs, the library's own.
+constexpr int64_t kSpareDescriptors = 16;
+
+// Positions whose frame files fit in the descriptors the process may still
+// open, at least one: with a low limit (ulimit -n) a run on many threads
+// holds fewer positions in flight rather than fail where one thread would not.
+int PositionsTheDescriptorsAllow()
+{
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return kMostPositionsInFlight;
+    int64_t open = 0;
+    if (DIR* folder = opendir("/proc/self/fd")) {
+        while (const dirent* entry = readdir(folder))
+            open += entry->d_name[0] != '.';
+        closedir(folder);
+    }
+    const int64_t pairs = (static_cast<int64_t>(limit.rlim_cur) - open - kSpareDescriptors) / 2;
+    return pairs < 1 ? 1 : pairs > kMostPositionsInFlight ? kMostPositionsInFlight : static_cast<int>(pairs);
+}
 
 // One position on its way from being located to being written.
 struct Job {
@@ -77,7 +101,7 @@ public:
     }
 
     // Each thread finishes the job in its hands and ends; jobs not taken
-    // yet are dropped.
+    // yet stay unmeasured and unreleased, for the caller to release.
     void Stop()
     {
         {
@@ -164,8 +188,9 @@ public:
 
     void Run(int threads)
     {
-        const int workers = threads < kMostPositionsInFlight ? threads : kMostPositionsInFlight;
-        mostInFlight_ = 2 * workers < kMostPositionsInFlight ? 2 * workers : kMostPositionsInFlight;
+        const int mostPositions = PositionsTheDescriptorsAllow();
+        const int workers = threads < mostPositions ? threads : mostPositions;
+        mostInFlight_ = 2 * workers < mostPositions ? 2 * workers : mostPositions;
         try {
             pool_.Start(workers);
         } catch (const std::system_error&) {
@@ -174,9 +199,16 @@ public:
         Produce();
         while (!window_.jobs.empty() && !window_.ended)
             WriteOldest();
-        // Positions past the end were never located; those in flight are
-        // released by their threads before the sides close.
+        // Positions past the end were never located. Of those in flight,
+        // the threads release what they took; the rest are released here,
+        // once the threads have ended, before the sides close.
         pool_.Stop();
+        for (const std::unique_ptr<Job>& job : window_.jobs) {
+            if (job->measured)
+                continue;
+            sides_.org->Release(job->pair.org);
+            sides_.rec->Release(job->pair.rec);
+        }
     }
 
 private:

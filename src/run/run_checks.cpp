@@ -68,9 +68,20 @@ void CheckSsimCanMeasure(const std::vector<Metric>& metrics, bool formatted, con
 void CheckRunCanEnd(const RunSettings& settings, bool formatted, const NamePattern& orgPattern,
                     const NamePattern& recPattern)
 {
-    if (RunsToLastFrame(settings) && !formatted && !orgPattern.hasConversion && !recPattern.hasConversion)
-        ErrorExit("nEnd -1 runs to the last frame, but neither " + settings.orgfile + " nor " + settings.recfile +
-                  " has frame numbers (%d) or a frame format (-f or .y4m)");
+    if (!RunsToLastFrame(settings))
+        return;
+    // A listed original is asked for whatever frame the list names, so only
+    // the reconstruction can end the run then.
+    const bool listed = !settings.listfile.empty();
+    const bool orgEnds = !listed && (formatted || orgPattern.hasConversion);
+    const bool recEnds = formatted || recPattern.hasConversion;
+    if (orgEnds || recEnds)
+        return;
+    if (listed)
+        ErrorExit("nEnd -1 runs to the last frame, but list file " + settings.listfile + " names the originals and " +
+                  settings.recfile + " has no frame numbers (%d) or frame format (-f or .y4m)");
+    ErrorExit("nEnd -1 runs to the last frame, but neither " + settings.orgfile + " nor " + settings.recfile +
+              " has frame numbers (%d) or a frame format (-f or .y4m)");
 }
 
 int CheckedThreadCount(const std::optional<std::string>& text)

@@ -33,9 +33,10 @@ std::vector<Metric> CheckedMetrics(const std::optional<std::string>& text);
 // its bytes could not be split into planes.
 void CheckSideHasFormat(const std::string& pattern, bool hasOwnFormat, const std::optional<FrameFormat>& givenFormat);
 
-// A run to the last frame needs sides that end: frame numbers in a name, or
-// frames of a format, which sequence files and streams run out of. Whole
-// files named without a frame number would be measured for ever.
+// A run to the last frame needs a side that ends: frame numbers in a name,
+// or frames of a format, which sequence files and streams run out of. Whole
+// files named without a frame number would be measured for ever, and so
+// would a listed original, which has no end of its own.
 void CheckRunCanEnd(const RunSettings& settings, bool formatted, const NamePattern& orgPattern,
                     const NamePattern& recPattern);
 
