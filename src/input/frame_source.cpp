@@ -10,10 +10,11 @@ FrameStatus FrameSource::Release(LocatedFrame&)
     return {};
 }
 
-FrameStatus FrameSource::ReadWhole(const LocatedFrame& frame, uint8_t* buffer, int64_t& got)
+FrameStatus FrameSource::ReadCounted(const LocatedFrame& frame, uint8_t* buffer, int64_t count, int64_t offsetInFrame,
+                                     int64_t& got)
 {
-    const FrameStatus status = Read(frame, buffer, frame.format.frameBytes, 0);
-    got = status.Found() ? frame.format.frameBytes : 0;
+    const FrameStatus status = Read(frame, buffer, count, offsetInFrame);
+    got = status.Found() ? count : 0;
     return status;
 }
 

@@ -57,11 +57,12 @@ public:
     // Reads count bytes of the located frame, offsetInFrame bytes into it.
     virtual FrameStatus Read(const LocatedFrame& frame, uint8_t* buffer, int64_t count, int64_t offsetInFrame) = 0;
 
-    // Reads the whole located frame at once, as a stream's frames are read
-    // by the one thread that locates them, and counts in got the bytes that
-    // came before a failure, so that reading them from memory later can
-    // fail where reading the source would have.
-    virtual FrameStatus ReadWhole(const LocatedFrame& frame, uint8_t* buffer, int64_t& got);
+    // Read, counting in got the bytes that came before a failure: a
+    // stream's frame is read into memory this way by the one thread that
+    // locates it, so that reading it from memory later can fail where
+    // reading the stream would have.
+    virtual FrameStatus ReadCounted(const LocatedFrame& frame, uint8_t* buffer, int64_t count, int64_t offsetInFrame,
+                                    int64_t& got);
 
     // Done with the frame: a file of its own is checked to end there and closed.
     virtual FrameStatus Release(LocatedFrame& frame);

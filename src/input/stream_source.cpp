@@ -152,11 +152,6 @@ FrameStatus StreamSource::Read(const LocatedFrame& frame, uint8_t* buffer, int64
     return ReadCounted(frame, buffer, count, offsetInFrame, got);
 }
 
-FrameStatus StreamSource::ReadWhole(const LocatedFrame& frame, uint8_t* buffer, int64_t& got)
-{
-    return ReadCounted(frame, buffer, format_.frameBytes, 0, got);
-}
-
 FrameStatus StreamSource::ReadCounted(const LocatedFrame& frame, uint8_t* buffer, int64_t count, int64_t offsetInFrame,
                                       int64_t& got)
 {

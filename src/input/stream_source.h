@@ -29,13 +29,12 @@ public:
     // stream has passed is refused.
     FrameStatus Locate(int64_t frameNumber, LocatedFrame& frame) override;
     FrameStatus Read(const LocatedFrame& frame, uint8_t* buffer, int64_t count, int64_t offsetInFrame) override;
-    FrameStatus ReadWhole(const LocatedFrame& frame, uint8_t* buffer, int64_t& got) override;
+    FrameStatus ReadCounted(const LocatedFrame& frame, uint8_t* buffer, int64_t count, int64_t offsetInFrame,
+                            int64_t& got) override;
 
 private:
     StreamSource() = default;
     int64_t ReadSome(uint8_t* buffer, int64_t count);
-    FrameStatus ReadCounted(const LocatedFrame& frame, uint8_t* buffer, int64_t count, int64_t offsetInFrame,
-                            int64_t& got);
     LineRead ReadStreamLine(std::string& line);
     FrameStatus ReadFrameLine(int64_t frameNumber);
     FrameStatus DropFrame(int64_t frameNumber);

@@ -3,15 +3,34 @@
 #include <cstring>
 #include <new>
 
+namespace {
+
+// The most a stream is asked for at once while its frame is held.
+constexpr int64_t kHoldPiece = int64_t{1} << 20;
+
+}  // namespace
+
 bool HeldFrame::Hold(FrameSource& stream, const LocatedFrame& frame)
 {
-    try {
-        bytes_.resize(static_cast<size_t>(frame.format.frameBytes));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
     hasOwnFormat_ = stream.HasOwnFormat();
-    failure_ = stream.ReadWhole(frame, bytes_.data(), got_);
+    got_ = 0;
+    failure_ = {};
+    // The memory grows with the bytes that come, never ahead of them: a
+    // header may claim a frame far larger than what follows it.
+    const int64_t frameBytes = frame.format.frameBytes;
+    while (got_ < frameBytes && failure_.Found()) {
+        const int64_t piece = frameBytes - got_ < kHoldPiece ? frameBytes - got_ : kHoldPiece;
+        if (static_cast<int64_t>(bytes_.size()) < got_ + piece) {
+            try {
+                bytes_.resize(static_cast<size_t>(got_ + piece));
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
+        }
+        int64_t got = 0;
+        failure_ = stream.ReadCounted(frame, bytes_.data() + got_, piece, got_, got);
+        got_ += got;
+    }
     LocatedFrame done = frame;
     released_ = stream.Release(done);
     return true;

@@ -13,9 +13,9 @@
 // the same read as it would have failed on the stream.
 class HeldFrame final : public FrameSource {
 public:
-    // Reads the located frame of stream into memory, which it keeps for the
-    // next frame held, and releases it there; false where the memory cannot
-    // be had.
+    // Reads the located frame of stream into memory as its bytes come,
+    // keeps the memory for the next frame held, and releases the frame on
+    // the stream; false where the memory cannot be had.
     bool Hold(FrameSource& stream, const LocatedFrame& frame);
 
     // True when the whole frame came: the stream can go on to the next.
