@@ -68,8 +68,9 @@ FrameStatus MeasurePairSse(const FramePair& pair, const BlockBuffers& buffers, P
             const PlaneGeometry& geometry = format.planes[plane];
             const int64_t planeLeft = geometry.offset + geometry.bytes - (offset + done);
             const int64_t piece = count - done < planeLeft ? count - done : planeLeft;
-            const FrameStatus checked =
-                AddSseOfBytes(pair, buffers.org + done, buffers.rec + done, piece, sse.planes[plane]);
+            const SamplePiece samples{buffers.org + done, buffers.rec + done, piece, count - done - piece,
+                                      offset + count};
+            const FrameStatus checked = AddSseOfBytes(pair, buffers, samples, sse.planes[plane]);
             if (!checked.Found())
                 return checked;
             done += piece;
@@ -80,22 +81,53 @@ FrameStatus MeasurePairSse(const FramePair& pair, const BlockBuffers& buffers, P
     return {};
 }
 
-FrameStatus AddSseOfBytes(const FramePair& pair, const uint8_t* org, const uint8_t* rec, int64_t count, Uint128& sse)
+namespace {
+
+bool AbovePeak(const uint8_t* samples, int64_t count, int64_t peak)
+{
+    uint16_t bits = 0;
+    SumSquaredErrors16(samples, samples, count / 2, bits);
+    return (bits & ~peak) != 0;
+}
+
+// Where the reconstruction holds a sample above the peak, the original may
+// hold one further on in the frame, and the original is the one named: the
+// rest of the block in hand is looked at, then what follows it. Rare, so
+// the original is read a second time only here.
+bool OrgAbovePeakFurtherOn(const FramePair& pair, const BlockBuffers& buffers, const uint8_t* rest, int64_t restBytes,
+                           int64_t blockEnd, int64_t peak)
+{
+    if (AbovePeak(rest, restBytes, peak))
+        return true;
+    const int64_t frameBytes = pair.org.format.frameBytes;
+    for (int64_t offset = blockEnd; offset < frameBytes; offset += kBlockBytes) {
+        const int64_t count = frameBytes - offset < kBlockBytes ? frameBytes - offset : kBlockBytes;
+        if (!pair.orgSource.Read(pair.org, buffers.org, count, offset).Found())
+            return false;
+        if (AbovePeak(buffers.org, count, peak))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+FrameStatus AddSseOfBytes(const FramePair& pair, const BlockBuffers& buffers, const SamplePiece& piece, Uint128& sse)
 {
     const FrameFormat& format = pair.org.format;
     if (format.bytesPerSample == 1) {
-        sse += SumSquaredErrors(org, rec, count);
+        sse += SumSquaredErrors(piece.org, piece.rec, piece.count);
         return {};
     }
     uint16_t sampleBits = 0;
-    sse += SumSquaredErrors16(org, rec, count / 2, sampleBits);
+    sse += SumSquaredErrors16(piece.org, piece.rec, piece.count / 2, sampleBits);
     const int64_t peak = PeakValue(format);
     if ((sampleBits & ~peak) == 0)
         return {};
-    // Rare, so the side is found by a second look at the block.
-    uint16_t orgBits = 0;
-    SumSquaredErrors16(org, org, count / 2, orgBits);
-    const LocatedFrame& frame = (orgBits & ~peak) != 0 ? pair.org : pair.rec;
+    const bool org = AbovePeak(piece.org, piece.count, peak) ||
+                     OrgAbovePeakFurtherOn(pair, buffers, piece.org + piece.count, piece.restOfBlock, piece.blockEnd,
+                                           peak);
+    const LocatedFrame& frame = org ? pair.org : pair.rec;
     return SampleAbovePeak(peak, frame.frameNumber, frame.name);
 }
 

@@ -47,10 +47,22 @@ FrameStatus ReadPairBytes(const FramePair& pair, const BlockBuffers& buffers, in
 FrameStatus MeasurePairSse(const FramePair& pair, const BlockBuffers& buffers, PlaneSse& sse,
                            int64_t& readNanoseconds);
 
-// Adds the squared errors of count bytes of the pair's samples to sse. Fails
-// where a sample of a depth below 16 bits is above the depth's peak, naming
-// the first frame that holds one, the original before the reconstruction.
-FrameStatus AddSseOfBytes(const FramePair& pair, const uint8_t* org, const uint8_t* rec, int64_t count, Uint128& sse);
+// count bytes of the pair's samples in the block buffers, and where the
+// block read goes on: restOfBlock bytes after them in the buffer, then the
+// frame from blockEnd on.
+struct SamplePiece {
+    const uint8_t* org;
+    const uint8_t* rec;
+    int64_t count;
+    int64_t restOfBlock;
+    int64_t blockEnd;
+};
+
+// Adds the squared errors of the piece's samples to sse. Fails where a
+// sample of a depth below 16 bits is above the depth's peak, naming the
+// original where any of its frame's samples is above it, else the
+// reconstruction. The buffers serve the original's second look.
+FrameStatus AddSseOfBytes(const FramePair& pair, const BlockBuffers& buffers, const SamplePiece& piece, Uint128& sse);
 
 // The steady clock in nanoseconds, for timing reads.
 int64_t NowNanoseconds();

@@ -15,7 +15,7 @@ FrameStatus ReadPiece(const FramePair& pair, const BlockBuffers& buffers, int64_
     const FrameStatus status = ReadPairBytes(pair, buffers, offset, count, readNanoseconds);
     if (!status.Found())
         return status;
-    return AddSseOfBytes(pair, buffers.org, buffers.rec, count, sse);
+    return AddSseOfBytes(pair, buffers, SamplePiece{buffers.org, buffers.rec, count, 0, offset + count}, sse);
 }
 
 void RowAsDoubles(const uint8_t* row, int64_t width, int bytesPerSample, double* out)
