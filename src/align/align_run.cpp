@@ -17,6 +17,7 @@
 #include "input/open_source.h"
 #include "kernels/psnr/psnr.h"
 #include "output/document_file.h"
+#include "output/output_guard.h"
 #include "run/run_checks.h"
 
 namespace {
@@ -106,6 +107,7 @@ void RunAlign(int argc, const char* const argv[])
     KeepStandardStreamsOpen();
     AlignSettings settings;
     ParseAlignOptions(argc, argv, settings);
+    EndFifoOnError(settings.mapfile);
     std::optional<FrameFormat> format;
     if (settings.format.has_value()) {
         FrameFormat parsed;
@@ -119,6 +121,7 @@ void RunAlign(int argc, const char* const argv[])
     std::unique_ptr<FrameSource> org = SequenceSource(settings.orgfile, format);
     std::unique_ptr<FrameSource> orgWhole = SequenceSource(settings.orgfile, format);
     std::unique_ptr<FrameSource> rec = SequenceSource(settings.recfile, format);
+    CheckOutputsSpareInputs({{"-j", settings.mapfile}}, {settings.orgfile, settings.recfile});
     DocumentFile map;
     if (!settings.mapfile.empty() && !OpenDocumentFile(settings.mapfile, map))
         ErrorExit("Can't write file " + settings.mapfile);
@@ -145,16 +148,18 @@ void RunAlign(int argc, const char* const argv[])
     }
     const AlignResult result = Describe(path, sse, search.format);
 
-    if (!TakesStandardOutput(map))
-        for (const int64_t k : path.org)
-            std::printf("%lld\n", static_cast<long long>(k));
-    if (std::fflush(stdout) != 0 || std::ferror(stdout))
-        ErrorExit("Can't write standard output");
+    // The map first: a run that cannot write it prints no list.
+    const bool listOnStandardOutput = !TakesStandardOutput(map);
     if (map.body != nullptr) {
         std::fputs(MapJson(path, result).c_str(), map.body);
         if (!FinishDocumentFile(map))
             ErrorExit("Can't write file " + settings.mapfile);
     }
+    if (listOnStandardOutput)
+        for (const int64_t k : path.org)
+            std::printf("%lld\n", static_cast<long long>(k));
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        ErrorExit("Can't write standard output");
     size_t weakest = 0;
     for (size_t r = 1; r < result.psnr.size(); ++r)
         if (result.psnr[r] < result.psnr[weakest])

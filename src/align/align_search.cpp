@@ -8,32 +8,30 @@
 #include "align/reduced_luma.h"
 #include "input/frame_messages.h"
 #include "kernels/psnr/psnr.h"
+#include "measure/pair_sse.h"
 
 namespace {
 
-// Locates, reads whole and releases frame k of a source.
-FrameStatus ReadFrame(FrameSource& source, int64_t k, std::vector<uint8_t>& buffer, LocatedFrame& frame)
-{
-    FrameStatus status = source.Locate(k, frame);
-    if (!status.Found())
-        return status;
-    buffer.resize(static_cast<size_t>(frame.format.frameBytes));
-    status = source.Read(frame, buffer.data(), frame.format.frameBytes, 0);
-    const FrameStatus released = source.Release(frame);
-    return status.Found() ? released : status;
-}
+// Locates, reads and releases frame k of a source, whole or its luma plane
+// alone, which is all a reduced copy needs. Samples above the depth's peak
+// are refused, as a run refuses them: no match of such a frame means anything.
+enum class FramePart { Whole, Luma };
 
-// The same for the luma plane alone, which is all a reduced copy needs.
-FrameStatus ReadLumaOf(FrameSource& source, int64_t k, std::vector<uint8_t>& buffer, LocatedFrame& frame)
+FrameStatus ReadFrame(FrameSource& source, int64_t k, std::vector<uint8_t>& buffer, LocatedFrame& frame,
+                      FramePart part = FramePart::Whole)
 {
     FrameStatus status = source.Locate(k, frame);
     if (!status.Found())
         return status;
-    const int64_t bytes = frame.format.planes[0].bytes;
+    const int64_t bytes = part == FramePart::Whole ? frame.format.frameBytes : frame.format.planes[0].bytes;
     buffer.resize(static_cast<size_t>(bytes));
     status = source.Read(frame, buffer.data(), bytes, 0);
     const FrameStatus released = source.Release(frame);
-    return status.Found() ? released : status;
+    if (!status.Found())
+        return status;
+    if (released.Found() && HoldsSampleAbovePeak(frame.format, buffer.data(), bytes))
+        return SampleAbovePeak(PeakValue(frame.format), k, frame.name);
+    return released;
 }
 
 Uint128 SseOfFrames(const FrameFormat& format, const uint8_t* a, const uint8_t* b)
@@ -173,7 +171,7 @@ FrameStatus SearchMatches(const AlignSources& sources, int64_t window, bool thre
     OrderedFeed<OrgItem> orgFeed(
         [&sources, &luma](int64_t k, OrgItem& item) {
             LocatedFrame frame;
-            const FrameStatus read = ReadLumaOf(sources.orgReduced, k, luma, frame);
+            const FrameStatus read = ReadFrame(sources.orgReduced, k, luma, frame, FramePart::Luma);
             if (read.Found())
                 ReduceLuma(luma.data(), frame.format, item.reduced);
             return read;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <sys/stat.h>
+#include <vector>
 
 #include "bd/bd_delta.h"
 #include "bd/bd_report.h"
@@ -9,7 +10,8 @@
 #include "bd/rd_points.h"
 #include "cli/bd_options.h"
 #include "common/settings.h"
-#include "output/atomic_file.h"
+#include "output/document_file.h"
+#include "output/output_guard.h"
 
 namespace {
 
@@ -44,14 +46,29 @@ RdCurve ReadCurve(const std::string& word, const QualityField& field)
     return ReadRdCurve(file, label, field);
 }
 
-void WriteJson(const std::string& jsonfile, const std::string& document)
+// Where -j or -p leads nowhere a document can be, the run ends before any
+// work; documents are written out of sight from here on.
+void OpenDocument(const std::string& name, DocumentFile& document)
 {
-    AtomicFile file;
-    if (!CreateAtomicFile(jsonfile, file))
-        ErrorExit("Can't write file " + jsonfile);
-    std::fputs(document.c_str(), file.stream);
-    if (!CommitAtomicFile(file))
-        ErrorExit("Can't write file " + jsonfile);
+    if (!name.empty() && !OpenDocumentFile(name, document))
+        ErrorExit("Can't write file " + name);
+}
+
+void FinishDocument(const std::string& name, DocumentFile& document, const std::string& bytes)
+{
+    if (name.empty())
+        return;
+    std::fwrite(bytes.data(), 1, bytes.size(), document.body);
+    if (!FinishDocumentFile(document))
+        ErrorExit("Can't write file " + name);
+}
+
+std::vector<std::string> InputsOf(const RdCurve& anchor, const RdCurve& test)
+{
+    std::vector<std::string> inputs = {anchor.file, test.file};
+    for (const RdCurve* curve : {&anchor, &test})
+        inputs.insert(inputs.end(), curve->reports.begin(), curve->reports.end());
+    return inputs;
 }
 
 }  // namespace
@@ -60,16 +77,27 @@ void RunBd(int argc, const char* const argv[])
 {
     BdSettings settings;
     ParseBdOptions(argc, argv, settings);
+    EndFifoOnError(settings.jsonfile);
+    EndFifoOnError(settings.chartfile);
+    DocumentFile json;
+    DocumentFile chart;
+    OpenDocument(settings.jsonfile, json);
+    OpenDocument(settings.chartfile, chart);
+    // Standard output holds one document alone, or the text.
+    const bool documentOnStandardOutput = TakesStandardOutput(json) || TakesStandardOutput(chart);
+    if (TakesStandardOutput(json) && TakesStandardOutput(chart))
+        ErrorExit("Options -j and -p name one file " + settings.chartfile);
     const QualityField field{settings.metric, settings.statistic, settings.column};
     const RdCurve anchor = ReadCurve(settings.anchor, field);
     const RdCurve test = ReadCurve(settings.test, field);
+    CheckOutputsSpareInputs({{"-j", settings.jsonfile}, {"-p", settings.chartfile}}, InputsOf(anchor, test));
     const BdDelta delta = CompareCurves(anchor, test);
     // Files first: a run that fails to write them prints nothing.
-    if (!settings.jsonfile.empty())
-        WriteJson(settings.jsonfile, BdJson(delta));
+    FinishDocument(settings.jsonfile, json, BdJson(delta));
     if (!settings.chartfile.empty())
-        DrawRdChart(anchor, test, settings.metric, settings.chartfile);
-    std::fputs(BdText(delta, settings.metric).c_str(), stdout);
+        FinishDocument(settings.chartfile, chart, DrawRdChart(anchor, test, settings.metric, settings.chartfile));
+    if (!documentOnStandardOutput)
+        std::fputs(BdText(delta, settings.metric).c_str(), stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
         ErrorExit("Can't write standard output");
 }

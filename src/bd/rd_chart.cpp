@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include "common/settings.h"
-#include "output/atomic_file.h"
 
 extern char** environ;
 
@@ -83,22 +82,20 @@ int RunGnuplot(const std::string& script, int& status)
     return 0;
 }
 
-bool CopyInPlace(const std::string& from, const std::string& to)
+// The whole of a file; false where it cannot be read or is empty.
+bool ReadWhole(const std::string& path, std::string& bytes)
 {
-    std::ifstream source(from, std::ios::binary);
+    std::ifstream source(path, std::ios::binary);
     if (!source)
         return false;
-    const std::string bytes((std::istreambuf_iterator<char>(source)), std::istreambuf_iterator<char>());
-    AtomicFile file;
-    if (bytes.empty() || !CreateAtomicFile(to, file))
-        return false;
-    std::fwrite(bytes.data(), 1, bytes.size(), file.stream);
-    return CommitAtomicFile(file);
+    bytes.assign(std::istreambuf_iterator<char>(source), std::istreambuf_iterator<char>());
+    return !source.bad() && !bytes.empty();
 }
 
 }  // namespace
 
-void DrawRdChart(const RdCurve& anchor, const RdCurve& test, const std::string& metric, const std::string& chartfile)
+std::string DrawRdChart(const RdCurve& anchor, const RdCurve& test, const std::string& metric,
+                        const std::string& chartfile)
 {
     char folderName[] = "/tmp/seqmeter-bd.XXXXXX";
     if (mkdtemp(folderName) == nullptr)
@@ -109,7 +106,8 @@ void DrawRdChart(const RdCurve& anchor, const RdCurve& test, const std::string& 
     int status = -1;
     const int started = drawn ? RunGnuplot(folder + "/script", status) : 0;
     drawn = drawn && started == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    const bool copied = drawn && CopyInPlace(folder + "/chart", chartfile);
+    std::string chart;
+    drawn = drawn && ReadWhole(folder + "/chart", chart);
     for (const char* name : {"/anchor", "/test", "/script", "/chart"})
         unlink((folder + name).c_str());
     rmdir(folder.c_str());
@@ -117,6 +115,5 @@ void DrawRdChart(const RdCurve& anchor, const RdCurve& test, const std::string& 
         ErrorExit("gnuplot is not installed (Debian: apt-get install gnuplot-nox)");
     if (!drawn)
         ErrorExit("gnuplot could not draw the chart " + chartfile);
-    if (!copied)
-        ErrorExit("Can't write file " + chartfile);
+    return chart;
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "common/file_path.h"
 #include "common/settings.h"
 
 namespace {
@@ -24,12 +25,6 @@ std::optional<double> DecimalNumber(const std::string& word)
     if (error != std::errc() || stop != end || !std::isfinite(value))
         return std::nullopt;
     return value;
-}
-
-std::string FolderOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 double QualityFromReport(const std::string& reportName, const QualityField& field, const std::string& where)
@@ -57,7 +52,8 @@ double QualityFromReport(const std::string& reportName, const QualityField& fiel
     return (*figures)[column].get<double>();
 }
 
-RdPoint ReadPoint(const std::string& text, const std::string& file, int line, const QualityField& field)
+RdPoint ReadPoint(const std::string& text, const std::string& file, int line, const QualityField& field,
+                  std::vector<std::string>& reports)
 {
     const std::string where = Where(file, line);
     const size_t rateEnd = text.find_first_of(" \t");
@@ -73,10 +69,12 @@ RdPoint ReadPoint(const std::string& text, const std::string& file, int line, co
     point.rate = *rate;
     point.line = line;
     const std::optional<double> quality = DecimalNumber(rest);
-    if (quality.has_value())
+    if (quality.has_value()) {
         point.quality = *quality;
-    else
-        point.quality = QualityFromReport(rest[0] == '/' ? rest : FolderOf(file) + rest, field, where);
+    } else {
+        reports.push_back(rest[0] == '/' ? rest : FolderPrefix(file) + rest);
+        point.quality = QualityFromReport(reports.back(), field, where);
+    }
     return point;
 }
 
@@ -114,7 +112,7 @@ RdCurve ReadRdCurve(const std::string& file, const std::string& label, const Qua
         const size_t start = text.find_first_not_of(" \t");
         if (start == std::string::npos || text[start] == '#')
             continue;
-        curve.points.push_back(ReadPoint(text.substr(start), file, line, field));
+        curve.points.push_back(ReadPoint(text.substr(start), file, line, field, curve.reports));
     }
     if (stream.bad())
         ErrorExit("Can't read file " + file);

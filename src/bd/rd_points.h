@@ -17,6 +17,7 @@ struct RdCurve {
     std::string file;
     std::string label;
     std::vector<RdPoint> points;
+    std::vector<std::string> reports;  // the reports its points came from, as opened
 };
 
 // Which figure of a seqmeter report is a point's quality:

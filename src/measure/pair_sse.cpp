@@ -81,30 +81,33 @@ FrameStatus MeasurePairSse(const FramePair& pair, const BlockBuffers& buffers, P
     return {};
 }
 
-namespace {
-
-bool AbovePeak(const uint8_t* samples, int64_t count, int64_t peak)
+bool HoldsSampleAbovePeak(const FrameFormat& format, const uint8_t* samples, int64_t bytes)
 {
+    if (format.bytesPerSample == 1)
+        return false;
     uint16_t bits = 0;
-    SumSquaredErrors16(samples, samples, count / 2, bits);
-    return (bits & ~peak) != 0;
+    SumSquaredErrors16(samples, samples, bytes / 2, bits);
+    return (bits & ~PeakValue(format)) != 0;
 }
+
+namespace {
 
 // Where the reconstruction holds a sample above the peak, the original may
 // hold one further on in the frame, and the original is the one named: the
 // rest of the block in hand is looked at, then what follows it. Rare, so
 // the original is read a second time only here.
 bool OrgAbovePeakFurtherOn(const FramePair& pair, const BlockBuffers& buffers, const uint8_t* rest, int64_t restBytes,
-                           int64_t blockEnd, int64_t peak)
+                           int64_t blockEnd)
 {
-    if (AbovePeak(rest, restBytes, peak))
+    const FrameFormat& format = pair.org.format;
+    if (HoldsSampleAbovePeak(format, rest, restBytes))
         return true;
-    const int64_t frameBytes = pair.org.format.frameBytes;
+    const int64_t frameBytes = format.frameBytes;
     for (int64_t offset = blockEnd; offset < frameBytes; offset += kBlockBytes) {
         const int64_t count = frameBytes - offset < kBlockBytes ? frameBytes - offset : kBlockBytes;
         if (!pair.orgSource.Read(pair.org, buffers.org, count, offset).Found())
             return false;
-        if (AbovePeak(buffers.org, count, peak))
+        if (HoldsSampleAbovePeak(format, buffers.org, count))
             return true;
     }
     return false;
@@ -124,9 +127,8 @@ FrameStatus AddSseOfBytes(const FramePair& pair, const BlockBuffers& buffers, co
     const int64_t peak = PeakValue(format);
     if ((sampleBits & ~peak) == 0)
         return {};
-    const bool org = AbovePeak(piece.org, piece.count, peak) ||
-                     OrgAbovePeakFurtherOn(pair, buffers, piece.org + piece.count, piece.restOfBlock, piece.blockEnd,
-                                           peak);
+    const bool org = HoldsSampleAbovePeak(format, piece.org, piece.count) ||
+                     OrgAbovePeakFurtherOn(pair, buffers, piece.org + piece.count, piece.restOfBlock, piece.blockEnd);
     const LocatedFrame& frame = org ? pair.org : pair.rec;
     return SampleAbovePeak(peak, frame.frameNumber, frame.name);
 }

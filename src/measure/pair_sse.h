@@ -64,6 +64,10 @@ struct SamplePiece {
 // reconstruction. The buffers serve the original's second look.
 FrameStatus AddSseOfBytes(const FramePair& pair, const BlockBuffers& buffers, const SamplePiece& piece, Uint128& sse);
 
+// True where bytes of samples of a depth below 16 bits hold one above the
+// depth's peak: the frame is not of the depth its format says.
+bool HoldsSampleAbovePeak(const FrameFormat& format, const uint8_t* samples, int64_t bytes);
+
 // The steady clock in nanoseconds, for timing reads.
 int64_t NowNanoseconds();
 
