@@ -1,6 +1,8 @@
 #ifndef SEQMETER_COMMON_SETTINGS_H
 #define SEQMETER_COMMON_SETTINGS_H
 
+#include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +27,18 @@ struct RunSettings {
 
 // nEnd -1 runs through every frame there is.
 constexpr int32_t kAllFrames = -1;
+
+// Positions are 32-bit and never negative: a run to the last frame goes at
+// most up to this one, and its digits are the most any position has.
+constexpr int64_t kLastPossiblePosition = INT32_MAX;
+
+constexpr size_t DecimalDigitsOf(int64_t value)
+{
+    size_t digits = 1;
+    for (; value >= 10; value /= 10)
+        ++digits;
+    return digits;
+}
 
 inline bool RunsToLastFrame(const RunSettings& settings)
 {

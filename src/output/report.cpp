@@ -111,7 +111,8 @@ std::string SummaryOf(const RunReport& report, MetricTotals metric, int count)
 }
 
 // Room for any position's digits, which replace as many of the spaces.
-constexpr size_t kPositionDigits = 10;
+constexpr size_t kPositionDigits = DecimalDigitsOf(kLastPossiblePosition);
+static_assert(kPositionDigits == 10, "reports of runs to the last frame keep their layout");
 
 std::string Header(const RunReport& report, const RunSettings& settings)
 {

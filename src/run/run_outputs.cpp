@@ -1,7 +1,5 @@
 #include "run/run_outputs.h"
 
-#include <climits>
-
 #include "input/frame_list.h"
 #include "output/result_file.h"
 
@@ -18,7 +16,7 @@ RunOutputs OpenRunOutputs(const RunSettings& settings)
 
 int64_t LastPosition(const RunSettings& settings)
 {
-    return RunsToLastFrame(settings) ? INT32_MAX : settings.nEnd;
+    return RunsToLastFrame(settings) ? kLastPossiblePosition : settings.nEnd;
 }
 
 std::string PositionFrames(const RunSettings& settings, RunOutputs& outputs, int64_t pos, int64_t recNo,

@@ -26,7 +26,7 @@ struct RunOutputs {
 // empty; then the list and the report.
 RunOutputs OpenRunOutputs(const RunSettings& settings);
 
-// The run's positions: nStart up to nEnd, or up to the largest position
+// The run's positions: nStart up to nEnd, or up to kLastPossiblePosition
 // where the run goes to the last frame. 64 bits, so that a run up to
 // nEnd = 2^31 - 1 ends without wrapping.
 int64_t LastPosition(const RunSettings& settings);
