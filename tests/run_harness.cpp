@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -151,6 +152,12 @@ StartedRun StartSeqmeter(const std::string& dir, const std::string& outputDir, c
             const rlimit limit{limits.addressSpaceBytes, limits.addressSpaceBytes};
             setrlimit(RLIMIT_AS, &limit);
         }
+        if (limits.openFiles != 0) {
+            const rlimit limit{limits.openFiles, limits.openFiles};
+            setrlimit(RLIMIT_NOFILE, &limit);
+        }
+        if (limits.runAsNobody && geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(125);
         execv(argv[0], argv.data());
         _exit(127);
     }

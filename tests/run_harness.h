@@ -23,6 +23,10 @@ struct RunLimits {
     bool closeStdout = false;
     bool closeStderr = false;
     std::string executable;            // another program of the family instead of seqmeter
+    uint64_t openFiles = 0;            // RLIMIT_NOFILE in the child; 0 leaves it alone
+    // Run as user and group nobody where the tests run as root, so that a
+    // file's mode can keep the run out; as the tests' own user otherwise.
+    bool runAsNobody = false;
 };
 
 // The built programs beside seqmeter.

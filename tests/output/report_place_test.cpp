@@ -7,8 +7,10 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -209,7 +211,8 @@ TEST(ReportPlace, CharacterDeviceIsWrittenIntoAndStays)
 // that signal as it would have without one.
 TEST(ReportPlace, NamedTemporaryFileIsRemovedWhenASignalEndsTheRun)
 {
-    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGALRM, SIGXFSZ, SIGUSR1, SIGUSR2,
+                                   SIGVTALRM, SIGPROF, SIGRTMIN}) {
         SCOPED_TRACE(signalNumber);
         TempDir dir;
         WriteFile(dir.path + "/r.json", "old\n");
@@ -218,6 +221,8 @@ TEST(ReportPlace, NamedTemporaryFileIsRemovedWhenASignalEndsTheRun)
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            const rlimit noCore{0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
             AtomicFile file;
             if (!CreateNamedAtomicFile(dir.path + "/r.json", file))
                 _exit(3);
@@ -250,6 +255,194 @@ TEST(ReportPlace, NamedTemporaryFileIsPutInPlace)
     ASSERT_TRUE(CommitAtomicFile(file));
     EXPECT_EQ(Entries(dir.path), std::vector<std::string>{"r.json"});
     EXPECT_EQ(ReadFile(dir.path + "/r.json"), "new\n");
+}
+
+// The documents of every program of the family go where their names lead,
+// through the same code: seqmeter's report, seqmeter-bd's JSON and chart,
+// seqmeter-align's map.
+struct DocumentProgram {
+    const char* name;
+    std::string executable;  // empty: seqmeter
+    Files files;
+    std::function<std::vector<std::string>(const std::string& document)> words;
+    std::function<void(const std::string& bytes)> expectDocument;
+    std::string otherOutput;  // standard output where the document goes elsewhere
+    Files failing;            // files that make the run fail once the document is open
+    std::string failure;      // its error line
+};
+
+const std::string kPoints = "100 30\n1000 40\n10000 50\n";
+const std::string kBetterPoints = "100 31\n1000 41\n10000 51\n";
+
+std::vector<DocumentProgram> DocumentPrograms()
+{
+    const Files frames = {{"o", Flat(4, 1)}, {"r", Flat(4, 2)}};
+    const Files curves = {{"a.txt", kPoints}, {"b.txt", kBetterPoints}};
+    const Files sequences = {{"org.yuv", Flat(32, 0)}, {"rec.yuv", Flat(32, 0)}};
+    const auto bdText = [] {
+        TempDir dir;
+        WriteFiles(dir.path, {{"a.txt", kPoints}, {"b.txt", kBetterPoints}});
+        RunLimits limits;
+        limits.executable = SeqmeterBdPath();
+        return RunSeqmeter(dir.path, {"a.txt", "b.txt"}, limits).out;
+    }();
+    return {
+        {"seqmeter -j", "", frames, [](const std::string& d) { return WithReport(d); }, ExpectReportOfRun,
+         kOffByOne + kOffByOne, {{"r", Flat(5, 2)}}, "Error: Two files o and r have different length!\n"},
+        {"seqmeter-bd -j", SeqmeterBdPath(), curves,
+         [](const std::string& d) { return std::vector<std::string>{"-j", d, "a.txt", "b.txt"}; },
+         [](const std::string& bytes) { EXPECT_TRUE(json::parse(bytes).contains("bd_rate")) << bytes; }, bdText,
+         {{"b.txt", "100 31\nnot a point\n"}},
+         "Error: Bad rate not in file b.txt line 2: a rate is a decimal number above 0\n"},
+        {"seqmeter-bd -p", SeqmeterBdPath(), curves,
+         [](const std::string& d) { return std::vector<std::string>{"-p", d, "a.txt", "b.txt"}; },
+         [](const std::string& bytes) { EXPECT_EQ(bytes.substr(0, 4), "\x89PNG"); }, bdText,
+         {{"b.txt", "100 31\nnot a point\n"}},
+         "Error: Bad rate not in file b.txt line 2: a rate is a decimal number above 0\n"},
+        {"seqmeter-align -j", SeqmeterAlignPath(), sequences,
+         [](const std::string& d) { return std::vector<std::string>{"-f", "4x4:gray", "-j", d, "org.yuv", "rec.yuv"}; },
+         [](const std::string& bytes) { EXPECT_EQ(json::parse(bytes)["offset"], 0) << bytes; }, "0\n1\n",
+         {{"rec.yuv", Flat(31, 0)}},
+         "Error: File rec.yuv holds 31 bytes, not a whole number of frames of 16 bytes (4x4:gray)\n"},
+    };
+}
+
+RunOutput RunProgram(const DocumentProgram& program, const std::string& dir, const std::string& document,
+                     RunLimits limits = {})
+{
+    limits.executable = program.executable;
+    return RunSeqmeter(dir, program.words(document), limits);
+}
+
+// A reader that copies a FIFO into a file, started and waiting in its open
+// for a writer: a run that fails must let it see the end. A reader that
+// comes only after the run has ended cannot be told anything.
+pid_t StartFifoReader(const std::string& dir, const std::string& fifo, const std::string& copy)
+{
+    const pid_t reader = fork();
+    if (reader == 0) {
+        const int out = open((dir + "/" + copy).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out >= 0 && dup2(out, 1) == 1 && chdir(dir.c_str()) == 0)
+            execlp("cat", "cat", fifo.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const std::string wchan = "/proc/" + std::to_string(reader) + "/wchan";
+    for (int waited = 0; waited < 1000 && ReadFile(wchan) != "wait_for_partner"; ++waited)
+        usleep(10000);
+    EXPECT_EQ(ReadFile(wchan), "wait_for_partner") << "the reader never opened the FIFO";
+    return reader;
+}
+
+bool ReaderEnds(pid_t reader)
+{
+    for (int waited = 0; waited < 1000; ++waited) {
+        int status = 0;
+        if (waitpid(reader, &status, WNOHANG) == reader)
+            return true;
+        usleep(10000);
+    }
+    kill(reader, SIGKILL);
+    waitpid(reader, nullptr, 0);
+    return false;
+}
+
+TEST(DocumentPlace, EveryProgramPutsItsDocumentWhereItsNameLeads)
+{
+    for (const DocumentProgram& program : DocumentPrograms()) {
+        SCOPED_TRACE(program.name);
+        {
+            SCOPED_TRACE("standard output, by - and by the name of its file");
+            for (const char* name : {"-", "seen", "seen-link"}) {
+                TempDir dir;
+                WriteFiles(dir.path, program.files);
+                fs::create_symlink("seen", dir.path + "/seen-link");
+                RunLimits limits;
+                limits.stdoutPath = dir.path + "/seen";
+                const RunOutput output = RunProgram(program, dir.path, name, limits);
+                ASSERT_EQ(output.status, 0) << output.err;
+                program.expectDocument(ReadFile(dir.path + "/seen"));
+                EXPECT_TRUE(fs::is_symlink(dir.path + "/seen-link"));
+                EXPECT_FALSE(fs::exists(dir.path + "/-"));
+            }
+        }
+        {
+            SCOPED_TRACE("a file behind a link: the target replaced, the link kept");
+            TempDir dir;
+            WriteFiles(dir.path, program.files);
+            WriteFile(dir.path + "/target", "old\n");
+            fs::create_symlink("target", dir.path + "/link");
+            const RunOutput output = RunProgram(program, dir.path, "link");
+            ASSERT_EQ(output.status, 0) << output.err;
+            EXPECT_EQ(output.out, program.otherOutput);
+            EXPECT_TRUE(fs::is_symlink(dir.path + "/link"));
+            program.expectDocument(ReadFile(dir.path + "/target"));
+        }
+        {
+            SCOPED_TRACE("a FIFO: written into, kept, and ended when the run fails");
+            for (const bool fails : {false, true}) {
+                TempDir dir;
+                WriteFiles(dir.path, program.files);
+                if (fails)
+                    WriteFiles(dir.path, program.failing);
+                ASSERT_EQ(mkfifo((dir.path + "/fifo").c_str(), 0600), 0);
+                const pid_t reader = StartFifoReader(dir.path, "fifo", "got");
+                const RunOutput output = RunProgram(program, dir.path, "fifo");
+                EXPECT_TRUE(ReaderEnds(reader)) << "the reader waits for ever";
+                EXPECT_TRUE(fs::is_fifo(dir.path + "/fifo"));
+                if (fails) {
+                    EXPECT_EQ(output.err, program.failure);
+                    EXPECT_EQ(output.status, 255);
+                    EXPECT_EQ(ReadFile(dir.path + "/got"), "");
+                } else {
+                    ASSERT_EQ(output.status, 0) << output.err;
+                    program.expectDocument(ReadFile(dir.path + "/got"));
+                }
+            }
+        }
+        {
+            SCOPED_TRACE("a folder and a missing folder: refused before any work");
+            for (const char* name : {"folder", "missing/doc"}) {
+                TempDir dir;
+                fs::create_directory(dir.path + "/folder");
+                const RunOutput output = RunProgram(program, dir.path, name);
+                EXPECT_EQ(output.out, "");
+                EXPECT_EQ(output.err, std::string("Error: Can't write file ") + name + "\n");
+                EXPECT_EQ(output.status, 255);
+            }
+        }
+    }
+}
+
+// A replaced document keeps the mode and owner of the file it replaces; a
+// new one gets the usual mode under the umask.
+TEST(DocumentPlace, ReplacedFileKeepsItsModeAndOwner)
+{
+    const bool root = geteuid() == 0;
+    for (const DocumentProgram& program : DocumentPrograms()) {
+        SCOPED_TRACE(program.name);
+        TempDir dir;
+        WriteFiles(dir.path, program.files);
+        WriteFile(dir.path + "/private", "old\n");
+        ASSERT_EQ(chmod((dir.path + "/private").c_str(), 0640), 0);
+        if (root) {
+            ASSERT_EQ(chown((dir.path + "/private").c_str(), 65534, 65534), 0);
+        }
+        const RunOutput output = RunProgram(program, dir.path, "private");
+        ASSERT_EQ(output.status, 0) << output.err;
+        program.expectDocument(ReadFile(dir.path + "/private"));
+        struct stat status;
+        ASSERT_EQ(stat((dir.path + "/private").c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0640u);
+        if (root) {
+            EXPECT_EQ(status.st_uid, 65534u);
+            EXPECT_EQ(status.st_gid, 65534u);
+        }
+        const mode_t mask = umask(0);
+        umask(mask);
+        ASSERT_EQ(RunProgram(program, dir.path, "new").status, 0);
+        ASSERT_EQ(stat((dir.path + "/new").c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0666u & ~mask);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // are errors, and what the report says of the run.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -46,6 +48,12 @@ const RunCase kAllFramesCases[] = {
     {"frame files end at the first one missing on either side", {"-a", "0", "-b", "-1", "-s", "o%d", "-r", "r%d"},
      {{"o0", Flat(4, 0)}, {"o1", Flat(4, 1)}, {"o2", Flat(4, 2)}, {"r0", Flat(4, 0)}, {"r1", Flat(4, 0)}},
      kSame + kOff1, "", 0},
+    {"frame files against a whole file end with the frame files", {"-a", "0", "-b", "-1", "-s", "o%d", "-r", "r"},
+     {{"o0", Flat(4, 0)}, {"o1", Flat(4, 1)}, {"r", Flat(4, 0)}}, kSame + kOff1, "", 0},
+    {"a frame file under a name that is no folder is not there",
+     {"-a", "0", "-b", "-1", "-s", "o%d", "-r", "d%d/r"},
+     {{"o0", Flat(4, 0)}, {"o1", Flat(4, 1)}, {"o2", Flat(4, 1)}, {"d0/r", Flat(4, 0)}, {"d1", Flat(4, 0)}}, kSame,
+     "", 0},
     {"frame files against a sequence file", {"-a", "0", "-b", "-1", "-s", "o%d", "-r", "z.yuv", "-f", "2x2:gray"},
      {{"o0", Flat(4, 0)}, {"o1", Flat(4, 2)}, {"z.yuv", Frames({0, 0, 0})}}, kSame + kOff2, "", 0},
 
@@ -58,6 +66,15 @@ const RunCase kAllFramesCases[] = {
      {"-a", "0", "-b", "-1", "-s", "o.yuv", "-r", "z.yuv", "-f", "2x2:gray", "-l", "list"},
      {{"o.yuv", Frames({0, 1})}, {"z.yuv", Frames({0, 0, 0})}, {"list", "1\n2\n"}}, kOff1,
      "Error: Can't find frame 2 in file o.yuv\n", 255},
+    {"a list ends where the reconstruction's frame files do",
+     {"-a", "0", "-b", "-1", "-s", "o%03d", "-r", "r%03d", "-l", "one.txt"},
+     {{"o000", Flat(4, 0)}, {"r000", Flat(4, 0)}, {"r001", Flat(4, 1)}, {"one.txt", "0\n"}}, kSame + kOff1, "", 0},
+    {"a list with a whole file for the reconstruction would never end",
+     {"-a", "0", "-b", "-1", "-s", "o%03d", "-r", "r000", "-l", "one.txt", "-o", "out.txt"},
+     {{"o000", Flat(4, 0)}, {"r000", Flat(4, 0)}, {"one.txt", "0\n"}}, "",
+     "Error: nEnd -1 runs to the last frame, but list file one.txt names the originals and r000 has no frame "
+     "numbers (%d) or frame format (-f or .y4m)\n",
+     255},
     {"a listed original frame file that is missing is an error",
      {"-a", "0", "-b", "-1", "-s", "o%d", "-r", "r%d", "-l", "list"},
      {{"o0", Flat(4, 0)}, {"r0", Flat(4, 0)}, {"r1", Flat(4, 0)}, {"list", "0\n5\n"}}, kSame,
@@ -91,6 +108,69 @@ TEST(AllFrames, CasesPrintExactlyTheirBytes)
 {
     for (const RunCase& c : kAllFramesCases)
         ExpectRunAtEveryThreadCount(c);
+}
+
+// A frame file that is there but cannot be opened is the run's error, at
+// every thread count, never the end of a complete run.
+TEST(AllFrames, OnlyAFileThatIsNotThereEndsTheRun)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& dir)> spoil;  // makes r2 unopenable
+        bool asNobody;  // run as a user the file's mode keeps out
+    } const cases[] = {
+        {"a loop of links", [](const std::string& dir) { std::filesystem::create_symlink("r2", dir + "/r2"); }, false},
+        {"a file no one may read",
+         [](const std::string& dir) {
+             WriteFile(dir + "/r2", Flat(4, 0));
+             std::filesystem::permissions(dir + "/r2", std::filesystem::perms::none);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        for (const char* threads : {"1", "3", "8"}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", -t " << threads);
+            TempDir dir;
+            std::filesystem::permissions(dir.path, std::filesystem::perms::all);
+            WriteFiles(dir.path, {{"o0", Flat(4, 0)}, {"o1", Flat(4, 1)}, {"o2", Flat(4, 0)}, {"o3", Flat(4, 0)},
+                                  {"r0", Flat(4, 0)}, {"r1", Flat(4, 0)}, {"r3", Flat(4, 0)}});
+            c.spoil(dir.path);
+            RunLimits limits;
+            limits.runAsNobody = c.asNobody;
+            const RunOutput output =
+                RunSeqmeter(dir.path, {"-a", "0", "-b", "-1", "-s", "o%d", "-r", "r%d", "-t", threads}, limits);
+            EXPECT_EQ(output.out, kSame + kOff1);
+            EXPECT_EQ(output.err, "Error: Can't find file r2\n");
+            EXPECT_EQ(output.status, 255);
+        }
+    }
+}
+
+// Many threads with few descriptors hold fewer positions in flight, so that
+// they measure what one thread measures.
+TEST(AllFrames, FewDescriptorsDoNotEndTheRunEarly)
+{
+    TempDir dir;
+    Files files;
+    std::string expected;
+    for (int k = 0; k < 100; ++k) {
+        files["o" + std::to_string(k)] = Flat(4, 0);
+        files["r" + std::to_string(k)] = Flat(4, k % 2 == 0 ? 0 : 1);
+        expected += k % 2 == 0 ? kSame : kOff1;
+    }
+    WriteFiles(dir.path, files);
+    for (const char* threads : {"1", "64"}) {
+        for (const uint64_t descriptors : {uint64_t{8}, uint64_t{24}}) {
+            SCOPED_TRACE(testing::Message() << "-t " << threads << ", " << descriptors << " descriptors");
+            RunLimits limits;
+            limits.openFiles = descriptors;
+            const RunOutput output =
+                RunSeqmeter(dir.path, {"-a", "0", "-b", "-1", "-s", "o%d", "-r", "r%d", "-t", threads}, limits);
+            EXPECT_EQ(output.out, expected);
+            EXPECT_EQ(output.err, "");
+            EXPECT_EQ(output.status, 0);
+        }
+    }
 }
 
 TEST(AllFrames, ReportGivesTheLastPositionMeasured)
