@@ -152,6 +152,11 @@ StartedRun StartSeqmeter(const std::string& dir, const std::string& outputDir, c
             const rlimit limit{limits.addressSpaceBytes, limits.addressSpaceBytes};
             setrlimit(RLIMIT_AS, &limit);
         }
+        if (limits.fileSizeBytes != 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{limits.fileSizeBytes, limits.fileSizeBytes};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         if (limits.openFiles != 0) {
             const rlimit limit{limits.openFiles, limits.openFiles};
             setrlimit(RLIMIT_NOFILE, &limit);

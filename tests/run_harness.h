@@ -24,6 +24,9 @@ struct RunLimits {
     bool closeStderr = false;
     std::string executable;            // another program of the family instead of seqmeter
     uint64_t openFiles = 0;            // RLIMIT_NOFILE in the child; 0 leaves it alone
+    // RLIMIT_FSIZE in the child, with SIGXFSZ ignored, so that a write past
+    // it fails as on a full disk; 0 leaves it alone.
+    uint64_t fileSizeBytes = 0;
     // Run as user and group nobody where the tests run as root, so that a
     // file's mode can keep the run out; as the tests' own user otherwise.
     bool runAsNobody = false;

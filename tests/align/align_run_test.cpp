@@ -305,6 +305,12 @@ TEST(Align, Errors)
          "", "Error: Files org.y4m and rec.y4m have different frame formats (4x4:yuv420p and 4x4:gray)\n", 255},
         {"a stream", {"-f", "4x4", "-", "rec.yuv"}, {}, "",
          "Error: File - is a stream: seqmeter-align reads sequence files\n", 255},
+        {"a 10-bit sample above 1023 in an original", {"-f", "2x2:gray10le", "org.yuv", "rec.yuv"},
+         {{"org.yuv", Flat16(4, 5) + Flat16(3, 5) + Flat16(1, 1024)}, {"rec.yuv", Flat16(8, 5)}}, "",
+         "Error: Sample above 1023 in frame 1 of file org.yuv\n", 255},
+        {"8-bit samples read as 12-bit", {"-f", "4x2:gray12le", "org.yuv", "rec.yuv"},
+         {{"org.yuv", Flat(16, 0)}, {"rec.yuv", Flat(16, 0x80)}}, "",
+         "Error: Sample above 4095 in frame 0 of file rec.yuv\n", 255},
         {"a map with no place", {"-f", "4x4", "-j", "missing/map.json", "org.yuv", "rec.yuv"},
          {{"org.yuv", Flat(24, 0)}, {"rec.yuv", Flat(24, 0)}}, "", "Error: Can't write file missing/map.json\n", 255},
     };
@@ -318,6 +324,29 @@ TEST(Align, Errors)
             TempDir dir;
             ExpectRun(dir.path, run, limits);
         }
+    }
+}
+
+// A map that cannot be written leaves nothing on standard output: the list
+// follows the map. A limit on file sizes stands for a full disk.
+TEST(Align, MapThatCannotBeWrittenPrintsNoList)
+{
+    TempDir dir;
+    std::string org;
+    for (int k = 0; k < 40; ++k)
+        org += MovingFrame(k);
+    WriteFiles(dir.path, {{"org.yuv", org}, {"rec.yuv", org}});
+    RunLimits limits;
+    limits.executable = SeqmeterAlignPath();
+    limits.fileSizeBytes = 1024;
+    for (const char* threads : {"1", "4"}) {
+        SCOPED_TRACE(threads);
+        const RunOutput output = RunSeqmeter(
+            dir.path, {"-t", threads, "-f", "96x64", "-j", "map.json", "org.yuv", "rec.yuv"}, limits);
+        EXPECT_EQ(output.out, "");
+        EXPECT_EQ(output.err, "Error: Can't write file map.json\n");
+        EXPECT_EQ(output.status, 255);
+        EXPECT_FALSE(FileExists(dir.path + "/map.json"));
     }
 }
 

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -99,6 +100,47 @@ TEST(NamePattern, RefusesAllButOneIntegerConversion)
     }
     NamePattern parsed;
     EXPECT_TRUE(ParseNamePattern("%4096d", parsed));
+}
+
+// Every name a pattern writes gives back its frame number; names it never
+// writes give none. Each case also formats back to the name.
+TEST(NamePattern, NamesGiveBackTheirFrameNumbers)
+{
+    struct Case {
+        const char* pattern;
+        const char* name;
+        std::vector<int64_t> numbers;  // empty: no frame has that name
+    } const cases[] = {
+        {"of%03d.yuv", "of007.yuv", {7}},
+        {"of%03d.yuv", "of1234.yuv", {1234}},
+        {"of%03d.yuv", "of07.yuv", {}},
+        {"of%03d.yuv", "of-07.yuv", {-7}},
+        {"of%03d.yuv", "./of007.yuv", {}},
+        {"of%03d.yuv", "of007.yuvx", {}},
+        {"%d", "12", {12}},
+        {"%d", "+12", {}},
+        {"%+d", "+12", {12}},
+        {"%5d|", "   42|", {42}},
+        {"%-5d|", "42   |", {42}},
+        {"%x.y", "ff.y", {255, 255 - (int64_t{1} << 32)}},
+        {"%#X.y", "0XFF.y", {255, 255 - (int64_t{1} << 32)}},
+        {"%o", "17", {15, 15 - (int64_t{1} << 32)}},
+        {"%u", "0", {0}},
+        {"%.0d", "", {0}},
+        {"plain", "plain", {}},
+        {"%d", "1a", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pattern << " " << c.name);
+        NamePattern parsed;
+        ASSERT_TRUE(ParseNamePattern(c.pattern, parsed));
+        int64_t numbers[2] = {};
+        int count = 0;
+        EXPECT_EQ(FrameNumbersOfName(parsed, c.name, numbers, count), !c.numbers.empty());
+        EXPECT_EQ(std::vector<int64_t>(numbers, numbers + count), c.numbers);
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(FormatName(parsed, numbers[i]), c.name);
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "run_harness.h"
@@ -208,6 +209,31 @@ TEST(Streams, MemoryThatCannotBeHadIsAnErrorNotAnAbort)
     EXPECT_EQ(output.out, "");
     EXPECT_EQ(output.err, "Error: Malloc error!\n");
     EXPECT_EQ(output.status, 255);
+}
+
+// A frame of a stream is held in memory as its bytes come, not as large as
+// its header claims: a 400 MB frame whose stream ends after 10 bytes is cut
+// short within a small address space at any thread count.
+TEST(Streams, HeldFrameGrowsWithItsBytes)
+{
+    if (UnderSanitizer())
+        GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+    TempDir dir;
+    const std::string header = "YUV4MPEG2 W20000 H20000 F25:1 Cmono\nFRAME\n";
+    WriteFiles(dir.path, {{"short.y4m", header + Flat(10, 0)}, {"rec.y4m", header}});
+    // The reconstruction is whole, and sparse: it takes no room on disk.
+    ASSERT_EQ(truncate((dir.path + "/rec.y4m").c_str(), static_cast<off_t>(header.size() + 20000 * 20000)), 0);
+    for (const char* threads : {"1", "2", "4"}) {
+        SCOPED_TRACE(threads);
+        RunLimits limits;
+        limits.stdinPath = dir.path + "/short.y4m";
+        limits.addressSpaceBytes = uint64_t{256} << 20;
+        const RunOutput output =
+            RunSeqmeter(dir.path, {"-a", "0", "-b", "0", "-s", "-", "-r", "rec.y4m", "-t", threads}, limits);
+        EXPECT_EQ(output.out, "");
+        EXPECT_EQ(output.err, "Error: Frame 0 of file - is cut short\n");
+        EXPECT_EQ(output.status, 255);
+    }
 }
 
 }  // namespace
