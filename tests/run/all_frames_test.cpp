@@ -154,8 +154,9 @@ TEST(AllFrames, FewDescriptorsDoNotEndTheRunEarly)
     Files files;
     std::string expected;
     for (int k = 0; k < 100; ++k) {
-        files["o" + std::to_string(k)] = Flat(4, 0);
-        files["r" + std::to_string(k)] = Flat(4, k % 2 == 0 ? 0 : 1);
+        const std::string number = std::to_string(k);
+        files[std::string("o").append(number)] = Flat(4, 0);
+        files[std::string("r").append(number)] = Flat(4, k % 2 == 0 ? 0 : 1);
         expected += k % 2 == 0 ? kSame : kOff1;
     }
     WriteFiles(dir.path, files);
