@@ -8,20 +8,36 @@ namespace {
 // The most a stream is asked for at once while its frame is held.
 constexpr int64_t kHoldPiece = int64_t{1} << 20;
 
+// Frames up to this size are given their whole memory at once, untouched
+// until the bytes come: one allocation, kept for the frames after it.
+constexpr int64_t kHeldAtOnce = int64_t{64} << 20;
+
 }  // namespace
+
+void HeldFrame::Reserve(int64_t needed, int64_t frameBytes)
+{
+    const auto capacity = static_cast<int64_t>(bytes_.capacity());
+    if (capacity >= needed)
+        return;
+    int64_t wanted = capacity == 0 ? (frameBytes < kHeldAtOnce ? frameBytes : kHeldAtOnce) : 2 * capacity;
+    wanted = wanted < needed ? needed : wanted > frameBytes ? frameBytes : wanted;
+    bytes_.reserve(static_cast<size_t>(wanted));
+}
 
 bool HeldFrame::Hold(FrameSource& stream, const LocatedFrame& frame)
 {
     hasOwnFormat_ = stream.HasOwnFormat();
     got_ = 0;
     failure_ = {};
-    // The memory grows with the bytes that come, never ahead of them: a
-    // header may claim a frame far larger than what follows it.
+    // The memory grows with the bytes that come, never further ahead of
+    // them than the room set aside at once: a header may claim a frame far
+    // larger than what follows it.
     const int64_t frameBytes = frame.format.frameBytes;
     while (got_ < frameBytes && failure_.Found()) {
         const int64_t piece = frameBytes - got_ < kHoldPiece ? frameBytes - got_ : kHoldPiece;
         if (static_cast<int64_t>(bytes_.size()) < got_ + piece) {
             try {
+                Reserve(got_ + piece, frameBytes);
                 bytes_.resize(static_cast<size_t>(got_ + piece));
             } catch (const std::bad_alloc&) {
                 return false;

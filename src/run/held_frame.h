@@ -28,6 +28,9 @@ public:
     FrameStatus Release(LocatedFrame& frame) override;
 
 private:
+    // Room for needed bytes of a frame of frameBytes; throws std::bad_alloc.
+    void Reserve(int64_t needed, int64_t frameBytes);
+
     std::vector<uint8_t> bytes_;
     int64_t got_ = 0;
     FrameStatus failure_;

@@ -212,22 +212,22 @@ TEST(Streams, MemoryThatCannotBeHadIsAnErrorNotAnAbort)
 }
 
 // A frame of a stream is held in memory as its bytes come, not as large as
-// its header claims: a 400 MB frame whose stream ends after 10 bytes is cut
-// short within a small address space at any thread count.
+// its header claims: a 3.6 GB frame whose stream ends after 10 bytes is cut
+// short within an address space of 1 GiB at any thread count.
 TEST(Streams, HeldFrameGrowsWithItsBytes)
 {
     if (UnderSanitizer())
         GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
     TempDir dir;
-    const std::string header = "YUV4MPEG2 W20000 H20000 F25:1 Cmono\nFRAME\n";
+    const std::string header = "YUV4MPEG2 W60000 H60000 F25:1 Cmono\nFRAME\n";
     WriteFiles(dir.path, {{"short.y4m", header + Flat(10, 0)}, {"rec.y4m", header}});
     // The reconstruction is whole, and sparse: it takes no room on disk.
-    ASSERT_EQ(truncate((dir.path + "/rec.y4m").c_str(), static_cast<off_t>(header.size() + 20000 * 20000)), 0);
+    ASSERT_EQ(truncate((dir.path + "/rec.y4m").c_str(), static_cast<off_t>(header.size() + int64_t{60000} * 60000)), 0);
     for (const char* threads : {"1", "2", "4"}) {
         SCOPED_TRACE(threads);
         RunLimits limits;
         limits.stdinPath = dir.path + "/short.y4m";
-        limits.addressSpaceBytes = uint64_t{256} << 20;
+        limits.addressSpaceBytes = uint64_t{1} << 30;
         const RunOutput output =
             RunSeqmeter(dir.path, {"-a", "0", "-b", "0", "-s", "-", "-r", "rec.y4m", "-t", threads}, limits);
         EXPECT_EQ(output.out, "");
