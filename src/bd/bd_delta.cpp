@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include "bd/bd_fit.h"
+#include "common/decimal.h"
 #include "common/settings.h"
 
 namespace {
@@ -48,9 +48,17 @@ std::optional<double> PercentOfRate(const std::optional<double>& meanLogDifferen
 
 std::string Range(const RdCurve& curve)
 {
-    char text[80];
-    std::snprintf(text, sizeof text, "%.4f to %.4f", curve.points.front().quality, curve.points.back().quality);
-    return text;
+    return FixedText(curve.points.front().quality, 4) + " to " + FixedText(curve.points.back().quality, 4);
+}
+
+// Every figure printed must be a number: points far apart (rates near the
+// least double against ordinary ones, qualities near the largest) can make
+// a fit overflow, and the text and the JSON would then disagree.
+void CheckFinite(const std::optional<double>& value, const char* what, const RdCurve& anchor, const RdCurve& test)
+{
+    if (value.has_value() && !std::isfinite(*value))
+        ErrorExit(std::string(what) + " of " + test.file + " against " + anchor.file +
+                  " is not a finite number: their rates or qualities lie too far apart");
 }
 
 }  // namespace
@@ -85,5 +93,10 @@ BdDelta CompareCurves(const RdCurve& anchor, const RdCurve& test)
         delta.rateHigh = std::min(anchor.points.back().rate, test.points.back().rate);
         delta.quality = MeanDifference(anchorLogRate, anchorQuality, testLogRate, testQuality, logLow, logHigh);
     }
+    CheckFinite(delta.anchorShare, "The overlap", anchor, test);
+    CheckFinite(delta.rate.pchip, "BD-rate (piecewise cubic)", anchor, test);
+    CheckFinite(delta.rate.cubic, "BD-rate (cubic)", anchor, test);
+    CheckFinite(delta.quality.pchip, "BD-quality (piecewise cubic)", anchor, test);
+    CheckFinite(delta.quality.cubic, "BD-quality (cubic)", anchor, test);
     return delta;
 }

@@ -31,6 +31,14 @@ double HermiteIntegral(double y0, double d0, double d1, double delta, double h, 
     return s * (y0 + s * (d0 / 2 + s * (c2 / 3 + s * c3 / 4)));
 }
 
+// The cubic Hermite piece itself at s from its start.
+double HermiteValue(double y0, double d0, double d1, double delta, double h, double s)
+{
+    const double c2 = (3 * delta - 2 * d0 - d1) / h;
+    const double c3 = (d0 + d1 - 2 * delta) / (h * h);
+    return y0 + s * (d0 + s * (c2 + s * c3));
+}
+
 }  // namespace
 
 std::vector<double> PchipSlopes(const std::vector<double>& x, const std::vector<double>& y)
@@ -140,4 +148,21 @@ std::optional<double> CubicIntegral(const std::vector<double>& x, const std::vec
         return t * (coefficients[0] + t * (coefficients[1] / 2 + t * (coefficients[2] / 3 + t * coefficients[3] / 4)));
     };
     return antiderivative(hi - mean) - antiderivative(lo - mean);
+}
+
+std::vector<double> PchipValues(const std::vector<double>& x, const std::vector<double>& y,
+                                const std::vector<double>& at)
+{
+    const std::vector<double> slopes = PchipSlopes(x, y);
+    std::vector<double> values;
+    values.reserve(at.size());
+    size_t k = 0;
+    for (const double point : at) {
+        while (k + 2 < x.size() && point > x[k + 1])
+            ++k;
+        const double h = x[k + 1] - x[k];
+        const double delta = (y[k + 1] - y[k]) / h;
+        values.push_back(HermiteValue(y[k], slopes[k], slopes[k + 1], delta, h, point - x[k]));
+    }
+    return values;
 }

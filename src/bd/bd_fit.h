@@ -17,6 +17,11 @@ double PchipIntegral(const std::vector<double>& x, const std::vector<double>& y,
 // so that the powers stay well apart; none with fewer than 4 points.
 std::optional<double> CubicIntegral(const std::vector<double>& x, const std::vector<double>& y, double lo, double hi);
 
+// The PCHIP interpolant's values at the points of at, rising, within x's
+// range: the fit a chart draws.
+std::vector<double> PchipValues(const std::vector<double>& x, const std::vector<double>& y,
+                                const std::vector<double>& at);
+
 // The slopes PCHIP gives its interpolant at each point, for tests.
 std::vector<double> PchipSlopes(const std::vector<double>& x, const std::vector<double>& y);
 

@@ -1,6 +1,7 @@
 #include "bd/bd_run.h"
 
 #include <cstdio>
+#include <optional>
 #include <sys/stat.h>
 #include <vector>
 
@@ -77,6 +78,9 @@ void RunBd(int argc, const char* const argv[])
 {
     BdSettings settings;
     ParseBdOptions(argc, argv, settings);
+    const std::optional<ChartFormat> chartFormat = ChartFormatOf(settings.chartfile);
+    if (!settings.chartfile.empty() && !chartFormat.has_value())
+        ErrorExit("Unsupported chart name " + settings.chartfile + " (a name ending in .png, .svg or .pdf)");
     EndFifoOnError(settings.jsonfile);
     EndFifoOnError(settings.chartfile);
     DocumentFile json;
@@ -95,7 +99,9 @@ void RunBd(int argc, const char* const argv[])
     // Files first: a run that fails to write them prints nothing.
     FinishDocument(settings.jsonfile, json, BdJson(delta));
     if (!settings.chartfile.empty())
-        FinishDocument(settings.chartfile, chart, DrawRdChart(anchor, test, settings.metric, settings.chartfile));
+        FinishDocument(settings.chartfile, chart,
+                       DrawRdChart(anchor, test, delta, ChartText{settings.metric, settings.rateLabel}, *chartFormat,
+                                   settings.chartfile));
     if (!documentOnStandardOutput)
         std::fputs(BdText(delta, settings.metric).c_str(), stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout))

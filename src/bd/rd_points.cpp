@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "common/file_path.h"
 #include "common/settings.h"
@@ -16,15 +18,39 @@ std::string Where(const std::string& file, int line)
     return "file " + file + " line " + std::to_string(line);
 }
 
-// A whole word as a finite decimal number; none for anything else.
-std::optional<double> DecimalNumber(const std::string& word)
+// What a word is as a decimal number, a leading + allowed: none, a finite
+// number, or one that parses but is not finite (nan, inf, 1e309).
+enum class NumberWord { None, Finite, NotFinite };
+
+NumberWord ParseNumber(const std::string& word, double& value)
 {
-    double value = 0;
-    const char* end = word.data() + word.size();
-    const auto [stop, error] = std::from_chars(word.data(), end, value);
-    if (error != std::errc() || stop != end || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    std::string_view text = word;
+    if (text.size() > 1 && text[0] == '+' && text[1] != '+' && text[1] != '-')
+        text.remove_prefix(1);
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || stop != end)
+        return NumberWord::None;
+    if (error == std::errc::result_out_of_range) {
+        // Too large is no finite number; too small is as near 0 as a double gets.
+        value = std::strtod(std::string(text).c_str(), nullptr);
+        return std::isfinite(value) ? NumberWord::Finite : NumberWord::NotFinite;
+    }
+    if (error != std::errc())
+        return NumberWord::None;
+    return std::isfinite(value) ? NumberWord::Finite : NumberWord::NotFinite;
+}
+
+std::vector<std::string> Words(const std::string& text)
+{
+    std::vector<std::string> words;
+    for (size_t start = text.find_first_not_of(" \t"); start != std::string::npos;
+         start = text.find_first_not_of(" \t", start)) {
+        const size_t end = text.find_first_of(" \t", start);
+        words.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        start = end;
+    }
+    return words;
 }
 
 double QualityFromReport(const std::string& reportName, const QualityField& field, const std::string& where)
@@ -49,31 +75,38 @@ double QualityFromReport(const std::string& reportName, const QualityField& fiel
     const std::string path = "summary." + field.metric + "." + field.statistic + "." + column;
     if (figures == nullptr || !figures->is_object() || !figures->contains(column) || !(*figures)[column].is_number())
         ErrorExit("Report " + reportName + " named in " + where + " has no " + path);
-    return (*figures)[column].get<double>();
+    const double quality = (*figures)[column].get<double>();
+    if (!std::isfinite(quality))
+        ErrorExit("Quality of report " + reportName + " named in " + where + " is not a number");
+    return quality;
 }
 
 RdPoint ReadPoint(const std::string& text, const std::string& file, int line, const QualityField& field,
                   std::vector<std::string>& reports)
 {
     const std::string where = Where(file, line);
-    const size_t rateEnd = text.find_first_of(" \t");
-    const std::string rateWord = text.substr(0, rateEnd);
-    const std::optional<double> rate = DecimalNumber(rateWord);
-    if (!rate.has_value() || *rate <= 0)
-        ErrorExit("Bad rate " + rateWord + " in " + where + ": a rate is a decimal number above 0");
-    const size_t restStart = rateEnd == std::string::npos ? std::string::npos : text.find_first_not_of(" \t", rateEnd);
-    if (restStart == std::string::npos)
-        ErrorExit("No quality in " + where + ": give RATE QUALITY or RATE REPORT");
-    const std::string rest = text.substr(restStart, text.find_last_not_of(" \t") + 1 - restStart);
+    const std::vector<std::string> words = Words(text);
+    if (words.size() > 2)
+        ErrorExit("Bad line in " + where + ": give RATE QUALITY or RATE REPORT");
     RdPoint point;
-    point.rate = *rate;
     point.line = line;
-    const std::optional<double> quality = DecimalNumber(rest);
-    if (quality.has_value()) {
-        point.quality = *quality;
-    } else {
-        reports.push_back(rest[0] == '/' ? rest : FolderPrefix(file) + rest);
+    const NumberWord rate = ParseNumber(words[0], point.rate);
+    if (rate == NumberWord::NotFinite)
+        ErrorExit("Rate " + words[0] + " in " + where + " is not a number");
+    if (rate == NumberWord::None || point.rate <= 0)
+        ErrorExit("Bad rate " + words[0] + " in " + where + ": a rate is a decimal number above 0");
+    if (words.size() < 2)
+        ErrorExit("No quality in " + where + ": give RATE QUALITY or RATE REPORT");
+    const std::string& quality = words[1];
+    switch (ParseNumber(quality, point.quality)) {
+    case NumberWord::Finite:
+        break;
+    case NumberWord::NotFinite:
+        ErrorExit("Quality " + quality + " in " + where + " is not a number");
+    case NumberWord::None:
+        reports.push_back(quality[0] == '/' ? quality : FolderPrefix(file) + quality);
         point.quality = QualityFromReport(reports.back(), field, where);
+        break;
     }
     return point;
 }
@@ -107,6 +140,10 @@ RdCurve ReadRdCurve(const std::string& file, const std::string& label, const Qua
     curve.label = label;
     std::string text;
     for (int line = 1; std::getline(stream, text); ++line) {
+        // Editors on other systems start a file with a byte-order mark and
+        // end its lines with CR LF.
+        if (line == 1 && text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+            text.erase(0, 3);
         if (!text.empty() && text.back() == '\r')
             text.pop_back();
         const size_t start = text.find_first_not_of(" \t");

@@ -7,7 +7,7 @@
 #include "common/settings.h"
 
 const char kBdUsageText[] =
-    "Usage: seqmeter-bd [-m psnr|ssim|msssim] [-c y|u|v|all] [-s mean|global] [-j OUT] [-p CHART] ANCHOR TEST\n"
+    "Usage: seqmeter-bd [-m psnr|ssim|msssim] [-c y|u|v|all] [-s mean|global] [-j OUT] [-p CHART] [-x LABEL] ANCHOR TEST\n"
     "   ANCHOR, TEST: one encode a line, RATE QUALITY or RATE REPORT (a seqmeter -j report),\n"
     "                 FILE=LABEL names the curve in the chart\n";
 
@@ -27,13 +27,14 @@ void CheckOneOf(const char* what, const std::string& value, const std::vector<st
 void ParseBdOptions(int argc, const char* const argv[], BdSettings& settings)
 {
     const std::vector<std::string> files =
-        ReadOptionWords(argc, argv, "mcsjp", [&settings](char letter, const std::string& value) {
+        ReadOptionWords(argc, argv, "mcsjpx", [&settings](char letter, const std::string& value) {
             switch (letter) {
             case 'm': settings.metric = value; break;
             case 'c': settings.column = value; break;
             case 's': settings.statistic = value; break;
             case 'j': settings.jsonfile = value; break;
             case 'p': settings.chartfile = value; break;
+            case 'x': settings.rateLabel = value; break;
             }
         });
     if (files.size() != 2) {

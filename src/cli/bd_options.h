@@ -11,6 +11,7 @@ struct BdSettings {
     std::string statistic = "mean";     // -s: mean, or global for psnr
     std::string jsonfile;               // -j; empty when not given
     std::string chartfile;              // -p; empty when not given
+    std::string rateLabel = "rate (kbit/s)";  // -x: the chart's rate axis
     std::string anchor;                 // FILE or FILE=LABEL
     std::string test;
 };

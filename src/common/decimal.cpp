@@ -1,5 +1,7 @@
 #include "common/decimal.h"
 
+#include <cstdio>
+
 namespace {
 
 bool IsSpace(char c)
@@ -54,4 +56,13 @@ bool ScanDigitsUpTo(const std::string& text, int64_t most, int64_t& value)
         return false;
     value = scanned;
     return true;
+}
+
+std::string FixedText(double value, int decimals)
+{
+    const int length = std::snprintf(nullptr, 0, "%.*f", decimals, value);
+    std::string text(static_cast<size_t>(length < 0 ? 0 : length) + 1, '\0');
+    std::snprintf(text.data(), text.size(), "%.*f", decimals, value);
+    text.pop_back();
+    return text;
 }

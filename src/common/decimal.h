@@ -18,4 +18,8 @@ bool ScanDigitsUpTo(const std::string& text, int64_t most, int64_t& value);
 // The integer value of an option word: the scanned number, or 0 without digits.
 int32_t DecimalValue(const char* text);
 
+// A double in C's %.*f form, however long the number: "%.4f" of 1e307
+// has over 300 digits.
+std::string FixedText(double value, int decimals);
+
 #endif

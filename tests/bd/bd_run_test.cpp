@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "bd/bd_fit.h"
+#include "common/decimal.h"
 #include "run_harness.h"
 
 namespace {
@@ -97,8 +99,8 @@ TEST(Bd, CasesPrintExactlyTheirBytes)
           {"b.txt", "90 0.80\n900 0.85\n9000 0.90\n90000 0.95\n"}},
          "BD-rate (piecewise cubic): -10.0000 %\n"
          "BD-rate (cubic): -10.0000 %\n"
-         "BD-SSIM (piecewise cubic): 0.0023\n"
-         "BD-SSIM (cubic): 0.0023\n"
+         "BD-SSIM (piecewise cubic): 0.002288\n"
+         "BD-SSIM (cubic): 0.002288\n"
          "overlap: quality 0.8000 to 0.9500, 100.0 % of the anchor's range; rate 100.0000 to 90000.0000\n",
          "", 0},
         {"labels name files", {"a.txt=x264", "b.txt=my=label"}, {{"a.txt", kAnchor}, {"b.txt", kRatesTimes09}},
@@ -118,7 +120,42 @@ TEST(Bd, CasesPrintExactlyTheirBytes)
         {"report that is no JSON", {"a.txt", "b.txt"}, {{"a.txt", kAnchor}, {"b.txt", "100 r.json\n"}, {"r.json", "{"}},
          "", "Error: Report r.json named in file b.txt line 1 is not JSON\n", 255},
 
+        // What editors and hands write.
+        {"a rate with a plus sign", {"a.txt", "b.txt"},
+         {{"a.txt", "+100 30\n+1000 40\n+1e4 50\n100000 +60\n"}, {"b.txt", kRatesTimes09}}, kTenPercentLess, "", 0},
+        {"a byte-order mark and CR LF line ends", {"a.txt", "b.txt"},
+         {{"a.txt", "\xEF\xBB\xBF# rate quality\r\n100 30\r\n1000 40\r\n10000 50\r\n100000 60\r\n"},
+          {"b.txt", kRatesTimes09}},
+         kTenPercentLess, "", 0},
+
         // Points that make no curve.
+        {"three words", {"a.txt", "b.txt"}, {{"a.txt", kAnchor}, {"b.txt", "100 30\n1000 35 extra\n"}}, "",
+         "Error: Bad line in file b.txt line 2: give RATE QUALITY or RATE REPORT\n", 255},
+        {"a quality of nan", {"a.txt", "b.txt"}, {{"a.txt", kAnchor}, {"b.txt", "100 nan\n"}}, "",
+         "Error: Quality nan in file b.txt line 1 is not a number\n", 255},
+        {"a quality beyond any double", {"a.txt", "b.txt"}, {{"a.txt", kAnchor}, {"b.txt", "100 -1e309\n"}}, "",
+         "Error: Quality -1e309 in file b.txt line 1 is not a number\n", 255},
+        {"a rate of inf", {"a.txt", "b.txt"}, {{"a.txt", kAnchor}, {"b.txt", "inf 30\n"}}, "",
+         "Error: Rate inf in file b.txt line 1 is not a number\n", 255},
+        {"a rate beyond any double", {"a.txt", "b.txt"}, {{"a.txt", kAnchor}, {"b.txt", "1e309 30\n"}}, "",
+         "Error: Rate 1e309 in file b.txt line 1 is not a number\n", 255},
+        {"rates so far apart that BD-rate overflows", {"a.txt", "b.txt"},
+         {{"a.txt", "4.9e-324 30\n1e-323 40\n1.5e-323 50\n2e-323 60\n"}, {"b.txt", kAnchor}}, "",
+         "Error: BD-rate (piecewise cubic) of b.txt against a.txt is not a finite number: their rates or qualities "
+         "lie too far apart\n",
+         255},
+        {"qualities near the largest double", {"a.txt", "b.txt"},
+         {{"a.txt", "100 1e308\n1000 1.5e308\n10000 1.7e308\n100000 1.79e308\n"},
+          {"b.txt", "100 -1e308\n1000 1.2e308\n10000 1.6e308\n100000 1.75e308\n"}},
+         "",
+         "Error: BD-rate (piecewise cubic) of b.txt against a.txt is not a finite number: their rates or qualities "
+         "lie too far apart\n",
+         255},
+        {"a quality range of 300 digits is told whole", {"a.txt", "b.txt"},
+         {{"a.txt", "100 1e300\n1000 2e300\n"}, {"b.txt", "100 3e300\n1000 4e300\n"}}, "",
+         "Error: The quality of a.txt (" + FixedText(1e300, 4) + " to " + FixedText(2e300, 4) + ") and of b.txt (" +
+             FixedText(3e300, 4) + " to " + FixedText(4e300, 4) + ") do not overlap\n",
+         255},
         {"rate of 0", {"a.txt", "b.txt"}, {{"a.txt", kAnchor}, {"b.txt", "100 30\n0 40\n"}}, "",
          "Error: Bad rate 0 in file b.txt line 2: a rate is a decimal number above 0\n", 255},
         {"rate that is no number", {"a.txt", "b.txt"}, {{"a.txt", kAnchor}, {"b.txt", "1e3x 30\n"}}, "",
@@ -141,11 +178,12 @@ TEST(Bd, CasesPrintExactlyTheirBytes)
 
         // The command line.
         {"one file", {"a.txt"}, {{"a.txt", kAnchor}}, "",
-         "Usage: seqmeter-bd [-m psnr|ssim|msssim] [-c y|u|v|all] [-s mean|global] [-j OUT] [-p CHART] ANCHOR TEST\n"
+         "Usage: seqmeter-bd [-m psnr|ssim|msssim] [-c y|u|v|all] [-s mean|global] [-j OUT] [-p CHART] [-x LABEL] "
+         "ANCHOR TEST\n"
          "   ANCHOR, TEST: one encode a line, RATE QUALITY or RATE REPORT (a seqmeter -j report),\n"
          "                 FILE=LABEL names the curve in the chart\n",
          255},
-        {"unknown option", {"-x", "a.txt", "a.txt"}, {{"a.txt", kAnchor}}, "", "Error: Unknown option -x\n", 255},
+        {"unknown option", {"-q", "a.txt", "a.txt"}, {{"a.txt", kAnchor}}, "", "Error: Unknown option -q\n", 255},
         {"option without a value", {"a.txt", "a.txt", "-j"}, {{"a.txt", kAnchor}}, "",
          "Error: Option -j needs a value\n", 255},
         {"unknown metric", {"-m", "vmaf", "a.txt", "a.txt"}, {{"a.txt", kAnchor}}, "",
@@ -154,6 +192,10 @@ TEST(Bd, CasesPrintExactlyTheirBytes)
          "Error: Unsupported column Y (y, u, v or all)\n", 255},
         {"global SSIM", {"-m", "ssim", "-s", "global", "a.txt", "a.txt"}, {{"a.txt", kAnchor}}, "",
          "Error: Statistic global is only kept for psnr\n", 255},
+        {"a chart of no known format, before any file is read", {"-p", "rd.jpg", "a.txt", "b.txt"}, {}, "",
+         "Error: Unsupported chart name rd.jpg (a name ending in .png, .svg or .pdf)\n", 255},
+        {"a chart without an extension", {"-p", "rd", "a.txt", "b.txt"}, {}, "",
+         "Error: Unsupported chart name rd (a name ending in .png, .svg or .pdf)\n", 255},
     };
     RunLimits limits;
     limits.executable = SeqmeterBdPath();
@@ -201,8 +243,52 @@ TEST(Bd, ChartShowsBothCurvesByTheirLabels)
     EXPECT_NE(svg.find(">b.txt<"), std::string::npos);
     EXPECT_NE(svg.find("PSNR (dB)"), std::string::npos);
 
-    ASSERT_EQ(RunBd(dir.path, {"-p", "rd.png", "a.txt", "b.txt"}).status, 0);
-    EXPECT_EQ(ReadFile(dir.path + "/rd.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+    // The title gives the figures, the rate axis its unit.
+    EXPECT_NE(svg.find("BD-rate -10.00 %, BD-PSNR 0.458 dB (piecewise cubic)"), std::string::npos);
+    EXPECT_NE(svg.find("rate (kbit/s)"), std::string::npos);
+    EXPECT_NE(svg.find("quality both curves reach"), std::string::npos);
+
+    // Each format by its name, in any case.
+    for (const auto& [name, magic] : std::vector<std::pair<std::string, std::string>>{
+             {"rd.png", "\x89PNG\r\n\x1a\n"}, {"RD.PNG", "\x89PNG\r\n\x1a\n"}, {"rd.pdf", "%PDF"}}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(RunBd(dir.path, {"-p", name, "a.txt", "b.txt"}).status, 0);
+        EXPECT_EQ(ReadFile(dir.path + "/" + name).substr(0, magic.size()), magic);
+    }
+}
+
+TEST(Bd, ChartRateAxisLabelIsTextNotCommands)
+{
+    TempDir dir;
+    WriteFiles(dir.path, {{"a.txt", kAnchor}, {"b.txt", kRatesTimes09}});
+    // A quote, a line break and a command: all drawn as the label says.
+    const std::string label = "Mbit/s' ; system('touch pwned') ; '\nprint 1";
+    const RunOutput output = RunBd(dir.path, {"-x", label, "-p", "rd.svg", "a.txt", "b.txt"});
+    ASSERT_EQ(output.status, 0) << output.err;
+    EXPECT_FALSE(FileExists(dir.path + "/pwned"));
+    EXPECT_NE(ReadFile(dir.path + "/rd.svg").find(">Mbit/s' ; system('touch pwned') ; '?print 1<"),
+              std::string::npos);
+}
+
+// The fit drawn is the fit integrated: PCHIP through its points, monotone
+// between them.
+TEST(Pchip, ValuesPassThroughThePointsAndFollowTheIntegral)
+{
+    const std::vector<double> x = {2, 2.5, 3.2, 4};
+    const std::vector<double> y = {30, 34, 36, 41};
+    const std::vector<double> at = PchipValues(x, y, x);
+    for (size_t k = 0; k < x.size(); ++k)
+        EXPECT_DOUBLE_EQ(at[k], y[k]);
+    std::vector<double> dense;
+    for (int i = 0; i <= 2000; ++i)
+        dense.push_back(2 + 2.0 * i / 2000);
+    const std::vector<double> values = PchipValues(x, y, dense);
+    double trapezoids = 0;
+    for (size_t i = 1; i < dense.size(); ++i) {
+        EXPECT_GE(values[i], values[i - 1]);
+        trapezoids += (values[i] + values[i - 1]) / 2 * (dense[i] - dense[i - 1]);
+    }
+    EXPECT_NEAR(trapezoids, PchipIntegral(x, y, 2, 4), 1e-5);
 }
 
 // SciPy's PchipInterpolator and numpy's polyfit, run on the same points.

@@ -90,13 +90,17 @@ const GuardCase kCases[] = {
      kSequences, ""},
 
     // seqmeter-bd: its points files and the reports they name.
-    {"the chart over a points file", Program::Bd, {"-p", "a.txt", "a.txt", "b.txt"},
+    {"the JSON over a points file", Program::Bd, {"-j", "a.txt", "a.txt", "b.txt"},
      {{"a.txt", kPoints}, {"b.txt", kPoints}}, "Error: File a.txt is an input of this run\n"},
+    {"the chart over a points file that looks like one", Program::Bd, {"-p", "a.svg", "a.svg", "b.txt"},
+     {{"a.svg", kPoints}, {"b.txt", kPoints}}, "Error: File a.svg is an input of this run\n"},
+    {"the chart over a points file of its usual name", Program::Bd, {"-p", "a.txt", "a.txt", "b.txt"},
+     {{"a.txt", kPoints}, {"b.txt", kPoints}}, "Error: Unsupported chart name a.txt (a name ending in .png, .svg or .pdf)\n"},
     {"the JSON over a report a points file names", Program::Bd, {"-j", "sub/r.json", "a.txt", "sub/b.txt"},
      {{"a.txt", kPoints}, {"sub/b.txt", "100 30\n1000 r.json\n"}, {"sub/r.json", kReport}},
      "Error: File sub/r.json is an input of this run\n"},
-    {"the JSON and the chart, one file", Program::Bd, {"-j", "x", "-p", "x", "a.txt", "b.txt"},
-     {{"a.txt", kPoints}, {"b.txt", kPoints}}, "Error: Options -j and -p name one file x\n"},
+    {"the JSON and the chart, one file", Program::Bd, {"-j", "x.png", "-p", "x.png", "a.txt", "b.txt"},
+     {{"a.txt", kPoints}, {"b.txt", kPoints}}, "Error: Options -j and -p name one file x.png\n"},
     {"the JSON and the chart, both on standard output", Program::Bd, {"-j", "-", "-p", "-", "a.txt", "b.txt"},
      {{"a.txt", kPoints}, {"b.txt", kPoints}}, "Error: Options -j and -p name one file -\n"},
 

@@ -269,6 +269,7 @@ struct DocumentProgram {
     std::string otherOutput;  // standard output where the document goes elsewhere
     Files failing;            // files that make the run fail once the document is open
     std::string failure;      // its error line
+    std::string suffix = "";  // of every name the document is given: a chart's format
 };
 
 const std::string kPoints = "100 30\n1000 40\n10000 50\n";
@@ -292,13 +293,13 @@ std::vector<DocumentProgram> DocumentPrograms()
         {"seqmeter-bd -j", SeqmeterBdPath(), curves,
          [](const std::string& d) { return std::vector<std::string>{"-j", d, "a.txt", "b.txt"}; },
          [](const std::string& bytes) { EXPECT_TRUE(json::parse(bytes).contains("bd_rate")) << bytes; }, bdText,
-         {{"b.txt", "100 31\nnot a point\n"}},
-         "Error: Bad rate not in file b.txt line 2: a rate is a decimal number above 0\n"},
+         {{"b.txt", "100 31\nnot-a-rate 31\n"}},
+         "Error: Bad rate not-a-rate in file b.txt line 2: a rate is a decimal number above 0\n"},
         {"seqmeter-bd -p", SeqmeterBdPath(), curves,
          [](const std::string& d) { return std::vector<std::string>{"-p", d, "a.txt", "b.txt"}; },
          [](const std::string& bytes) { EXPECT_EQ(bytes.substr(0, 4), "\x89PNG"); }, bdText,
-         {{"b.txt", "100 31\nnot a point\n"}},
-         "Error: Bad rate not in file b.txt line 2: a rate is a decimal number above 0\n"},
+         {{"b.txt", "100 31\nnot-a-rate 31\n"}},
+         "Error: Bad rate not-a-rate in file b.txt line 2: a rate is a decimal number above 0\n", ".png"},
         {"seqmeter-align -j", SeqmeterAlignPath(), sequences,
          [](const std::string& d) { return std::vector<std::string>{"-f", "4x4:gray", "-j", d, "org.yuv", "rec.yuv"}; },
          [](const std::string& bytes) { EXPECT_EQ(json::parse(bytes)["offset"], 0) << bytes; }, "0\n1\n",
@@ -350,18 +351,19 @@ TEST(DocumentPlace, EveryProgramPutsItsDocumentWhereItsNameLeads)
 {
     for (const DocumentProgram& program : DocumentPrograms()) {
         SCOPED_TRACE(program.name);
+        const auto N = [&program](const char* base) { return base + program.suffix; };
         {
             SCOPED_TRACE("standard output, by - and by the name of its file");
-            for (const char* name : {"-", "seen", "seen-link"}) {
+            for (const std::string& name : {std::string("-"), N("seen"), N("seen-link")}) {
                 TempDir dir;
                 WriteFiles(dir.path, program.files);
-                fs::create_symlink("seen", dir.path + "/seen-link");
+                fs::create_symlink(N("seen"), dir.path + "/" + N("seen-link"));
                 RunLimits limits;
-                limits.stdoutPath = dir.path + "/seen";
+                limits.stdoutPath = dir.path + "/" + N("seen");
                 const RunOutput output = RunProgram(program, dir.path, name, limits);
                 ASSERT_EQ(output.status, 0) << output.err;
-                program.expectDocument(ReadFile(dir.path + "/seen"));
-                EXPECT_TRUE(fs::is_symlink(dir.path + "/seen-link"));
+                program.expectDocument(ReadFile(dir.path + "/" + N("seen")));
+                EXPECT_TRUE(fs::is_symlink(dir.path + "/" + N("seen-link")));
                 EXPECT_FALSE(fs::exists(dir.path + "/-"));
             }
         }
@@ -369,13 +371,13 @@ TEST(DocumentPlace, EveryProgramPutsItsDocumentWhereItsNameLeads)
             SCOPED_TRACE("a file behind a link: the target replaced, the link kept");
             TempDir dir;
             WriteFiles(dir.path, program.files);
-            WriteFile(dir.path + "/target", "old\n");
-            fs::create_symlink("target", dir.path + "/link");
-            const RunOutput output = RunProgram(program, dir.path, "link");
+            WriteFile(dir.path + "/" + N("target"), "old\n");
+            fs::create_symlink(N("target"), dir.path + "/" + N("link"));
+            const RunOutput output = RunProgram(program, dir.path, N("link"));
             ASSERT_EQ(output.status, 0) << output.err;
             EXPECT_EQ(output.out, program.otherOutput);
-            EXPECT_TRUE(fs::is_symlink(dir.path + "/link"));
-            program.expectDocument(ReadFile(dir.path + "/target"));
+            EXPECT_TRUE(fs::is_symlink(dir.path + "/" + N("link")));
+            program.expectDocument(ReadFile(dir.path + "/" + N("target")));
         }
         {
             SCOPED_TRACE("a FIFO: written into, kept, and ended when the run fails");
@@ -384,11 +386,11 @@ TEST(DocumentPlace, EveryProgramPutsItsDocumentWhereItsNameLeads)
                 WriteFiles(dir.path, program.files);
                 if (fails)
                     WriteFiles(dir.path, program.failing);
-                ASSERT_EQ(mkfifo((dir.path + "/fifo").c_str(), 0600), 0);
-                const pid_t reader = StartFifoReader(dir.path, "fifo", "got");
-                const RunOutput output = RunProgram(program, dir.path, "fifo");
+                ASSERT_EQ(mkfifo((dir.path + "/" + N("fifo")).c_str(), 0600), 0);
+                const pid_t reader = StartFifoReader(dir.path, N("fifo"), "got");
+                const RunOutput output = RunProgram(program, dir.path, N("fifo"));
                 EXPECT_TRUE(ReaderEnds(reader)) << "the reader waits for ever";
-                EXPECT_TRUE(fs::is_fifo(dir.path + "/fifo"));
+                EXPECT_TRUE(fs::is_fifo(dir.path + "/" + N("fifo")));
                 if (fails) {
                     EXPECT_EQ(output.err, program.failure);
                     EXPECT_EQ(output.status, 255);
@@ -401,12 +403,12 @@ TEST(DocumentPlace, EveryProgramPutsItsDocumentWhereItsNameLeads)
         }
         {
             SCOPED_TRACE("a folder and a missing folder: refused before any work");
-            for (const char* name : {"folder", "missing/doc"}) {
+            for (const std::string& name : {N("folder"), N("missing/doc")}) {
                 TempDir dir;
-                fs::create_directory(dir.path + "/folder");
+                fs::create_directory(dir.path + "/" + N("folder"));
                 const RunOutput output = RunProgram(program, dir.path, name);
                 EXPECT_EQ(output.out, "");
-                EXPECT_EQ(output.err, std::string("Error: Can't write file ") + name + "\n");
+                EXPECT_EQ(output.err, "Error: Can't write file " + name + "\n");
                 EXPECT_EQ(output.status, 255);
             }
         }
@@ -420,18 +422,19 @@ TEST(DocumentPlace, ReplacedFileKeepsItsModeAndOwner)
     const bool root = geteuid() == 0;
     for (const DocumentProgram& program : DocumentPrograms()) {
         SCOPED_TRACE(program.name);
+        const auto N = [&program](const char* base) { return base + program.suffix; };
         TempDir dir;
         WriteFiles(dir.path, program.files);
-        WriteFile(dir.path + "/private", "old\n");
-        ASSERT_EQ(chmod((dir.path + "/private").c_str(), 0640), 0);
+        WriteFile(dir.path + "/" + N("private"), "old\n");
+        ASSERT_EQ(chmod((dir.path + "/" + N("private")).c_str(), 0640), 0);
         if (root) {
-            ASSERT_EQ(chown((dir.path + "/private").c_str(), 65534, 65534), 0);
+            ASSERT_EQ(chown((dir.path + "/" + N("private")).c_str(), 65534, 65534), 0);
         }
-        const RunOutput output = RunProgram(program, dir.path, "private");
+        const RunOutput output = RunProgram(program, dir.path, N("private"));
         ASSERT_EQ(output.status, 0) << output.err;
-        program.expectDocument(ReadFile(dir.path + "/private"));
+        program.expectDocument(ReadFile(dir.path + "/" + N("private")));
         struct stat status;
-        ASSERT_EQ(stat((dir.path + "/private").c_str(), &status), 0);
+        ASSERT_EQ(stat((dir.path + "/" + N("private")).c_str(), &status), 0);
         EXPECT_EQ(status.st_mode & 07777, 0640u);
         if (root) {
             EXPECT_EQ(status.st_uid, 65534u);
@@ -439,8 +442,8 @@ TEST(DocumentPlace, ReplacedFileKeepsItsModeAndOwner)
         }
         const mode_t mask = umask(0);
         umask(mask);
-        ASSERT_EQ(RunProgram(program, dir.path, "new").status, 0);
-        ASSERT_EQ(stat((dir.path + "/new").c_str(), &status), 0);
+        ASSERT_EQ(RunProgram(program, dir.path, N("new")).status, 0);
+        ASSERT_EQ(stat((dir.path + "/" + N("new")).c_str(), &status), 0);
         EXPECT_EQ(status.st_mode & 07777, 0666u & ~mask);
     }
 }
