@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "cli/help.h"
 #include "cli/option_words.h"
 #include "common/decimal.h"
 #include "common/settings.h"
@@ -28,6 +29,7 @@ int64_t CheckedWindow(const std::string& text)
 
 void ParseAlignOptions(int argc, const char* const argv[], AlignSettings& settings)
 {
+    AnswerHelp(argc, argv, "seqmeter-align", kAlignHelp, "fwjt");
     const std::vector<std::string> files =
         ReadOptionWords(argc, argv, "fwjt", [&settings](char letter, const std::string& value) {
             switch (letter) {

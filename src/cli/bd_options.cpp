@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "cli/help.h"
 #include "cli/option_words.h"
 #include "common/settings.h"
 
@@ -26,6 +27,7 @@ void CheckOneOf(const char* what, const std::string& value, const std::vector<st
 
 void ParseBdOptions(int argc, const char* const argv[], BdSettings& settings)
 {
+    AnswerHelp(argc, argv, "seqmeter-bd", kBdHelp, "mcsjpx");
     const std::vector<std::string> files =
         ReadOptionWords(argc, argv, "mcsjpx", [&settings](char letter, const std::string& value) {
             switch (letter) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/help.h"
 #include "common/decimal.h"
 
 namespace {
@@ -24,6 +25,7 @@ void CheckSettings(const RunSettings& settings)
 
 void ParseOptions(int argc, const char* const argv[], RunSettings& settings)
 {
+    AnswerSeqmeterHelp(argc, argv);
     if (argc < kMinWordCount) {
         std::fputs(kUsageText, stdout);
         ExitProcess(-1);

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/help.h"
+#include "run_harness.h"
+
 namespace {
 
 struct AcceptedCase {
@@ -62,6 +65,47 @@ TEST(ParseOptions, ProgramNameIsScannedToo)
     RunSettings settings;
     ParseOptions(9, argv, settings);
     EXPECT_EQ(settings.nEnd, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// Help and version on standard output with status 0, for every program; any
+// other short command line keeps its usage text.
+TEST(Help, EveryProgramAnswersHelpAndVersion)
+{
+    const std::string version = kVersion;
+    struct Case {
+        const char* name;
+        std::string executable;  // empty: seqmeter
+        std::vector<std::string> words;
+        std::string out;
+        std::string err;
+        int status;
+    } const cases[] = {
+        {"seqmeter --help", "", {"--help"}, kSeqmeterHelp, "", 0},
+        {"seqmeter --version", "", {"--version"}, "seqmeter " + version + "\n", "", 0},
+        {"seqmeter -h is the usage text", "", {"-h"}, kUsageText, "", 255},
+        {"seqmeter --help among other words is the usage text", "", {"--help", "-a", "0"}, kUsageText, "", 255},
+        {"seqmeter-bd --help", SeqmeterBdPath(), {"--help"}, kBdHelp, "", 0},
+        {"seqmeter-bd -h after the files", SeqmeterBdPath(), {"a.txt", "b.txt", "-h"}, kBdHelp, "", 0},
+        {"seqmeter-bd --version", SeqmeterBdPath(), {"--version"}, "seqmeter-bd " + version + "\n", "", 0},
+        {"seqmeter-bd: -h as a value is a value", SeqmeterBdPath(), {"-x", "-h", "a.txt", "b.txt"}, "",
+         "Error: Can't open file a.txt\n", 255},
+        {"seqmeter-align -h", SeqmeterAlignPath(), {"-h"}, kAlignHelp, "", 0},
+        {"seqmeter-align --version", SeqmeterAlignPath(), {"--version"}, "seqmeter-align " + version + "\n", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        RunLimits limits;
+        limits.executable = c.executable;
+        const RunOutput output = RunSeqmeter(dir.path, c.words, limits);
+        EXPECT_EQ(output.out, c.out);
+        EXPECT_EQ(output.err, c.err);
+        EXPECT_EQ(output.status, c.status);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,102 @@
+#include "cli/help.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/settings.h"
+
+const char kVersion[] = SEQMETER_VERSION;
+
+const char kSeqmeterHelp[] =
+    "seqmeter: the PSNR (and SSIM, MS-SSIM) of each frame of a reconstructed sequence against its original\n"
+    "\n"
+    "  seqmeter -a nStart -b nEnd -s orgfile -r recfile [options]\n"
+    "\n"
+    "  -a nStart     first position and original frame number (0)\n"
+    "  -b nEnd       last position, included (0); -1: through the last position whose frames exist\n"
+    "  -s orgfile    the originals: a name pattern such as org%03d.y, a .yuv or .y4m file, or - (a stream)\n"
+    "  -r recfile    the reconstructions, the same way\n"
+    "  -d nStartRec  first reconstructed frame number (0)\n"
+    "  -o psnrfile   also write every value line into this file\n"
+    "  -l listfile   the original frame number of each position, one a line\n"
+    "  -f format     the frame format, WIDTHxHEIGHT[:PIXFMT], such as 1920x1080:yuv420p10le\n"
+    "                (none: each frame file is 8-bit samples, one value a line)\n"
+    "  -m metrics    psnr (the default), ssim, msssim, or a comma list such as psnr,ssim\n"
+    "  -j report     a JSON report of every frame and the summary; - for standard output\n"
+    "  -t threads    measure on this many threads, 1 to 4096 (1); 0: one per CPU\n"
+    "\n"
+    "  One value line per position: Y U V all with a format, one value without.\n"
+    "  Fewer than eight words print the usage text.\n"
+    "\n"
+    "Also: seqmeter-align (which original each decoded frame shows), seqmeter-bd (BD-rate),\n"
+    "seqmeter-plot (charts of result files and reports). Manual: man seqmeter.\n";
+
+const char kBdHelp[] =
+    "seqmeter-bd: Bjontegaard's BD-rate and BD-quality of a test encoder against an anchor\n"
+    "\n"
+    "  seqmeter-bd [options] ANCHOR TEST\n"
+    "\n"
+    "  ANCHOR, TEST  points files: one encode a line, RATE QUALITY or RATE REPORT (a seqmeter -j report);\n"
+    "                FILE=LABEL names the curve in the chart\n"
+    "  -m metric     psnr (the default), ssim or msssim\n"
+    "  -c column     y, u, v or all (y where a report has it, else all)\n"
+    "  -s statistic  mean (the default), or global for psnr\n"
+    "  -j out.json   the figures as JSON; - for standard output\n"
+    "  -p chart      the RD chart: .png, .svg or .pdf by its name\n"
+    "  -x label      the chart's rate axis (rate (kbit/s))\n"
+    "  -h, --help    this text; --version the version\n"
+    "\n"
+    "Manual: man seqmeter-bd.\n";
+
+const char kAlignHelp[] =
+    "seqmeter-align: which original each reconstructed frame shows, through drops, repeats and offsets\n"
+    "\n"
+    "  seqmeter-align [options] ORIGINAL RECONSTRUCTED\n"
+    "\n"
+    "  ORIGINAL, RECONSTRUCTED  sequence files: .yuv with -f, or .y4m\n"
+    "  -f format     the frame format, WIDTHxHEIGHT[:PIXFMT]\n"
+    "  -w window     the most originals one frame may step past the frame before (30)\n"
+    "  -j map        the map as JSON; - for standard output\n"
+    "  -t threads    read the two files on threads of their own from 2 on (1)\n"
+    "  -h, --help    this text; --version the version\n"
+    "\n"
+    "  Standard output: one original frame number a line, for seqmeter -l.\n"
+    "Manual: man seqmeter-align.\n";
+
+namespace {
+
+[[noreturn]] void Print(const std::string& text)
+{
+    std::fputs(text.c_str(), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        ErrorExit("Can't write standard output");
+    ExitProcess(0);
+}
+
+}  // namespace
+
+void AnswerSeqmeterHelp(int argc, const char* const argv[])
+{
+    if (argc != 2)
+        return;
+    if (std::strcmp(argv[1], "--help") == 0)
+        Print(kSeqmeterHelp);
+    if (std::strcmp(argv[1], "--version") == 0)
+        Print(std::string("seqmeter ") + kVersion + "\n");
+}
+
+void AnswerHelp(int argc, const char* const argv[], const char* program, const char* help,
+                const char* valueLetters)
+{
+    for (int i = 1; i < argc; ++i) {
+        const char* word = argv[i];
+        if (std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0)
+            Print(help);
+        if (std::strcmp(word, "--version") == 0)
+            Print(std::string(program) + " " + kVersion + "\n");
+        // An option's value is never taken for one of these.
+        if (word[0] == '-' && word[1] != '\0' && word[2] == '\0' && std::strchr(valueLetters, word[1]) != nullptr)
+            ++i;
+    }
+}
