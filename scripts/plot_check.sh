@@ -78,4 +78,33 @@ printf '%s\n' '{"version":"1.0.0","columns":["y"],"metrics":["msssim"],"format":
     '],"summary":{"frames":2,"psnr":{"mean":{"y":40.5},"global":{"y":40.4}},"msssim":{"mean":{"y":0.985}}}}' >"$work/r.json"
 "$plot" -c msssim:y -o "$work/report.svg" "$work/r.json" || fail "a report's MS-SSIM was not drawn"
 grep -q "r.json (Y, mean 0.985000)" "$work/report.svg" || fail "a report's MS-SSIM mean is missing"
+# Without -m, a column number or all of a file wider than one metric's
+# columns is refused rather than drawn under the wrong axis.
+printf '40.0 41.0 42.0 40.5 0.950000 0.960000 0.970000 0.955000 0.990000 0.991000 0.992000 0.991500\n' >"$work/three.txt"
+for c in 5 all; do
+    if message=$("$plot" -c "$c" -o "$work/bad.svg" "$work/three.txt" 2>&1); then fail "-c $c without -m was drawn"; fi
+    [ "$message" = "seqmeter-plot: $work/three.txt has 12 columns, more than one metric has: name the metrics of the run that wrote it with -m, such as -m psnr,ssim" ] ||
+        fail "-c $c without -m message: $message"
+done
+# An output that cannot be written says so in one line.
+if message=$("$plot" -o "$work/missing/out.png" "$work/crf28.txt" 2>&1); then fail "an unwritable output passed"; fi
+[ "$message" = "seqmeter-plot: cannot write $work/missing/out.png" ] || fail "unwritable output message: $message"
+# Help and version on standard output, status 0.
+for word in -h --help; do
+    "$plot" "$word" | grep -q "^seqmeter-plot: draws" || fail "$word printed no help"
+done
+[ "$("$plot" --version)" = "seqmeter-plot 1.0.0" ] || fail "--version"
+# The key stays clear of the data and the axes: under the frame axis's
+# label for up to three series, right of the plot from four on.
+at() { grep -B1 "$2" "$1" | grep -o 'translate([0-9.]*,[0-9.]*)' | head -n 1 | tr -d 'translate()'; }
+for n in 1 2 3 4 5; do cp "$work/crf28.txt" "$work/s$n.txt"; done
+"$plot" -o "$work/three.svg" "$work/s1.txt" "$work/s2.txt" "$work/s3.txt" 2>/dev/null
+"$plot" -o "$work/five.svg" "$work/s1.txt" "$work/s2.txt" "$work/s3.txt" "$work/s4.txt" "$work/s5.txt" 2>/dev/null
+IFS=, read -r _ label_y < <(at "$work/three.svg" "frame position")
+IFS=, read -r _ key_y < <(at "$work/three.svg" "s1.txt (mean")
+awk -v k="$key_y" -v l="$label_y" 'BEGIN { exit !(k > l + 5) }' || fail "three series: the key ($key_y) is not under the axis label ($label_y)"
+IFS=, read -r label_x _ < <(at "$work/five.svg" "frame position")
+IFS=, read -r key_x _ < <(at "$work/five.svg" "s1.txt (mean")
+tick_x=$(grep -B1 '<text> 2</text>' "$work/five.svg" | grep -o 'translate([0-9.]*' | tr -d 'translate(' | sort -n | tail -n 1)
+awk -v k="$key_x" -v t="${tick_x:-0}" 'BEGIN { exit !(k > t + 100) }' || fail "five series: the key ($key_x) is not right of the plot ($tick_x)"
 echo "plot check: passed"
