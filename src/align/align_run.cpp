@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <system_error>
 #include <vector>
 
@@ -27,6 +28,13 @@ std::unique_ptr<FrameSource> SequenceSource(const std::string& name, const std::
 {
     if (name == "-")
         ErrorExit("File " + name + " is a stream: seqmeter-align reads sequence files");
+    // A name that is no file but a frame number pattern names frame files,
+    // which are read at random through a whole run, not once in order.
+    NamePattern pattern;
+    struct stat status;
+    if (ParseNamePattern(name, pattern) && pattern.hasConversion && stat(name.c_str(), &status) != 0)
+        ErrorExit("seqmeter-align reads sequence files (.yuv with -f, or .y4m), not frame-file patterns such as " +
+                  name);
     if (!format.has_value() && !NamesY4mFile(name))
         ErrorExit("No frame format for " + name + ": give -f WIDTHxHEIGHT[:PIXFMT] or a .y4m file");
     NamePattern plain;
@@ -164,7 +172,7 @@ void RunAlign(int argc, const char* const argv[])
     for (size_t r = 1; r < result.psnr.size(); ++r)
         if (result.psnr[r] < result.psnr[weakest])
             weakest = r;
-    std::fprintf(stderr, "%zu frames, offset %lld, dropped originals: %s, repeated frames: %s, weakest match: frame %zu at %f dB\n",
-                 path.org.size(), static_cast<long long>(path.org.front()), Words(result.dropped).c_str(),
+    std::fprintf(stderr, "%zu frame%s, offset %lld, dropped originals: %s, repeated frames: %s, weakest match: frame %zu at %f dB\n",
+                 path.org.size(), path.org.size() == 1 ? "" : "s", static_cast<long long>(path.org.front()), Words(result.dropped).c_str(),
                  Words(result.repeated).c_str(), weakest, result.psnr[weakest]);
 }

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <string>
 
 #include "common/settings.h"
 
@@ -19,6 +20,40 @@ constexpr int kMostErrorSteps = 8;
 void (*gErrorSteps[kMostErrorSteps])() = {};
 int gErrorStepCount = 0;
 
+// The specification's own messages, which print names as they are.
+bool IsSpecificationMessage(const std::string& message)
+{
+    const auto starts = [&message](const char* head) { return message.rfind(head, 0) == 0; };
+    const auto ends = [&message](const std::string& tail) {
+        return message.size() >= tail.size() && message.compare(message.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    return starts("Can't find file ") || starts("Can't open file ") ||
+           (starts("Two files ") && ends(" have different length!")) || message == "Malloc error!" ||
+           message == "nStart must be non-negative!\n" || message == "nEnd must not be less than nStart!\n" ||
+           message == "nStartRec must be non-negative!\n";
+}
+
+std::string OneLine(const std::string& message)
+{
+    std::string line;
+    for (const char c : message) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            line += "\\n";
+        } else if (c == '\t') {
+            line += "\\t";
+        } else if (byte < 0x20 || byte == 0x7f) {
+            const char* const hex = "0123456789abcdef";
+            line += "\\x";
+            line += hex[byte >> 4];
+            line += hex[byte & 15];
+        } else {
+            line += c;
+        }
+    }
+    return line;
+}
+
 }  // namespace
 
 void AtErrorExit(void (*step)())
@@ -32,7 +67,10 @@ void ErrorExit(const std::string& message)
     // Standard error is unbuffered while standard output may not be: flush the
     // value lines first so that, sent to one file, the error line follows them.
     std::fflush(stdout);
-    std::fprintf(stderr, "Error: %s\n", message.c_str());
+    // A name's control characters would break the one error line apart; the
+    // specification's messages keep printing names as they are.
+    const std::string line = IsSpecificationMessage(message) ? message : OneLine(message);
+    std::fprintf(stderr, "Error: %s\n", line.c_str());
     for (int i = 0; i < gErrorStepCount; ++i)
         gErrorSteps[i]();
     ExitProcess(-1);

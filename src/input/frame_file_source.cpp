@@ -25,6 +25,8 @@ FrameStatus FrameFileSource::ReadFormat(LocatedFrame& frame, int64_t length) con
             return NotOneFrame(frame.name, length, frame.format.frameBytes, frame.format);
         return {};
     }
+    if (length == 0)
+        return FileIsEmpty(frame.name);
     Y4mLayout layout;
     FrameStatus status = ReadY4mLayout(frame.file, frame.name, layout);
     if (status.Found())

@@ -100,6 +100,11 @@ FrameStatus FormatChanged(const std::string& name, const FrameFormat& found, con
                    DescribeFrameFormat(before));
 }
 
+FrameStatus FileIsEmpty(const std::string& name)
+{
+    return Failure("File " + name + " is empty");
+}
+
 FrameStatus StreamIsEmpty(const std::string& name)
 {
     return Failure("Stream " + name + " is empty");

@@ -40,6 +40,8 @@ FrameStatus FormatChanged(const std::string& name, const FrameFormat& found, con
 // one means the frame is not of the depth the format says.
 FrameStatus SampleAbovePeak(int64_t peak, int64_t frameNumber, const std::string& name);
 
+// A YUV4MPEG2 file of no bytes at all has no header to judge.
+FrameStatus FileIsEmpty(const std::string& name);
 FrameStatus StreamIsEmpty(const std::string& name);
 
 // A YUV4MPEG2 header and -f, where both are given, must say the same.

@@ -137,7 +137,7 @@ FrameStatus Y4mFileSource::Open()
     FrameStatus status = AsFailure(OpenWithLength(name_, file, length_));
     if (!status.Found())
         return status;
-    status = ReadY4mLayout(file, name_, layout_);
+    status = length_ == 0 ? FileIsEmpty(name_) : ReadY4mLayout(file, name_, layout_);
     if (status.Found())
         status = CheckGivenFormat(givenFormat_, layout_.format, name_);
     if (!status.Found()) {

@@ -124,6 +124,18 @@ const RunCase kFormatCases[] = {
      "Error: File r1 holds 25 bytes, not one frame of 24 bytes (4x4:yuv420p)\n", 255},
     {"missing sequence file", {"-a", "0", "-b", "0", "-s", "o.yuv", "-r", "z.yuv", "-f", "2x2:gray"}, {}, "",
      "Error: Can't find file o.yuv\n", 255},
+    {"an empty YUV4MPEG2 file", {"-a", "0", "-b", "0", "-s", "o.y4m", "-r", "z.y4m"},
+     {{"o.y4m", ""}, {"z.y4m", Y4m(kGrayHeader, {Flat(4, 0)})}}, "", "Error: File o.y4m is empty\n", 255},
+    {"an empty YUV4MPEG2 frame file", {"-a", "0", "-b", "0", "-s", "o%d.y4m", "-r", "z.y4m"},
+     {{"o0.y4m", ""}, {"z.y4m", Y4m(kGrayHeader, {Flat(4, 0)})}}, "", "Error: File o0.y4m is empty\n", 255},
+    // A name's control characters are escaped, so that the error stays one
+    // line, except in the specification's own messages.
+    {"a newline in a name the specification's message prints as it is",
+     {"-a", "0", "-b", "0", "-s", "o\nx%d", "-r", "r%d"}, {}, "", "Error: Can't find file o\nx0\n", 255},
+    {"a newline, a tab and an escape in another message",
+     {"-a", "0", "-b", "0", "-s", "o\n\t\x1b.y4m", "-r", "z.y4m"},
+     {{"o\n\t\x1b.y4m", ""}, {"z.y4m", Y4m(kGrayHeader, {Flat(4, 0)})}}, "",
+     "Error: File o\\n\\t\\x1b.y4m is empty\n", 255},
     // Samples above the depth's peak are no samples of that depth (8-bit data
     // read as 10-bit, say): refused at their frame, naming the side.
     {"a 10-bit sample above 1023 in a reconstruction",
