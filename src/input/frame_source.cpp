@@ -23,6 +23,11 @@ FrameStatus FrameSource::CheckWhatFollows(const LocatedFrame&)
     return {};
 }
 
+std::optional<int64_t> FrameSource::FramesAfter(int64_t)
+{
+    return std::nullopt;
+}
+
 void FrameSource::ReadAhead(int64_t, int64_t)
 {
 }

@@ -2,6 +2,7 @@
 #define SEQMETER_INPUT_FRAME_SOURCE_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "format/frame_format.h"
@@ -71,6 +72,11 @@ public:
     // source whose frames are marked checks that its file ends after the
     // frame or holds the next frame's marker there.
     virtual FrameStatus CheckWhatFollows(const LocatedFrame& last);
+
+    // How many frames the source holds after frame k, where it can tell
+    // (a sequence file): none for frame files and streams, whose ends are
+    // not looked for past the run, and where the file is not whole frames.
+    virtual std::optional<int64_t> FramesAfter(int64_t frameNumber);
 
     // Asks the kernel ahead of time for up to maxBytes of a frame that will
     // be located later. Changes nothing a run prints.

@@ -47,6 +47,14 @@ FrameStatus RawFileSource::Locate(int64_t frameNumber, LocatedFrame& frame)
     return {};
 }
 
+std::optional<int64_t> RawFileSource::FramesAfter(int64_t frameNumber)
+{
+    if (file_ < 0)
+        return std::nullopt;
+    const int64_t after = length_ / format_.frameBytes - frameNumber - 1;
+    return after < 0 ? 0 : after;
+}
+
 FrameStatus RawFileSource::Read(const LocatedFrame& frame, uint8_t* buffer, int64_t count, int64_t offsetInFrame)
 {
     return ReadLocatedBytes(frame, buffer, count, offsetInFrame);

@@ -17,6 +17,7 @@ public:
     bool HasOwnFormat() const override { return false; }
     FrameStatus Locate(int64_t frameNumber, LocatedFrame& frame) override;
     FrameStatus Read(const LocatedFrame& frame, uint8_t* buffer, int64_t count, int64_t offsetInFrame) override;
+    std::optional<int64_t> FramesAfter(int64_t frameNumber) override;
 
 private:
     FrameStatus Open();

@@ -167,6 +167,20 @@ FrameStatus Y4mFileSource::Read(const LocatedFrame& frame, uint8_t* buffer, int6
     return ReadLocatedBytes(frame, buffer, count, offsetInFrame);
 }
 
+std::optional<int64_t> Y4mFileSource::FramesAfter(int64_t frameNumber)
+{
+    if (file_ < 0)
+        return std::nullopt;
+    for (int64_t k = frameNumber + 1;; ++k) {
+        int64_t offset = 0;
+        const FrameStatus status = LocateY4mFrame(layout_, file_, length_, k, name_, offset);
+        if (status.answer == FrameAnswer::NoFrame)
+            return k - frameNumber - 1;
+        if (!status.Found())
+            return std::nullopt;
+    }
+}
+
 FrameStatus Y4mFileSource::CheckWhatFollows(const LocatedFrame& last)
 {
     // A header whose frame size is wrong still gives whole frames at its

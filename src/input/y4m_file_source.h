@@ -45,6 +45,9 @@ public:
     FrameStatus Locate(int64_t frameNumber, LocatedFrame& frame) override;
     FrameStatus Read(const LocatedFrame& frame, uint8_t* buffer, int64_t count, int64_t offsetInFrame) override;
     FrameStatus CheckWhatFollows(const LocatedFrame& last) override;
+    // Walks the markers after frame k to the end: none where one is damaged
+    // or the last frame is cut short.
+    std::optional<int64_t> FramesAfter(int64_t frameNumber) override;
 
 private:
     FrameStatus Open();

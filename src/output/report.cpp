@@ -193,6 +193,8 @@ void AddReportFrame(RunReport& report, const RunSettings& settings, const Positi
         std::fputs(header.c_str(), report.body);
     }
     report.lastPosition = source.position;
+    report.lastOrgFrame = source.orgFrame;
+    report.lastRecFrame = source.recFrame;
     const std::string frame = std::string(report.frames == 0 ? "{" : ",\n{") +
                               "\"position\":" + JsonNumber(source.position) +
                               ",\"org_frame\":" + JsonNumber(source.orgFrame) +
@@ -228,7 +230,12 @@ void FinishReport(RunReport& report)
         for (int i = 0; i < ColumnCount(report.format); ++i)
             global[i] = PsnrFromTotals(report.totals[i].sse, report.totals[i].samples, peak);
         const int all = ColumnCount(report.format);
+        const auto left = [](const std::optional<int64_t>& frames) {
+            return frames.has_value() ? JsonNumber(*frames) : std::string("null");
+        };
         std::string summary = std::string("\n],\"summary\":{\"frames\":") + JsonNumber(report.frames) +
+                              ",\"frames_left\":{\"org\":" + left(report.orgFramesLeft) +
+                              ",\"rec\":" + left(report.recFramesLeft) + "}" +
                               ",\"psnr\":{\"mean\":" + FigureOf(report, &ColumnTotals::psnr, all, &ValueTotals::sum) +
                               ",\"global\":" + ByColumn(report, global) +
                               ",\"min\":" + FigureOf(report, &ColumnTotals::psnr, all, &ValueTotals::min) +

@@ -47,6 +47,12 @@ struct RunReport {
     FILE* body = nullptr;  // where frames are written: the document's
     int64_t frames = 0;
     int64_t lastPosition = 0;
+    int64_t lastOrgFrame = 0;  // the frames of the last position measured
+    int64_t lastRecFrame = 0;
+    // Each side's frames after its last one measured, where the side can
+    // tell: what a run left unmeasured.
+    std::optional<int64_t> orgFramesLeft;
+    std::optional<int64_t> recFramesLeft;
     // A run to the last frame learns its nEnd only at the end: the header
     // leaves room for it at this offset, filled in then. -1: no room left.
     long nEndOffset = -1;
@@ -71,6 +77,12 @@ bool ReportTakesStandardOutput(const RunReport& report);
 // those the value lines print.
 void AddReportFrame(RunReport& report, const RunSettings& settings, const PositionSource& source,
                     const FrameFormat* format, const std::vector<Metric>& metrics, const FrameResult& result);
+
+// True when the run writes a report.
+inline bool WantsReport(const RunReport& report)
+{
+    return !report.name.empty();
+}
 
 // Writes the summary and puts the report in place. Ends the run with "Can't
 // write file <name>" when it could not be written.

@@ -80,6 +80,10 @@ void RunSequence(int argc, const char* const argv[])
         MeasurePositions(settings, metrics, sides, outputs);
     else
         MeasurePositionsInParallel(settings, metrics, sides, outputs, threads);
+    if (WantsReport(outputs.report)) {
+        outputs.report.orgFramesLeft = sides.org->FramesAfter(outputs.report.lastOrgFrame);
+        outputs.report.recFramesLeft = sides.rec->FramesAfter(outputs.report.lastRecFrame);
+    }
     // The sides close first, so that a stream's writer learns of the end
     // before the outputs are flushed.
     sides = RunSides{};

@@ -177,4 +177,57 @@ TEST(Report, AnyFileNameParses)
     EXPECT_EQ(report["settings"]["recfile"], expected);
 }
 
+// What a run left unmeasured: each side's frames after its last one
+// measured, where its frame count is known, at any thread count.
+TEST(Report, FramesLeftOnEachSide)
+{
+    const std::string gray = "YUV4MPEG2 W2 H2 Cmono\n";
+    const auto y4m = [&gray](int frames) {
+        std::string file = gray;
+        for (int k = 0; k < frames; ++k)
+            file += "FRAME\n" + Flat(4, 0);
+        return file;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> words;
+        Files files;
+        std::string left;  // summary.frames_left as JSON
+    } const cases[] = {
+        {"a 1-frame original against 10 reconstructed frames", {"-a", "0", "-b", "-1", "-s", "o.y4m", "-r", "r.y4m"},
+         {{"o.y4m", y4m(1)}, {"r.y4m", y4m(10)}}, R"({"org":0,"rec":9})"},
+        {"raw files, a range inside them", {"-a", "1", "-b", "2", "-s", "o.yuv", "-r", "r.yuv", "-f", "2x2:gray"},
+         {{"o.yuv", Flat(20, 0)}, {"r.yuv", Flat(16, 0)}}, R"({"org":2,"rec":2})"},
+        {"a list that goes back", {"-a", "0", "-b", "2", "-s", "o.y4m", "-r", "r.y4m", "-l", "list"},
+         {{"o.y4m", y4m(6)}, {"r.y4m", y4m(3)}, {"list", "4\n1\n"}}, R"({"org":4,"rec":0})"},
+        {"frame files cannot tell", {"-a", "0", "-b", "0", "-s", "o%d", "-r", "r.y4m", "-f", "2x2:gray"},
+         {{"o0", Flat(4, 0)}, {"r.y4m", y4m(2)}}, R"({"org":null,"rec":1})"},
+    };
+    for (const Case& c : cases) {
+        for (const char* threads : {"1", "4"}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", -t " << threads);
+            TempDir dir;
+            WriteFiles(dir.path, c.files);
+            std::vector<std::string> words = c.words;
+            words.insert(words.end(), {"-t", threads, "-j", "r.json"});
+            const RunOutput output = RunSeqmeter(dir.path, words);
+            ASSERT_EQ(output.status, 0) << output.err;
+            EXPECT_EQ(ReadReport(dir.path + "/r.json")["summary"]["frames_left"], json::parse(c.left));
+        }
+    }
+}
+
+// A stream is not read past the run, so it cannot tell.
+TEST(Report, StreamsLeaveFramesLeftUnknown)
+{
+    TempDir dir;
+    const std::string y4m = "YUV4MPEG2 W2 H2 Cmono\nFRAME\n" + Flat(4, 0) + "FRAME\n" + Flat(4, 0);
+    WriteFiles(dir.path, {{"o.y4m", y4m}, {"r.y4m", y4m}});
+    RunLimits limits;
+    limits.stdinPath = dir.path + "/r.y4m";
+    const RunOutput output = RunSeqmeter(dir.path, {"-a", "0", "-b", "0", "-s", "o.y4m", "-r", "-", "-j", "r.json"}, limits);
+    ASSERT_EQ(output.status, 0) << output.err;
+    EXPECT_EQ(ReadReport(dir.path + "/r.json")["summary"]["frames_left"], json::parse(R"({"org":1,"rec":null})"));
+}
+
 }  // namespace
