@@ -7,19 +7,24 @@
 set -euo pipefail
 seqmeter=$(realpath "$1")
 cd "$(dirname "$0")"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# The sequences are made here, beside the reports, so that the reports name
+# them as org.y4m and NAME.y4m, relative to this folder; they are removed
+# again at the end.
+made=()
+trap 'rm -f "${made[@]}"' EXIT
 ff() { ffmpeg -v error -nostdin -y "$@"; }
-ff -f lavfi -i testsrc2=size=176x144:rate=25 -frames:v 30 -pix_fmt yuv420p "$work/org.y4m"
+made+=(org.y4m)
+ff -f lavfi -i testsrc2=size=176x144:rate=25 -frames:v 30 -pix_fmt yuv420p org.y4m
 seconds=1.2  # 30 frames at 25 a second
 
 encode() {  # NAME SETTING CODEC ARGS...
     local name=$1 setting=$2
     shift 2
-    ff -i "$work/org.y4m" "$@" "$work/$name.bit"
-    ff -i "$work/$name.bit" -pix_fmt yuv420p -f yuv4mpegpipe -strict -1 "$work/$name.y4m"
-    "$seqmeter" -a 0 -b 29 -s "$work/org.y4m" -r "$work/$name.y4m" -j "$name.json" >/dev/null
-    awk -v bytes="$(stat -c %s "$work/$name.bit")" -v s="$seconds" -v r="$name.json" \
+    made+=("$name.bit" "$name.y4m")
+    ff -i org.y4m "$@" "$name.bit"
+    ff -i "$name.bit" -pix_fmt yuv420p -f yuv4mpegpipe -strict -1 "$name.y4m"
+    "$seqmeter" -a 0 -b 29 -s org.y4m -r "$name.y4m" -j "$name.json" >/dev/null
+    awk -v bytes="$(stat -c %s "$name.bit")" -v s="$seconds" -v r="$name.json" \
         'BEGIN { printf "%.3f %s\n", bytes * 8 / s / 1000, r }' >> "$setting"
 }
 printf '# MPEG-4 part 2, -q:v 3 6 12 24: kbit/s and the report of each encode\n' > mpeg4.txt
