@@ -34,6 +34,12 @@ cmp -s "$work/stdout" examples/bd/expected-bd.txt || fail "installed seqmeter-bd
 [ "$(cat "$work/stdout")" = "$(printf '0\n1\n2')" ] || fail "installed seqmeter-align printed another list"
 
 plot="$work/prefix/bin/seqmeter-plot"
+# One version for the whole family, the script's written by hand.
+version=$("$work/prefix/bin/seqmeter" --version)
+for program in seqmeter-bd seqmeter-align seqmeter-plot; do
+    [ "$("$work/prefix/bin/$program" --version)" = "$program ${version#seqmeter }" ] ||
+        fail "$program --version is not ${version#seqmeter }"
+done
 "$plot" -o "$work/example.png" "$work/example.txt"
 [ -s "$work/example.png" ] || fail "the plot is empty"
 [ "$(head -c 8 "$work/example.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "the plot is not a PNG"
