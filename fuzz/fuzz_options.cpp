@@ -66,7 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         ParseOptions(static_cast<int>(words.size()), argv.data(), settings);
     } catch (const ProcessExit& exit) {
-        if (exit.status != -1)
+        // Status 0 only for a lone --help or --version, which print and end.
+        const bool answered = words.size() == 2 && (words[1] == "--help" || words[1] == "--version");
+        if (exit.status != (answered ? 0 : -1))
             std::abort();
         return 0;
     }
