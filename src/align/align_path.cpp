@@ -1,6 +1,7 @@
 #include "align/align_path.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -20,7 +21,13 @@ struct FrameCosts {
     std::vector<double> match;  // per original of the band
 };
 
-std::vector<FrameCosts> MatchCosts(const AlignSearch& search, double& margin)
+// The mean squared error a PSNR is taken of, floored as the PSNR floors it.
+double Decibels(double mse)
+{
+    return 10 * std::log10(mse > 0 ? mse : 0.00001);
+}
+
+std::vector<FrameCosts> MatchCosts(const AlignSearch& search)
 {
     const double samples = static_cast<double>(search.format.frameBytes / search.format.bytesPerSample);
     std::vector<double> ratios;
@@ -48,37 +55,21 @@ std::vector<FrameCosts> MatchCosts(const AlignSearch& search, double& margin)
             const int64_t k = matches.first + static_cast<int64_t>(i);
             // An estimate never undercuts what was measured: the short list
             // holds the closest by the reduced copies.
-            costs[r].match[i] = ExactSse(matches, k, sse) ? static_cast<double>(sse) / samples
-                                                          : std::max(matches.reduced[i] * scale, closest);
+            costs[r].match[i] = Decibels(ExactSse(matches, k, sse) ? static_cast<double>(sse) / samples
+                                                                   : std::max(matches.reduced[i] * scale, closest));
         }
     }
-    // How much worse a neighbouring original matches than the closest: what
-    // one frame of a map shifted by one costs.
-    std::vector<double> margins;
-    for (const FrameCosts& frame : costs) {
-        const auto best = static_cast<size_t>(std::min_element(frame.match.begin(), frame.match.end()) -
-                                              frame.match.begin());
-        double nearest = kUnreachable;
-        if (best > 0)
-            nearest = frame.match[best - 1];
-        if (best + 1 < frame.match.size())
-            nearest = std::min(nearest, frame.match[best + 1]);
-        if (nearest < kUnreachable)
-            margins.push_back(nearest - frame.match[best]);
-    }
-    margin = Median(margins);
     return costs;
 }
 
 }  // namespace
 
-AlignPath FindAlignPath(const AlignSearch& search, int64_t window)
+AlignPath FindAlignPath(const AlignSearch& search, int64_t window, double penalty)
 {
     AlignPath path;
-    double margin = 0;
-    const std::vector<FrameCosts> costs = MatchCosts(search, margin);
-    // A still scene has no margin: any positive cost still makes +1 its step.
-    path.penalty = margin > 0 ? 2 * margin : 1e-9;
+    const std::vector<FrameCosts> costs = MatchCosts(search);
+    // A penalty of 0 still lets +1 win every tie.
+    path.penalty = penalty;
 
     const size_t frames = search.frames.size();
     std::vector<std::vector<double>> total(frames);

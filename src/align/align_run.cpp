@@ -68,16 +68,27 @@ std::string Words(const std::vector<int64_t>& values)
 
 struct AlignResult {
     std::vector<double> psnr;      // per reconstructed frame, over all samples
+    // The best PSNR among the other originals measured exactly for the
+    // frame: how close the choice was; none where none other was measured.
+    std::vector<std::optional<double>> nextPsnr;
     std::vector<int64_t> dropped;  // originals between the first and last shown that none shows
     std::vector<int64_t> repeated; // frames that show the original of the frame before
 };
 
-AlignResult Describe(const AlignPath& path, const std::vector<Uint128>& sse, const FrameFormat& format)
+AlignResult Describe(const AlignPath& path, const AlignSearch& search, const std::vector<Uint128>& sse)
 {
     AlignResult result;
+    const FrameFormat& format = search.format;
     const int64_t samples = format.frameBytes / format.bytesPerSample;
     for (size_t r = 0; r < path.org.size(); ++r) {
         result.psnr.push_back(PsnrFromSse(sse[r], samples, PeakValue(format)));
+        const RecMatches& matches = search.frames[r];
+        std::optional<Uint128> next;
+        for (size_t i = 0; i < matches.exactOrg.size(); ++i)
+            if (matches.exactOrg[i] != path.org[r] && (!next.has_value() || matches.exactSse[i] < *next))
+                next = matches.exactSse[i];
+        result.nextPsnr.push_back(next.has_value() ? std::optional<double>(PsnrFromSse(*next, samples, PeakValue(format)))
+                                                   : std::nullopt);
         if (r > 0 && path.org[r] == path.org[r - 1])
             result.repeated.push_back(static_cast<int64_t>(r));
         for (int64_t k = r > 0 ? path.org[r - 1] + 1 : path.org[r]; r > 0 && k < path.org[r]; ++k)
@@ -96,6 +107,8 @@ std::string MapJson(const AlignPath& path, const AlignResult& result)
         json += std::to_string(path.org[r]);
         json += ",\"psnr\":";
         json += Number(result.psnr[r]);
+        json += ",\"next_psnr\":";
+        json += result.nextPsnr[r].has_value() ? Number(*result.nextPsnr[r]) : std::string("null");
         json += "}";
     }
     json += "\n],\"offset\":";
@@ -143,7 +156,7 @@ void RunAlign(int argc, const char* const argv[])
     }
     if (!status.Found())
         ErrorExit(status.message);
-    const AlignPath path = FindAlignPath(search, settings.window);
+    const AlignPath path = FindAlignPath(search, settings.window, settings.penalty);
     // The pairs of the path, most of them measured already.
     std::vector<Uint128> sse(path.org.size());
     for (size_t r = 0; r < path.org.size(); ++r) {
@@ -154,7 +167,7 @@ void RunAlign(int argc, const char* const argv[])
         if (!measured.Found())
             ErrorExit(measured.message);
     }
-    const AlignResult result = Describe(path, sse, search.format);
+    const AlignResult result = Describe(path, search, sse);
 
     // The map first: a run that cannot write it prints no list.
     const bool listOnStandardOutput = !TakesStandardOutput(map);

@@ -1,5 +1,6 @@
 #include "cli/align_options.h"
 
+#include <charconv>
 #include <cstdio>
 #include <vector>
 
@@ -9,9 +10,10 @@
 #include "common/settings.h"
 
 const char kAlignUsageText[] =
-    "Usage: seqmeter-align [-f WIDTHxHEIGHT[:PIXFMT]] [-w WINDOW] [-j MAP] [-t N] ORIGINAL RECONSTRUCTED\n"
+    "Usage: seqmeter-align [-f WIDTHxHEIGHT[:PIXFMT]] [-w WINDOW] [-P DB] [-j MAP] [-t N] ORIGINAL RECONSTRUCTED\n"
     "   ORIGINAL, RECONSTRUCTED: sequence files, raw with -f or .y4m\n"
-    "   WINDOW: the most originals one frame may step past the frame before (30)\n";
+    "   WINDOW: the most originals one frame may step past the frame before (30)\n"
+    "   DB: the decibels a step other than +1 costs (3)\n";
 
 namespace {
 
@@ -25,16 +27,28 @@ int64_t CheckedWindow(const std::string& text)
     return window;
 }
 
+// A decimal number of decibels, 0 to kMaxStepPenalty.
+double CheckedPenalty(const std::string& text)
+{
+    double penalty = -1;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, penalty, std::chars_format::fixed);
+    if (text.empty() || error != std::errc() || stop != end || !(penalty >= 0 && penalty <= kMaxStepPenalty))
+        ErrorExit("Unsupported penalty " + text + " (a number of decibels from 0 to 100)");
+    return penalty;
+}
+
 }  // namespace
 
 void ParseAlignOptions(int argc, const char* const argv[], AlignSettings& settings)
 {
-    AnswerHelp(argc, argv, "seqmeter-align", kAlignHelp, "fwjt");
+    AnswerHelp(argc, argv, "seqmeter-align", kAlignHelp, "fwPjt");
     const std::vector<std::string> files =
-        ReadOptionWords(argc, argv, "fwjt", [&settings](char letter, const std::string& value) {
+        ReadOptionWords(argc, argv, "fwPjt", [&settings](char letter, const std::string& value) {
             switch (letter) {
             case 'f': settings.format = value; break;
             case 'w': settings.window = CheckedWindow(value); break;
+            case 'P': settings.penalty = CheckedPenalty(value); break;
             case 'j': settings.mapfile = value; break;
             case 't': settings.threads = value; break;
             }

@@ -9,11 +9,15 @@
 struct AlignSettings {
     std::optional<std::string> format;  // -f, checked by the run
     int64_t window = 30;                // -w: the largest step from one frame to the next
+    double penalty = 3.0;               // -P: decibels a step other than +1 costs
     std::string mapfile;                // -j; empty when not given
     std::optional<std::string> threads; // -t, checked by the run
     std::string orgfile;
     std::string recfile;
 };
+
+// Penalties up to this many decibels.
+constexpr double kMaxStepPenalty = 100;
 
 // Windows up to this many originals.
 constexpr int64_t kMaxAlignWindow = 1000;

@@ -57,6 +57,7 @@ const char kAlignHelp[] =
     "  ORIGINAL, RECONSTRUCTED  sequence files: .yuv with -f, or .y4m\n"
     "  -f format     the frame format, WIDTHxHEIGHT[:PIXFMT]\n"
     "  -w window     the most originals one frame may step past the frame before (30)\n"
+    "  -P dB         the decibels a step other than +1 costs (3)\n"
     "  -j map        the map as JSON; - for standard output\n"
     "  -t threads    read the two files on threads of their own from 2 on (1)\n"
     "  -h, --help    this text; --version the version\n"

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <set>
@@ -111,6 +112,10 @@ TEST(Align, KnownDropsRepeatsAndOffsets)
         {"a drop of several", 0, {20, 21, 22}, {}},
         {"one repeat", 0, {}, {33}},
         {"all together, 5 frames apart", 3, {10, 25, 26, 45}, {15, 20, 35}},
+        // Near the ends an event has few frames to pay for itself.
+        {"a drop at frame 2", 0, {2}, {}},
+        {"a repeat three frames before the end", 0, {}, {57}},
+        {"an offset of 1 and a drop two frames before the end", 1, {58}, {}},
     };
     for (const Events& c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,6 +134,9 @@ TEST(Align, KnownDropsRepeatsAndOffsets)
             if (truth[r] == truth[r - 1])
                 repeatedFrames.insert(static_cast<int>(r));
         EXPECT_EQ(map["repeated"].get<std::set<int>>(), repeatedFrames);
+        // How sure each step is: the best other original measured, if any.
+        for (const nlohmann::json& frame : map["frames"])
+            EXPECT_TRUE(frame.contains("next_psnr") && (frame["next_psnr"].is_null() || frame["next_psnr"].is_number()));
     }
 }
 
@@ -227,12 +235,12 @@ TEST(Align, ReconstructionThatLagsBehind)
 
 // FFmpeg makes the material: a moving and a slowly moving clip, x264 at a
 // low quality, decoded; frames are then removed and repeated.
-bool MakeEncode(const std::string& dir, const std::string& source, const std::string& name)
+bool MakeEncode(const std::string& dir, const std::string& source, const std::string& name, int crf = 38)
 {
     const std::string command = "cd '" + dir + "' && ffmpeg -v error -nostdin -f lavfi -i '" + source +
                                 "' -frames:v 80 -pix_fmt yuv420p -f rawvideo -y " + name +
                                 ".yuv && ffmpeg -v error -nostdin -f rawvideo -s 160x120 -pix_fmt yuv420p -i " + name +
-                                ".yuv -c:v libx264 -preset veryfast -crf 38 -y " + name +
+                                ".yuv -c:v libx264 -preset veryfast -crf " + std::to_string(crf) + " -y " + name +
                                 ".mkv && ffmpeg -v error -nostdin -i " + name + ".mkv -f rawvideo -pix_fmt yuv420p -y " +
                                 name + "-dec.yuv";
     return std::system(command.c_str()) == 0;
@@ -245,17 +253,19 @@ TEST(Align, RealEncodesWithFramesRemovedAndRepeated)
     struct Clip {
         const char* name;
         const char* source;
+        int crf;
     } const clips[] = {
-        {"moving", "testsrc2=s=160x120:r=25"},
+        {"moving", "testsrc2=s=160x120:r=25", 38},
         // Ten times slower: neighbouring frames differ little, and a decoded
         // frame may be nearer the previous original than its own.
-        {"slow", "testsrc2=s=160x120:r=250"},
+        {"slow", "testsrc2=s=160x120:r=250", 38},
+        {"slow", "testsrc2=s=160x120:r=250", 28},
     };
     const Events events{"", 1, {12, 40, 41}, {25, 60}};
     for (const Clip& clip : clips) {
-        SCOPED_TRACE(clip.name);
+        SCOPED_TRACE(testing::Message() << clip.name << ", crf " << clip.crf);
         TempDir dir;
-        ASSERT_TRUE(MakeEncode(dir.path, clip.source, clip.name));
+        ASSERT_TRUE(MakeEncode(dir.path, clip.source, clip.name, clip.crf));
         const std::string decoded = ReadFile(dir.path + "/" + clip.name + "-dec.yuv");
         const size_t frameBytes = 160 * 120 * 3 / 2;
         std::string rec;
@@ -276,12 +286,54 @@ TEST(Align, RealEncodesWithFramesRemovedAndRepeated)
     }
 }
 
+// A frame-rate conversion there and back (FFmpeg's fps filter) leaves out
+// a frame and repeats another every few frames: events a few frames apart,
+// each of which must pay for itself. The truth comes from the same
+// conversion of the originals, where each frame is one original byte for
+// byte.
+TEST(Align, FrameRateConversions)
+{
+    if (std::system("command -v ffmpeg > /dev/null") != 0)
+        GTEST_SKIP() << "FFmpeg makes this test's material";
+    TempDir dir;
+    const std::string ff = "cd '" + dir.path + "' && ffmpeg -v error -nostdin -y ";
+    const std::string raw = "-f rawvideo -s 160x120 -pix_fmt yuv420p -r 30 ";
+    ASSERT_EQ(std::system((ff + "-f lavfi -i testsrc2=s=160x120:r=30 -frames:v 90 -pix_fmt yuv420p -f rawvideo org.yuv && " +
+                           ff + raw + "-i org.yuv -c:v libx264 -preset veryfast -crf 28 enc.mkv && " + ff +
+                           "-i enc.mkv -f rawvideo -pix_fmt yuv420p dec.yuv")
+                              .c_str()),
+              0);
+    const size_t frameBytes = 160 * 120 * 3 / 2;
+    const std::string org = ReadFile(dir.path + "/org.yuv");
+    std::map<std::string, int> originals;
+    for (size_t k = 0; k * frameBytes < org.size(); ++k)
+        originals.emplace(org.substr(k * frameBytes, frameBytes), static_cast<int>(k));
+    for (const char* conversion : {"fps=25,fps=30", "fps=24,fps=30", "fps=20,fps=30", "fps=25"}) {
+        SCOPED_TRACE(conversion);
+        ASSERT_EQ(std::system((ff + raw + "-i org.yuv -vf " + conversion + " -f rawvideo conv.yuv && " + ff + raw +
+                               "-i dec.yuv -vf " + conversion + " -f rawvideo rec.yuv")
+                                  .c_str()),
+                  0);
+        const std::string converted = ReadFile(dir.path + "/conv.yuv");
+        std::vector<int> truth;
+        for (size_t r = 0; r * frameBytes < converted.size(); ++r) {
+            const auto found = originals.find(converted.substr(r * frameBytes, frameBytes));
+            ASSERT_NE(found, originals.end()) << "a converted frame is no original";
+            truth.push_back(found->second);
+        }
+        const RunOutput output = Align(dir.path, {"-f", "160x120", "org.yuv", "rec.yuv"});
+        ASSERT_EQ(output.status, 0) << output.err;
+        EXPECT_EQ(output.out, Lines(truth));
+    }
+}
+
 TEST(Align, Errors)
 {
     const std::string usage =
-        "Usage: seqmeter-align [-f WIDTHxHEIGHT[:PIXFMT]] [-w WINDOW] [-j MAP] [-t N] ORIGINAL RECONSTRUCTED\n"
+        "Usage: seqmeter-align [-f WIDTHxHEIGHT[:PIXFMT]] [-w WINDOW] [-P DB] [-j MAP] [-t N] ORIGINAL RECONSTRUCTED\n"
         "   ORIGINAL, RECONSTRUCTED: sequence files, raw with -f or .y4m\n"
-        "   WINDOW: the most originals one frame may step past the frame before (30)\n";
+        "   WINDOW: the most originals one frame may step past the frame before (30)\n"
+        "   DB: the decibels a step other than +1 costs (3)\n";
     const RunCase cases[] = {
         {"one file", {"org.yuv"}, {}, "", usage, 255},
         {"an unknown option", {"-x", "1", "org.yuv", "rec.yuv"}, {}, "", "Error: Unknown option -x\n", 255},
@@ -291,6 +343,12 @@ TEST(Align, Errors)
          "Error: Unsupported window 0 (a whole number from 1 to 1000)\n", 255},
         {"a window with a sign", {"-w", "+3", "-f", "4x4", "org.yuv", "rec.yuv"}, {}, "",
          "Error: Unsupported window +3 (a whole number from 1 to 1000)\n", 255},
+        {"a negative penalty", {"-P", "-1", "-f", "4x4", "org.yuv", "rec.yuv"}, {}, "",
+         "Error: Unsupported penalty -1 (a number of decibels from 0 to 100)\n", 255},
+        {"a penalty that is no number", {"-P", "3dB", "-f", "4x4", "org.yuv", "rec.yuv"}, {}, "",
+         "Error: Unsupported penalty 3dB (a number of decibels from 0 to 100)\n", 255},
+        {"a penalty above 100", {"-P", "100.5", "-f", "4x4", "org.yuv", "rec.yuv"}, {}, "",
+         "Error: Unsupported penalty 100.5 (a number of decibels from 0 to 100)\n", 255},
         {"no format", {"org.yuv", "rec.yuv"}, {}, "",
          "Error: No frame format for org.yuv: give -f WIDTHxHEIGHT[:PIXFMT] or a .y4m file\n", 255},
         {"a bad format", {"-f", "4x", "org.yuv", "rec.yuv"}, {}, "",
