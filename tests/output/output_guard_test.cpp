@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 #include <vector>
 
 #include "run_harness.h"
@@ -86,8 +89,6 @@ const GuardCase kCases[] = {
      "Error: File of007.yuv is an input of this run\n"},
     {"a frame file past the run's positions is no input", Program::Seqmeter, FrameFileRun({"-o", "rf003.yuv"}),
      kFrameFiles, ""},
-    {"one device for both is no loss", Program::Seqmeter, SequenceRun({"-o", "/dev/null", "-j", "/dev/null"}),
-     kSequences, ""},
 
     // seqmeter-bd: its points files and the reports they name.
     {"the JSON over a points file", Program::Bd, {"-j", "a.txt", "a.txt", "b.txt"},
@@ -156,6 +157,21 @@ TEST(OutputGuard, OutputsNeverReplaceInputs)
                 EXPECT_EQ(ReadFile(dir.path + "/" + name), bytes) << name;
         }
     }
+}
+
+// Two outputs into one device lose nothing: a node of the null device,
+// made here, for both.
+TEST(OutputGuard, OneDeviceForBothOutputsIsNoLoss)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root makes device nodes";
+    TempDir dir;
+    WriteFiles(dir.path, kSequences);
+    if (mknod((dir.path + "/null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "no device nodes here";
+    const RunOutput output = RunSeqmeter(dir.path, SequenceRun({"-o", "null", "-j", "null"}));
+    EXPECT_EQ(output.status, 0) << output.err;
+    EXPECT_EQ(output.out, kOffByTwo + kOffByTwo);
 }
 
 TEST(OutputGuard, AllowedOutputBesideFrameFilesHoldsTheValueLines)
