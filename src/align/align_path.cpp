@@ -8,134 +8,160 @@ namespace {
 
 constexpr double kUnreachable = std::numeric_limits<double>::infinity();
 
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-struct FrameCosts {
-    std::vector<double> match;  // per original of the band
-};
-
 // The mean squared error a PSNR is taken of, floored as the PSNR floors it.
 double Decibels(double mse)
 {
     return 10 * std::log10(mse > 0 ? mse : 0.00001);
 }
 
-std::vector<FrameCosts> MatchCosts(const AlignSearch& search)
+size_t Cheapest(const std::vector<double>& totals)
 {
-    const double samples = static_cast<double>(search.format.frameBytes / search.format.bytesPerSample);
-    std::vector<double> ratios;
-    for (const RecMatches& matches : search.frames) {
-        size_t best = 0;
-        for (size_t i = 1; i < matches.exactSse.size(); ++i)
-            if (matches.exactSse[i] < matches.exactSse[best])
-                best = i;
-        const double mse = static_cast<double>(matches.exactSse[best]) / samples;
-        const double reduced = matches.reduced[static_cast<size_t>(matches.exactOrg[best] - matches.first)];
-        if (reduced > 0)
-            ratios.push_back(mse / reduced);
-    }
-    const double scale = ratios.empty() ? 1.0 : Median(ratios);
-    std::vector<FrameCosts> costs(search.frames.size());
-    for (size_t r = 0; r < search.frames.size(); ++r) {
-        const RecMatches& matches = search.frames[r];
-        Uint128 closestSse = matches.exactSse.front();
-        for (const Uint128 sse : matches.exactSse)
-            closestSse = sse < closestSse ? sse : closestSse;
-        const double closest = static_cast<double>(closestSse) / samples;
-        costs[r].match.resize(matches.reduced.size());
-        for (size_t i = 0; i < matches.reduced.size(); ++i) {
-            Uint128 sse = 0;
-            const int64_t k = matches.first + static_cast<int64_t>(i);
-            // An estimate never undercuts what was measured: the short list
-            // holds the closest by the reduced copies.
-            costs[r].match[i] = Decibels(ExactSse(matches, k, sse) ? static_cast<double>(sse) / samples
-                                                                   : std::max(matches.reduced[i] * scale, closest));
-        }
-    }
-    return costs;
+    size_t cheapest = 0;
+    for (size_t j = 1; j < totals.size(); ++j)
+        if (totals[j] < totals[cheapest])
+            cheapest = j;
+    return cheapest;
 }
 
 }  // namespace
 
-AlignPath FindAlignPath(const AlignSearch& search, int64_t window, double penalty)
+void RunningMedian::Add(double value)
 {
-    AlignPath path;
-    const std::vector<FrameCosts> costs = MatchCosts(search);
-    // A penalty of 0 still lets +1 win every tie.
-    path.penalty = penalty;
+    if (low_.empty() || value <= low_.top())
+        low_.push(value);
+    else
+        high_.push(value);
+    if (low_.size() > high_.size() + 1) {
+        high_.push(low_.top());
+        low_.pop();
+    } else if (high_.size() > low_.size()) {
+        low_.push(high_.top());
+        high_.pop();
+    }
+}
 
-    const size_t frames = search.frames.size();
-    std::vector<std::vector<double>> total(frames);
-    std::vector<std::vector<int64_t>> from(frames);
-    total[0] = costs[0].match;
-    from[0].assign(total[0].size(), -1);
-    for (size_t r = 1; r < frames; ++r) {
-        const RecMatches& before = search.frames[r - 1];
-        const RecMatches& now = search.frames[r];
-        total[r].assign(now.reduced.size(), kUnreachable);
-        from[r].assign(now.reduced.size(), -1);
-        int64_t cheapestBefore = 0;
-        for (size_t j = 1; j < total[r - 1].size(); ++j)
-            if (total[r - 1][j] < total[r - 1][static_cast<size_t>(cheapestBefore)])
-                cheapestBefore = static_cast<int64_t>(j);
-        for (size_t i = 0; i < now.reduced.size(); ++i) {
-            const int64_t k = now.first + static_cast<int64_t>(i);
-            // The +1 step first, so that it wins a tie.
-            double best = kUnreachable;
-            int64_t bestFrom = -1;
-            const int64_t plusOne = k - 1 - before.first;
-            if (plusOne >= 0 && plusOne < static_cast<int64_t>(total[r - 1].size())) {
-                best = total[r - 1][static_cast<size_t>(plusOne)];
-                bestFrom = plusOne;
-            }
-            for (int64_t j = 0; j < static_cast<int64_t>(total[r - 1].size()); ++j) {
-                const int64_t step = k - (before.first + j);
-                if (step < 0 || step > window || step == 1)
-                    continue;
-                const double candidate = total[r - 1][static_cast<size_t>(j)] + path.penalty;
-                if (candidate < best) {
-                    best = candidate;
-                    bestFrom = j;
-                }
-            }
-            if (bestFrom < 0 && k >= before.first + cheapestBefore) {
-                // Out of every window: the content jumped further than a
-                // window; the cheapest frame before goes on at twice the cost.
-                best = total[r - 1][static_cast<size_t>(cheapestBefore)] + 2 * path.penalty;
-                bestFrom = cheapestBefore;
-            }
-            if (bestFrom >= 0) {
-                total[r][i] = best + costs[r].match[i];
-                from[r][i] = bestFrom;
+double RunningMedian::Median() const
+{
+    return low_.size() > high_.size() ? low_.top() : (low_.top() + high_.top()) / 2;
+}
+
+AlignPathBuilder::AlignPathBuilder(int64_t window, double penalty) : window_(window), penalty_(penalty)
+{
+}
+
+void AlignPathBuilder::Begin(const FrameFormat& format)
+{
+    samples_ = static_cast<double>(format.frameBytes / format.bytesPerSample);
+}
+
+void AlignPathBuilder::Add(const RecMatches& matches)
+{
+    size_t best = 0;
+    for (size_t i = 1; i < matches.exactSse.size(); ++i)
+        if (matches.exactSse[i] < matches.exactSse[best])
+            best = i;
+    const double closest = static_cast<double>(matches.exactSse[best]) / samples_;
+    const double reducedOfClosest = matches.reduced[static_cast<size_t>(matches.exactOrg[best] - matches.first)];
+    if (reducedOfClosest > 0)
+        ratios_.Add(closest / reducedOfClosest);
+    const double scale = ratios_.Empty() ? 1.0 : ratios_.Median();
+    std::vector<double> cost(matches.reduced.size());
+    for (size_t i = 0; i < matches.reduced.size(); ++i) {
+        Uint128 sse = 0;
+        const int64_t k = matches.first + static_cast<int64_t>(i);
+        // An estimate never undercuts what was measured: the short list
+        // holds the closest by the reduced copies.
+        cost[i] = Decibels(ExactSse(matches, k, sse) ? static_cast<double>(sse) / samples_
+                                                     : std::max(matches.reduced[i] * scale, closest));
+    }
+
+    const size_t r = firsts_.size();
+    firsts_.push_back(matches.first);
+    if (r == 0) {
+        total_.push_back(cost);
+        from_.emplace_back(cost.size(), -1);
+        return;
+    }
+    const std::vector<double>& before = total_[r - 1];
+    const int64_t beforeFirst = firsts_[r - 1];
+    std::vector<double> total(cost.size(), kUnreachable);
+    std::vector<int64_t> from(cost.size(), -1);
+    const auto cheapestBefore = static_cast<int64_t>(Cheapest(before));
+    for (size_t i = 0; i < cost.size(); ++i) {
+        const int64_t k = matches.first + static_cast<int64_t>(i);
+        // The +1 step first, so that it wins a tie.
+        double bestTotal = kUnreachable;
+        int64_t bestFrom = -1;
+        const int64_t plusOne = k - 1 - beforeFirst;
+        if (plusOne >= 0 && plusOne < static_cast<int64_t>(before.size())) {
+            bestTotal = before[static_cast<size_t>(plusOne)];
+            bestFrom = plusOne;
+        }
+        for (int64_t j = 0; j < static_cast<int64_t>(before.size()); ++j) {
+            const int64_t step = k - (beforeFirst + j);
+            if (step < 0 || step > window_ || step == 1)
+                continue;
+            const double candidate = before[static_cast<size_t>(j)] + penalty_;
+            if (candidate < bestTotal) {
+                bestTotal = candidate;
+                bestFrom = j;
             }
         }
-        if (std::all_of(from[r].begin(), from[r].end(), [](int64_t j) { return j < 0; })) {
-            // Every original of the band lies behind every way here: keep
-            // the cheapest before, as a repeat, rather than go back.
-            total[r].assign(now.reduced.size(), kUnreachable);
-            const int64_t k = before.first + cheapestBefore;
-            const int64_t at = std::clamp<int64_t>(k - now.first, 0, static_cast<int64_t>(now.reduced.size()) - 1);
-            total[r][static_cast<size_t>(at)] =
-                total[r - 1][static_cast<size_t>(cheapestBefore)] + path.penalty + costs[r].match[static_cast<size_t>(at)];
-            from[r][static_cast<size_t>(at)] = cheapestBefore;
+        if (bestFrom < 0 && k >= beforeFirst + cheapestBefore) {
+            // Out of every window: the content jumped further than a
+            // window; the cheapest frame before goes on at twice the cost.
+            bestTotal = before[static_cast<size_t>(cheapestBefore)] + 2 * penalty_;
+            bestFrom = cheapestBefore;
+        }
+        if (bestFrom >= 0) {
+            total[i] = bestTotal + cost[i];
+            from[i] = bestFrom;
         }
     }
-    size_t end = 0;
-    for (size_t i = 1; i < total[frames - 1].size(); ++i)
-        if (total[frames - 1][i] < total[frames - 1][end])
-            end = i;
+    if (std::all_of(from.begin(), from.end(), [](int64_t j) { return j < 0; })) {
+        // Every original of the band lies behind every way here: keep the
+        // cheapest before, as a repeat, rather than go back.
+        const int64_t k = beforeFirst + cheapestBefore;
+        const int64_t at = std::clamp<int64_t>(k - matches.first, 0, static_cast<int64_t>(cost.size()) - 1);
+        total[static_cast<size_t>(at)] =
+            before[static_cast<size_t>(cheapestBefore)] + penalty_ + cost[static_cast<size_t>(at)];
+        from[static_cast<size_t>(at)] = cheapestBefore;
+    }
+    total_.push_back(std::move(total));
+    from_.push_back(std::move(from));
+}
+
+std::vector<int64_t> AlignPathBuilder::StillPossible(int64_t r) const
+{
+    // Every way that reaches the last frame, followed back to frame r.
+    const size_t last = firsts_.size() - 1;
+    std::vector<char> reached(total_[last].size(), 0);
+    for (size_t i = 0; i < total_[last].size(); ++i)
+        reached[i] = total_[last][i] < kUnreachable;
+    for (size_t f = last; f > static_cast<size_t>(r); --f) {
+        std::vector<char> before(total_[f - 1].size(), 0);
+        for (size_t i = 0; i < reached.size(); ++i)
+            if (reached[i] && from_[f][i] >= 0)
+                before[static_cast<size_t>(from_[f][i])] = 1;
+        reached = std::move(before);
+    }
+    std::vector<int64_t> originals;
+    for (size_t i = 0; i < reached.size(); ++i)
+        if (reached[i])
+            originals.push_back(firsts_[static_cast<size_t>(r)] + static_cast<int64_t>(i));
+    return originals;
+}
+
+AlignPath AlignPathBuilder::Finish() const
+{
+    AlignPath path;
+    path.penalty = penalty_;
+    const size_t frames = firsts_.size();
     path.org.assign(frames, 0);
-    int64_t state = static_cast<int64_t>(end);
+    int64_t state = static_cast<int64_t>(Cheapest(total_[frames - 1]));
     for (size_t r = frames; r-- > 0;) {
-        path.org[r] = search.frames[r].first + state;
-        state = from[r][static_cast<size_t>(state)];
+        path.org[r] = firsts_[r] + state;
+        state = from_[r][static_cast<size_t>(state)];
     }
     return path;
 }

@@ -16,6 +16,7 @@
 #include "format/name_pattern.h"
 #include "format/y4m_header.h"
 #include "input/open_source.h"
+#include "input/stream_source.h"
 #include "kernels/psnr/psnr.h"
 #include "output/document_file.h"
 #include "output/output_guard.h"
@@ -23,11 +24,19 @@
 
 namespace {
 
+// A name without a conversion, as the sources take it.
+NamePattern PlainName(const std::string& name)
+{
+    NamePattern plain;
+    plain.head = name;
+    return plain;
+}
+
 // A sequence file's source: raw with -f, or YUV4MPEG2 by its name.
 std::unique_ptr<FrameSource> SequenceSource(const std::string& name, const std::optional<FrameFormat>& format)
 {
-    if (name == "-")
-        ErrorExit("File " + name + " is a stream: seqmeter-align reads sequence files");
+    if (NamesStream(name, PlainName(name)))
+        ErrorExit("File " + name + " is a stream: seqmeter-align reads the original at random, from a sequence file");
     // A name that is no file but a frame number pattern names frame files,
     // which are read at random through a whole run, not once in order.
     NamePattern pattern;
@@ -37,9 +46,22 @@ std::unique_ptr<FrameSource> SequenceSource(const std::string& name, const std::
                   name);
     if (!format.has_value() && !NamesY4mFile(name))
         ErrorExit("No frame format for " + name + ": give -f WIDTHxHEIGHT[:PIXFMT] or a .y4m file");
-    NamePattern plain;
-    plain.head = name;
-    return MakeFileSource(name, plain, format, true);
+    return MakeFileSource(name, PlainName(name), format, true);
+}
+
+// The reconstruction is read once, in order: a sequence file, or a stream
+// (standard input, a FIFO, a pipe), YUV4MPEG2 or raw with -f.
+std::unique_ptr<FrameSource> ReconstructionSource(const std::string& name, const std::optional<FrameFormat>& format,
+                                                  bool& isStream)
+{
+    isStream = NamesStream(name, PlainName(name));
+    if (!isStream)
+        return SequenceSource(name, format);
+    std::unique_ptr<FrameSource> stream;
+    const FrameStatus status = StreamSource::Open(name, format, false, stream);
+    if (!status.Found())
+        ErrorExit(status.message);
+    return stream;
 }
 
 std::string Number(double value)
@@ -141,29 +163,35 @@ void RunAlign(int argc, const char* const argv[])
     const bool threaded = CheckedThreadCount(settings.threads) > 1;
     std::unique_ptr<FrameSource> org = SequenceSource(settings.orgfile, format);
     std::unique_ptr<FrameSource> orgWhole = SequenceSource(settings.orgfile, format);
-    std::unique_ptr<FrameSource> rec = SequenceSource(settings.recfile, format);
+    bool recIsStream = false;
+    std::unique_ptr<FrameSource> rec = ReconstructionSource(settings.recfile, format, recIsStream);
     CheckOutputsSpareInputs({{"-j", settings.mapfile}}, {settings.orgfile, settings.recfile});
     DocumentFile map;
     if (!settings.mapfile.empty() && !OpenDocumentFile(settings.mapfile, map))
         ErrorExit("Can't write file " + settings.mapfile);
 
     AlignSearch search;
+    AlignPathBuilder builder(settings.window, settings.penalty);
     FrameStatus status;
     try {
-        status = SearchMatches(AlignSources{*org, *orgWhole, *rec}, settings.window, threaded, search);
+        status = SearchMatches(AlignSources{*org, *orgWhole, *rec}, settings.window, threaded, recIsStream, search,
+                               builder);
     } catch (const std::system_error&) {
         status = {FrameAnswer::Failed, "Malloc error!"};
     }
     if (!status.Found())
         ErrorExit(status.message);
-    const AlignPath path = FindAlignPath(search, settings.window, settings.penalty);
-    // The pairs of the path, most of them measured already.
+    const AlignPath path = builder.Finish();
+    // The pairs of the path, most of them measured already; a stream's
+    // were all measured while its frames were held.
     std::vector<Uint128> sse(path.org.size());
     for (size_t r = 0; r < path.org.size(); ++r) {
-        if (ExactSse(search.frames[r], path.org[r], sse[r]))
+        if (MeasuredSse(search.frames[r], path.org[r], sse[r]))
             continue;
         const FrameStatus measured =
-            MeasurePair(*orgWhole, *rec, path.org[r], static_cast<int64_t>(r), search.format, sse[r]);
+            recIsStream ? FrameStatus{FrameAnswer::Failed, "Can't read frame " + std::to_string(r) + " of stream " +
+                                                               settings.recfile + " again"}
+                        : MeasurePair(*orgWhole, *rec, path.org[r], static_cast<int64_t>(r), search.format, sse[r]);
         if (!measured.Found())
             ErrorExit(measured.message);
     }

@@ -119,22 +119,59 @@ struct WholeOriginals {
     }
 };
 
+// The reconstructed frames of the last few positions, whole, so that the
+// pairs the path may yet take through them can still be measured once the
+// search has moved on: a stream cannot be read again.
+struct HeldFrames {
+    int64_t first = 0;  // the frame number of frames.front()
+    std::deque<std::vector<uint8_t>> frames;
+    std::vector<std::vector<uint8_t>> spare;
+
+    void Hold(const std::vector<uint8_t>& bytes)
+    {
+        std::vector<uint8_t> copy;
+        if (!spare.empty()) {
+            copy = std::move(spare.back());
+            spare.pop_back();
+        }
+        copy.assign(bytes.begin(), bytes.end());
+        frames.push_back(std::move(copy));
+    }
+
+    const std::vector<uint8_t>& Frame(int64_t r) const { return frames[static_cast<size_t>(r - first)]; }
+
+    void DropFirst()
+    {
+        spare.push_back(std::move(frames.front()));
+        frames.pop_front();
+        ++first;
+    }
+};
+
+// Measures frame r against every original the path may still show there
+// that its short list did not hold.
+FrameStatus MeasureStillPossible(const AlignPathBuilder& path, int64_t r, const HeldFrames& held,
+                                 WholeOriginals& whole, const FrameFormat& format, RecMatches& matches)
+{
+    for (const int64_t k : path.StillPossible(r)) {
+        Uint128 sse = 0;
+        if (MeasuredSse(matches, k, sse))
+            continue;
+        const uint8_t* orgFrame = nullptr;
+        const FrameStatus status = whole.Get(k, orgFrame);
+        if (!status.Found())
+            return status;
+        matches.laterOrg.push_back(k);
+        matches.laterSse.push_back(SseOfFrames(format, orgFrame, held.Frame(r).data()));
+    }
+    return {};
+}
+
 }  // namespace
 
 // An original whose reduced distance is within twice the closest's (and 2
 // squared sample values, for the rounding of block means) is measured.
 constexpr double kReducedSlack = 2.0;
-
-bool ExactSse(const RecMatches& matches, int64_t org, Uint128& sse)
-{
-    for (size_t i = 0; i < matches.exactOrg.size(); ++i) {
-        if (matches.exactOrg[i] == org) {
-            sse = matches.exactSse[i];
-            return true;
-        }
-    }
-    return false;
-}
 
 FrameStatus MeasurePair(FrameSource& org, FrameSource& rec, int64_t orgFrame, int64_t recFrame,
                         const FrameFormat& format, Uint128& sse)
@@ -150,7 +187,8 @@ FrameStatus MeasurePair(FrameSource& org, FrameSource& rec, int64_t orgFrame, in
     return AsFailure(status);
 }
 
-FrameStatus SearchMatches(const AlignSources& sources, int64_t window, bool threaded, AlignSearch& search)
+FrameStatus SearchMatches(const AlignSources& sources, int64_t window, bool threaded, bool once, AlignSearch& search,
+                          AlignPathBuilder& path)
 {
     // No frame at all in either is an error, as a missing file is.
     std::vector<uint8_t> orgBytes;
@@ -184,8 +222,14 @@ FrameStatus SearchMatches(const AlignSources& sources, int64_t window, bool thre
     search.format = rec.frame.format;
     if (!SameFrameFormat(orgFirst.format, rec.frame.format))
         return FormatsDiffer(orgFirst, rec.frame);
+    path.Begin(search.format);
     ReducedOriginals originals{orgFeed, {}, 0, false, {}};
     WholeOriginals whole{sources.orgWhole, {}};
+    // How many frames the path's choice is looked at behind the search:
+    // ways through a frame merge within a few frames, and the fewer are
+    // left, the fewer pairs need measuring. Never more than the window.
+    const int64_t lag = std::min<int64_t>(kDecisionLag, window);
+    HeldFrames held;
     int64_t lo = 0;
     int64_t hi = window;
     int64_t nextAfterBest = -1;
@@ -258,7 +302,24 @@ FrameStatus SearchMatches(const AlignSources& sources, int64_t window, bool thre
         lo = matches.exactOrg.front();
         hi = matches.exactOrg.back() + window;
         nextAfterBest = best + 1;
+        path.Add(matches);
         search.frames.push_back(std::move(matches));
+        if (!once)
+            continue;
+        held.Hold(recBytes);
+        if (r - lag >= 0) {
+            status = MeasureStillPossible(path, r - lag, held, whole, search.format,
+                                          search.frames[static_cast<size_t>(r - lag)]);
+            if (!status.Found())
+                return status;
+            held.DropFirst();
+        }
+    }
+    // The last frames, once no frame is to come.
+    for (int64_t r = held.first; once && r < path.Frames(); ++r) {
+        status = MeasureStillPossible(path, r, held, whole, search.format, search.frames[static_cast<size_t>(r)]);
+        if (!status.Found())
+            return status;
     }
     return {};
 }

@@ -4,24 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/wide_int.h"
-#include "format/frame_format.h"
+#include "align/align_matches.h"
+#include "align/align_path.h"
 #include "input/frame_source.h"
-
-// What the search found for one reconstructed frame: the reduced distance
-// to each original it may show (a band of consecutive originals), and the
-// exact squared errors of all samples against a short list of them.
-struct RecMatches {
-    int64_t first = 0;            // the band's first original
-    std::vector<double> reduced;  // distances to originals first, first + 1, ...
-    std::vector<int64_t> exactOrg;
-    std::vector<Uint128> exactSse;
-};
-
-struct AlignSearch {
-    FrameFormat format;
-    std::vector<RecMatches> frames;
-};
 
 // How many originals the short list holds besides those around the one
 // after the previous frame's closest.
@@ -46,15 +31,20 @@ struct AlignSources {
 // threaded: the reconstruction and the originals' reduced copies are read
 // on two threads of their own, ahead of the search; the answers are the
 // same either way.
-FrameStatus SearchMatches(const AlignSources& sources, int64_t window, bool threaded, AlignSearch& search);
+// Each frame goes to path as it is found. With once (a reconstruction that
+// is a stream, read once), the frame is held until path has seen lag more
+// frames (kDecisionLag, at most the window) and is then measured against
+// every original the path may still show there, so that the path's figures
+// never need it read again. A file is read again instead (MeasurePair):
+// where many ways stay open, as in a still scene, that is much cheaper.
+constexpr int64_t kDecisionLag = 8;
+FrameStatus SearchMatches(const AlignSources& sources, int64_t window, bool threaded, bool once, AlignSearch& search,
+                          AlignPathBuilder& path);
 
-// The exact squared errors of one measured pair; false where the pair was
-// not measured.
-bool ExactSse(const RecMatches& matches, int64_t org, Uint128& sse);
-
-// Measures one more pair exactly (for a path through a frame the short list
-// did not hold).
+// Measures one more pair exactly, for a path through a frame of a file the
+// short list did not hold.
 FrameStatus MeasurePair(FrameSource& org, FrameSource& rec, int64_t orgFrame, int64_t recFrame,
                         const FrameFormat& format, Uint128& sse);
+
 
 #endif

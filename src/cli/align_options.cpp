@@ -11,7 +11,7 @@
 
 const char kAlignUsageText[] =
     "Usage: seqmeter-align [-f WIDTHxHEIGHT[:PIXFMT]] [-w WINDOW] [-P DB] [-j MAP] [-t N] ORIGINAL RECONSTRUCTED\n"
-    "   ORIGINAL, RECONSTRUCTED: sequence files, raw with -f or .y4m\n"
+    "   ORIGINAL, RECONSTRUCTED: sequence files, raw with -f or .y4m; RECONSTRUCTED may be a stream (-, a FIFO)\n"
     "   WINDOW: the most originals one frame may step past the frame before (30)\n"
     "   DB: the decibels a step other than +1 costs (3)\n";
 

@@ -11,6 +11,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "run_harness.h"
@@ -204,6 +205,83 @@ TEST(Align, StillSceneKeepsItsOrder)
     EXPECT_EQ(output.out, Lines(order));
 }
 
+// The reconstruction from a decoder's pipe: read once, in order, with the
+// same list, map and summary as from the decoded file. Raw with -f on
+// standard input, YUV4MPEG2 through a FIFO in small pieces, and a still
+// scene, where many ways through a frame stay open.
+TEST(Align, ReconstructionFromAStream)
+{
+    std::vector<std::string> originals;
+    for (int k = 0; k < 60; ++k)
+        originals.push_back(MovingFrame(k));
+    std::string org;
+    for (const std::string& frame : originals)
+        org += frame;
+    std::vector<int> truth;
+    const std::string moving =
+        Reconstruct(originals, Events{"", 3, {10, 25, 26, 45}, {15, 20, 35}}, truth);
+    std::string still;
+    std::string stillOrg;
+    for (int k = 0; k < 20; ++k) {
+        stillOrg += originals[0];
+        still += Noisy(originals[0], static_cast<unsigned>(k), 2);
+    }
+    const auto y4m = [](const std::string& frames) {
+        std::string file = "YUV4MPEG2 W96 H64 F30:1 C420jpeg\n";
+        for (size_t at = 0; at < frames.size(); at += kFrameBytes)
+            file += "FRAME\n" + frames.substr(at, kFrameBytes);
+        return file;
+    };
+    struct Case {
+        const char* name;
+        std::string org;
+        std::string rec;
+        bool fifo;
+    } const cases[] = {
+        {"raw on standard input", org, moving, false},
+        {"YUV4MPEG2 through a FIFO", org, moving, true},
+        {"a still scene", stillOrg, still, false},
+    };
+    RunLimits limits;
+    limits.executable = SeqmeterAlignPath();
+    for (const Case& c : cases) {
+        for (const char* threads : {"1", "4"}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", -t " << threads);
+            TempDir dir;
+            WriteFiles(dir.path, {{"org.yuv", c.org}, {"rec.yuv", c.rec}, {"rec.y4m", y4m(c.rec)}});
+            const RunOutput file =
+                RunSeqmeter(dir.path, {"-t", threads, "-f", "96x64", "-j", "file.json", "org.yuv", "rec.yuv"}, limits);
+            ASSERT_EQ(file.status, 0) << file.err;
+            RunLimits streamed = limits;
+            int writer = -1;
+            std::vector<std::string> words = {"-t", threads, "-f", "96x64", "-j", "stream.json", "org.yuv"};
+            if (c.fifo) {
+                const std::string fifo = dir.path + "/rec.fifo";
+                ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+                writer = StartWriter(fifo, y4m(c.rec), 4096, 50);
+                words.push_back("rec.fifo");
+            } else {
+                streamed.stdinPath = dir.path + "/rec.yuv";
+                words.push_back("-");
+            }
+            const RunOutput stream = RunSeqmeter(dir.path, words, streamed);
+            if (writer >= 0) {
+                EXPECT_EQ(FinishWriter(writer), 0);
+            }
+            EXPECT_EQ(stream.status, 0) << stream.err;
+            EXPECT_EQ(stream.out, file.out);
+            EXPECT_EQ(stream.err, file.err);
+            EXPECT_EQ(ReadFile(dir.path + "/stream.json"), ReadFile(dir.path + "/file.json"));
+        }
+    }
+    // The moving case's list is the truth, and the same through a stream.
+    TempDir dir;
+    WriteFiles(dir.path, {{"org.yuv", org}, {"rec.yuv", moving}});
+    RunLimits stdinLimits = limits;
+    stdinLimits.stdinPath = dir.path + "/rec.yuv";
+    EXPECT_EQ(RunSeqmeter(dir.path, {"-f", "96x64", "org.yuv", "-"}, stdinLimits).out, Lines(truth));
+}
+
 TEST(Align, ReconstructionThatLagsBehind)
 {
     // Each decoded frame holds a third of the original before it: closer to
@@ -331,7 +409,7 @@ TEST(Align, Errors)
 {
     const std::string usage =
         "Usage: seqmeter-align [-f WIDTHxHEIGHT[:PIXFMT]] [-w WINDOW] [-P DB] [-j MAP] [-t N] ORIGINAL RECONSTRUCTED\n"
-        "   ORIGINAL, RECONSTRUCTED: sequence files, raw with -f or .y4m\n"
+        "   ORIGINAL, RECONSTRUCTED: sequence files, raw with -f or .y4m; RECONSTRUCTED may be a stream (-, a FIFO)\n"
         "   WINDOW: the most originals one frame may step past the frame before (30)\n"
         "   DB: the decibels a step other than +1 costs (3)\n";
     const RunCase cases[] = {
@@ -361,8 +439,10 @@ TEST(Align, Errors)
          {{"org.y4m", "YUV4MPEG2 W4 H4 C420jpeg\nFRAME\n" + Flat(24, 0)},
           {"rec.y4m", "YUV4MPEG2 W4 H4 Cmono\nFRAME\n" + Flat(16, 0)}},
          "", "Error: Files org.y4m and rec.y4m have different frame formats (4x4:yuv420p and 4x4:gray)\n", 255},
-        {"a stream", {"-f", "4x4", "-", "rec.yuv"}, {}, "",
-         "Error: File - is a stream: seqmeter-align reads sequence files\n", 255},
+        {"an original that is a stream", {"-f", "4x4", "-", "rec.yuv"}, {}, "",
+         "Error: File - is a stream: seqmeter-align reads the original at random, from a sequence file\n", 255},
+        {"an empty stream", {"org.y4m", "-"}, {{"org.y4m", "YUV4MPEG2 W4 H4 Cmono\nFRAME\n" + Flat(16, 0)}}, "",
+         "Error: Stream - is empty\n", 255},
         {"a frame-file pattern", {"-f", "4x4", "org%03d.yuv", "rec.yuv"}, {{"rec.yuv", Flat(24, 0)}}, "",
          "Error: seqmeter-align reads sequence files (.yuv with -f, or .y4m), not frame-file patterns such as "
          "org%03d.yuv\n",
