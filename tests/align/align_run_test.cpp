@@ -36,6 +36,23 @@ std::string MovingFrame(int k)
     return frame;
 }
 
+// Frames 0 to count - 1 of the moving picture, and a sequence of frames.
+std::vector<std::string> MovingFrames(int count)
+{
+    std::vector<std::string> frames;
+    for (int k = 0; k < count; ++k)
+        frames.push_back(MovingFrame(k));
+    return frames;
+}
+
+std::string Concatenated(const std::vector<std::string>& frames)
+{
+    std::string sequence;
+    for (const std::string& frame : frames)
+        sequence += frame;
+    return sequence;
+}
+
 // Coding error: noise of a few levels, seeded by the frame.
 std::string Noisy(const std::string& frame, unsigned seed, int amplitude)
 {
@@ -99,12 +116,8 @@ RunOutput Align(const std::string& dir, std::vector<std::string> words)
 
 TEST(Align, KnownDropsRepeatsAndOffsets)
 {
-    std::vector<std::string> originals;
-    for (int k = 0; k < 60; ++k)
-        originals.push_back(MovingFrame(k));
-    std::string org;
-    for (const std::string& frame : originals)
-        org += frame;
+    const std::vector<std::string> originals = MovingFrames(60);
+    const std::string org = Concatenated(originals);
     const Events cases[] = {
         {"nothing", 0, {}, {}},
         {"an offset", 4, {}, {}},
@@ -143,12 +156,8 @@ TEST(Align, KnownDropsRepeatsAndOffsets)
 
 TEST(Align, SummaryLineAndTheListForSeqmeter)
 {
-    std::vector<std::string> originals;
-    std::string org;
-    for (int k = 0; k < 30; ++k) {
-        originals.push_back(MovingFrame(k));
-        org += originals.back();
-    }
+    const std::vector<std::string> originals = MovingFrames(30);
+    const std::string org = Concatenated(originals);
     std::vector<int> truth;
     const Events events{"", 2, {12}, {20}};
     TempDir dir;
@@ -211,12 +220,8 @@ TEST(Align, StillSceneKeepsItsOrder)
 // scene, where many ways through a frame stay open.
 TEST(Align, ReconstructionFromAStream)
 {
-    std::vector<std::string> originals;
-    for (int k = 0; k < 60; ++k)
-        originals.push_back(MovingFrame(k));
-    std::string org;
-    for (const std::string& frame : originals)
-        org += frame;
+    const std::vector<std::string> originals = MovingFrames(60);
+    const std::string org = Concatenated(originals);
     std::vector<int> truth;
     const std::string moving =
         Reconstruct(originals, Events{"", 3, {10, 25, 26, 45}, {15, 20, 35}}, truth);
@@ -286,12 +291,8 @@ TEST(Align, ReconstructionThatLagsBehind)
 {
     // Each decoded frame holds a third of the original before it: closer to
     // its own original than to any other, still.
-    std::vector<std::string> originals;
-    std::string org;
-    for (int k = 0; k < 40; ++k) {
-        originals.push_back(MovingFrame(k));
-        org += originals.back();
-    }
+    const std::vector<std::string> originals = MovingFrames(40);
+    const std::string org = Concatenated(originals);
     std::string rec;
     std::vector<int> truth;
     for (int k = 1; k < 40; ++k) {
