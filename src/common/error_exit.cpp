@@ -20,8 +20,9 @@ constexpr int kMostErrorSteps = 8;
 void (*gErrorSteps[kMostErrorSteps])() = {};
 int gErrorStepCount = 0;
 
-// The specification's own messages, which print names as they are.
-bool IsSpecificationMessage(const std::string& message)
+// The tool's original messages, which scripts have always matched with the
+// name as it is: they print it unchanged.
+bool IsClassicMessage(const std::string& message)
 {
     const auto starts = [&message](const char* head) { return message.rfind(head, 0) == 0; };
     const auto ends = [&message](const std::string& tail) {
@@ -68,8 +69,8 @@ void ErrorExit(const std::string& message)
     // value lines first so that, sent to one file, the error line follows them.
     std::fflush(stdout);
     // A name's control characters would break the one error line apart; the
-    // specification's messages keep printing names as they are.
-    const std::string line = IsSpecificationMessage(message) ? message : OneLine(message);
+    // original messages keep printing names as they are.
+    const std::string line = IsClassicMessage(message) ? message : OneLine(message);
     std::fprintf(stderr, "Error: %s\n", line.c_str());
     for (int i = 0; i < gErrorStepCount; ++i)
         gErrorSteps[i]();

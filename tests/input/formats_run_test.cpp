@@ -129,8 +129,8 @@ const RunCase kFormatCases[] = {
     {"an empty YUV4MPEG2 frame file", {"-a", "0", "-b", "0", "-s", "o%d.y4m", "-r", "z.y4m"},
      {{"o0.y4m", ""}, {"z.y4m", Y4m(kGrayHeader, {Flat(4, 0)})}}, "", "Error: File o0.y4m is empty\n", 255},
     // A name's control characters are escaped, so that the error stays one
-    // line, except in the specification's own messages.
-    {"a newline in a name the specification's message prints as it is",
+    // line, except in the tool's original messages, which print it as it is.
+    {"a newline in a name an original message prints as it is",
      {"-a", "0", "-b", "0", "-s", "o\nx%d", "-r", "r%d"}, {}, "", "Error: Can't find file o\nx0\n", 255},
     {"a newline, a tab and an escape in another message",
      {"-a", "0", "-b", "0", "-s", "o\n\t\x1b.y4m", "-r", "z.y4m"},
