@@ -47,6 +47,15 @@ std::string ReadFile(const std::string& path)
     return bytes.str();
 }
 
+std::vector<std::string> Entries(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::recursive_directory_iterator(dir))
+        names.push_back(std::filesystem::relative(entry.path(), dir).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 bool FileExists(const std::string& path)
 {
     return std::filesystem::exists(path);

@@ -69,6 +69,10 @@ void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
 
+// Every name under dir, folders and their contents, relative to dir and
+// sorted: what a run left behind.
+std::vector<std::string> Entries(const std::string& dir);
+
 // Writes each name -> bytes pair into dir.
 void WriteFiles(const std::string& dir, const std::map<std::string, std::string>& files);
 

@@ -1,6 +1,5 @@
 #include "align/align_run.h"
 
-#include <charconv>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -12,6 +11,7 @@
 #include "align/align_path.h"
 #include "align/align_search.h"
 #include "cli/align_options.h"
+#include "common/decimal.h"
 #include "common/settings.h"
 #include "format/name_pattern.h"
 #include "format/y4m_header.h"
@@ -62,13 +62,6 @@ std::unique_ptr<FrameSource> ReconstructionSource(const std::string& name, const
     if (!status.Found())
         ErrorExit(status.message);
     return stream;
-}
-
-std::string Number(double value)
-{
-    char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-    return std::string(text, end);
 }
 
 // The numbers, separated by separator.
@@ -128,9 +121,9 @@ std::string MapJson(const AlignPath& path, const AlignResult& result)
         json += ",\"org\":";
         json += std::to_string(path.org[r]);
         json += ",\"psnr\":";
-        json += Number(result.psnr[r]);
+        json += ShortestText(result.psnr[r]);
         json += ",\"next_psnr\":";
-        json += result.nextPsnr[r].has_value() ? Number(*result.nextPsnr[r]) : std::string("null");
+        json += result.nextPsnr[r].has_value() ? ShortestText(*result.nextPsnr[r]) : std::string("null");
         json += "}";
     }
     json += "\n],\"offset\":";
@@ -151,14 +144,7 @@ void RunAlign(int argc, const char* const argv[])
     AlignSettings settings;
     ParseAlignOptions(argc, argv, settings);
     EndFifoOnError(settings.mapfile);
-    std::optional<FrameFormat> format;
-    if (settings.format.has_value()) {
-        FrameFormat parsed;
-        std::string why;
-        if (!ParseFrameFormat(*settings.format, parsed, why))
-            ErrorExit("Unsupported frame format " + *settings.format + ": " + why);
-        format = parsed;
-    }
+    const std::optional<FrameFormat> format = CheckedFrameFormat(settings.format);
     // From 2 threads on, the two files are read on threads of their own.
     const bool threaded = CheckedThreadCount(settings.threads) > 1;
     std::unique_ptr<FrameSource> org = SequenceSource(settings.orgfile, format);

@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -46,14 +45,6 @@ std::string GnuplotString(const std::string& text)
     return quoted + "'";
 }
 
-// The shortest text that reads back as the same double.
-std::string Number(double value)
-{
-    char digits[32];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    return std::string(digits, end);
-}
-
 bool WriteText(const std::string& path, const std::string& text)
 {
     std::ofstream stream(path, std::ios::binary);
@@ -66,7 +57,7 @@ bool WritePoints(const std::string& path, const RdCurve& curve)
 {
     std::string text = AsColumnHeader(curve.label) + "\n";
     for (const RdPoint& point : curve.points)
-        text += Number(point.rate) + " " + Number(point.quality) + "\n";
+        text += ShortestText(point.rate) + " " + ShortestText(point.quality) + "\n";
     return WriteText(path, text);
 }
 
@@ -88,7 +79,7 @@ bool WriteFit(const std::string& path, const RdCurve& curve)
     const std::vector<double> fitted = PchipValues(logRates, qualities, at);
     std::string text = AsColumnHeader(curve.label) + "\n";
     for (size_t i = 0; i < at.size(); ++i)
-        text += Number(std::pow(10.0, at[i])) + " " + Number(fitted[i]) + "\n";
+        text += ShortestText(std::pow(10.0, at[i])) + " " + ShortestText(fitted[i]) + "\n";
     return WriteText(path, text);
 }
 
@@ -120,7 +111,7 @@ std::string RateTicks(double low, double high)
                 const double tick = step * std::pow(10.0, decade);
                 if (tick < low || tick > high)
                     continue;
-                ticks += (count++ == 0 ? "" : ", ") + Number(tick);
+                ticks += (count++ == 0 ? "" : ", ") + ShortestText(tick);
             }
         }
         if (count >= 4)
@@ -178,15 +169,15 @@ std::string Script(const std::string& folder, const RdCurve& anchor, const RdCur
     const double rateLow = std::pow(10.0, logRate.low);
     const double rateHigh = std::pow(10.0, logRate.high);
     return "set terminal " + Terminal(format) + "\nset output " + GnuplotString(folder + "/chart") +
-           "\nset logscale x\nset xrange [" + Number(rateLow) + ":" + Number(rateHigh) + "]\nset xtics " +
-           RateTicks(rateLow, rateHigh) + "\nset format x '%g'\nset yrange [" + Number(quality.low) + ":" +
-           Number(quality.high) + "]\nset xlabel " + GnuplotString(text.rateLabel) + "\nset ylabel '" + axis +
+           "\nset logscale x\nset xrange [" + ShortestText(rateLow) + ":" + ShortestText(rateHigh) + "]\nset xtics " +
+           RateTicks(rateLow, rateHigh) + "\nset format x '%g'\nset yrange [" + ShortestText(quality.low) + ":" +
+           ShortestText(quality.high) + "]\nset xlabel " + GnuplotString(text.rateLabel) + "\nset ylabel '" + axis +
            "'\nset title " + GnuplotString(Title(delta, text.metric)) +
            "\nset grid\nset key top left box opaque Left reverse\n"
            // The quality range both curves reach, over which BD-rate is taken.
-           "set object 1 rect from graph 0, first " + Number(delta.qualityLow) + " to graph 1, first " +
-           Number(delta.qualityHigh) + " fillcolor rgb '#ececec' fillstyle solid 1.0 noborder behind\n"
-           "set label 1 'quality both curves reach' at graph 0.99, first " + Number(delta.qualityLow) +
+           "set object 1 rect from graph 0, first " + ShortestText(delta.qualityLow) + " to graph 1, first " +
+           ShortestText(delta.qualityHigh) + " fillcolor rgb '#ececec' fillstyle solid 1.0 noborder behind\n"
+           "set label 1 'quality both curves reach' at graph 0.99, first " + ShortestText(delta.qualityLow) +
            " right offset 0,0.7 textcolor rgb '#707070'\n"
            "plot " + curve("anchor", "#1f77b4", 7) + ", " + curve("test", "#d62728", 5) + "\n";
 }

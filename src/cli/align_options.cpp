@@ -42,9 +42,8 @@ double CheckedPenalty(const std::string& text)
 
 void ParseAlignOptions(int argc, const char* const argv[], AlignSettings& settings)
 {
-    AnswerHelp(argc, argv, "seqmeter-align", kAlignHelp, "fwPjt");
-    const std::vector<std::string> files =
-        ReadOptionWords(argc, argv, "fwPjt", [&settings](char letter, const std::string& value) {
+    const std::vector<std::string> files = ReadOptionWords(
+        argc, argv, "seqmeter-align", kAlignHelp, "fwPjt", [&settings](char letter, const std::string& value) {
             switch (letter) {
             case 'f': settings.format = value; break;
             case 'w': settings.window = CheckedWindow(value); break;

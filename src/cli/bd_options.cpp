@@ -27,9 +27,8 @@ void CheckOneOf(const char* what, const std::string& value, const std::vector<st
 
 void ParseBdOptions(int argc, const char* const argv[], BdSettings& settings)
 {
-    AnswerHelp(argc, argv, "seqmeter-bd", kBdHelp, "mcsjpx");
-    const std::vector<std::string> files =
-        ReadOptionWords(argc, argv, "mcsjpx", [&settings](char letter, const std::string& value) {
+    const std::vector<std::string> files = ReadOptionWords(
+        argc, argv, "seqmeter-bd", kBdHelp, "mcsjpx", [&settings](char letter, const std::string& value) {
             switch (letter) {
             case 'm': settings.metric = value; break;
             case 'c': settings.column = value; break;

@@ -2,11 +2,14 @@
 
 #include <cstring>
 
+#include "cli/help.h"
 #include "common/settings.h"
 
-std::vector<std::string> ReadOptionWords(int argc, const char* const argv[], const char* letters,
+std::vector<std::string> ReadOptionWords(int argc, const char* const argv[], const char* program, const char* help,
+                                         const char* letters,
                                          const std::function<void(char letter, const std::string& value)>& take)
 {
+    AnswerHelp(argc, argv, program, help, letters);
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const char* word = argv[i];

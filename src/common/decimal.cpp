@@ -1,5 +1,6 @@
 #include "common/decimal.h"
 
+#include <charconv>
 #include <cstdio>
 
 namespace {
@@ -56,6 +57,13 @@ bool ScanDigitsUpTo(const std::string& text, int64_t most, int64_t& value)
         return false;
     value = scanned;
     return true;
+}
+
+std::string ShortestText(double value)
+{
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return std::string(text, end);
 }
 
 std::string FixedText(double value, int decimals)

@@ -18,6 +18,9 @@ bool ScanDigitsUpTo(const std::string& text, int64_t most, int64_t& value);
 // The integer value of an option word: the scanned number, or 0 without digits.
 int32_t DecimalValue(const char* text);
 
+// The shortest text that reads back as the same double.
+std::string ShortestText(double value);
+
 // A double in C's %.*f form, however long the number: "%.4f" of 1e307
 // has over 300 digits.
 std::string FixedText(double value, int decimals);

@@ -15,16 +15,30 @@ FILE* OpenFrameList(const std::string& listfile)
     return list;
 }
 
-bool ReadListNumber(FILE* list, const std::string& listfile, int32_t& number)
+namespace {
+
+// One read of the list and its scan; readFailed where the read failed.
+bool NextListNumber(FILE* list, int32_t& number, bool& readFailed)
 {
     char line[kListReadLength + 1] = {};
+    readFailed = false;
     if (std::fgets(line, sizeof line, list) == nullptr) {
-        if (std::ferror(list))
-            ErrorExit("Can't read file " + listfile);
+        readFailed = std::ferror(list) != 0;
         return false;
     }
     // The scan stops at a NUL byte inside the line, as a C string would.
     return ScanDecimal(line, number);
+}
+
+}  // namespace
+
+bool ReadListNumber(FILE* list, const std::string& listfile, int32_t& number)
+{
+    bool readFailed = false;
+    const bool found = NextListNumber(list, number, readFailed);
+    if (readFailed)
+        ErrorExit("Can't read file " + listfile);
+    return found;
 }
 
 std::optional<int32_t> FirstListNumber(const std::string& listfile)
@@ -36,9 +50,9 @@ std::optional<int32_t> FirstListNumber(const std::string& listfile)
     FILE* list = std::fopen(listfile.c_str(), "r");
     if (list == nullptr)
         return std::nullopt;
-    char line[kListReadLength + 1] = {};
     int32_t number = 0;
-    const bool found = std::fgets(line, sizeof line, list) != nullptr && ScanDecimal(line, number);
+    bool readFailed = false;
+    const bool found = NextListNumber(list, number, readFailed);
     std::fclose(list);
     return found ? std::optional<int32_t>(number) : std::nullopt;
 }

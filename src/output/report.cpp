@@ -5,6 +5,7 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
+#include "common/decimal.h"
 #include "kernels/psnr/psnr.h"
 
 namespace {
@@ -52,12 +53,9 @@ std::string JsonNumber(int64_t value)
     return std::string("-").append(JsonNumber(Uint128(0 - static_cast<uint64_t>(value))));
 }
 
-// The shortest text that reads back as the same double.
 std::string JsonNumber(double value)
 {
-    char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-    return std::string(text, end);
+    return ShortestText(value);
 }
 
 std::string JsonTextOrNull(const std::string& text)

@@ -112,15 +112,6 @@ const GuardCase kCases[] = {
      kSequences, "Error: File l is an input of this run\n", {{"l", "org.yuv"}}},
 };
 
-std::vector<std::string> Entries(const std::string& dir)
-{
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir))
-        names.push_back(fs::relative(entry.path(), dir).string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(OutputGuard, OutputsNeverReplaceInputs)
 {
     for (const GuardCase& c : kCases) {

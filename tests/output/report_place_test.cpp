@@ -45,16 +45,6 @@ void ExpectReportOfRun(const std::string& text)
     EXPECT_EQ(report["frames"][1]["sse"]["all"], 4);
 }
 
-// Names the temporary folder may hold besides what the test made: none.
-std::vector<std::string> Entries(const std::string& dir)
-{
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(ReportPlace, RefusedBeforeTheFirstPosition)
 {
     // The result file is opened first and stays empty.
@@ -163,6 +153,38 @@ TEST(ReportPlace, FileBehindLinksIsReplacedAndTheLinksStay)
     }
 }
 
+// A reader that copies a FIFO into a file, started and waiting in its open
+// for a writer: a run that fails must let it see the end. A reader that
+// comes only after the run has ended cannot be told anything.
+pid_t StartFifoReader(const std::string& dir, const std::string& fifo, const std::string& copy)
+{
+    const pid_t reader = fork();
+    if (reader == 0) {
+        const int out = open((dir + "/" + copy).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out >= 0 && dup2(out, 1) == 1 && chdir(dir.c_str()) == 0)
+            execlp("cat", "cat", fifo.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const std::string wchan = "/proc/" + std::to_string(reader) + "/wchan";
+    for (int waited = 0; waited < 1000 && ReadFile(wchan) != "wait_for_partner"; ++waited)
+        usleep(10000);
+    EXPECT_EQ(ReadFile(wchan), "wait_for_partner") << "the reader never opened the FIFO";
+    return reader;
+}
+
+bool ReaderEnds(pid_t reader)
+{
+    for (int waited = 0; waited < 1000; ++waited) {
+        int status = 0;
+        if (waitpid(reader, &status, WNOHANG) == reader)
+            return true;
+        usleep(10000);
+    }
+    kill(reader, SIGKILL);
+    waitpid(reader, nullptr, 0);
+    return false;
+}
+
 TEST(ReportPlace, FifoIsWrittenIntoAndStays)
 {
     TempDir dir;
@@ -170,16 +192,9 @@ TEST(ReportPlace, FifoIsWrittenIntoAndStays)
     const std::string fifo = dir.path + "/report.fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     // The reader copies the FIFO into a file; the run's open waits for it.
-    const pid_t reader = fork();
-    ASSERT_GE(reader, 0);
-    if (reader == 0) {
-        if (chdir(dir.path.c_str()) == 0)
-            execlp("sh", "sh", "-c", "cat report.fifo > got.json", static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    const pid_t reader = StartFifoReader(dir.path, "report.fifo", "got.json");
     const RunOutput output = RunSeqmeter(dir.path, WithReport("report.fifo"));
-    int status = 0;
-    ASSERT_EQ(waitpid(reader, &status, 0), reader);
+    ASSERT_TRUE(ReaderEnds(reader));
     ASSERT_EQ(output.status, 0) << output.err;
     EXPECT_EQ(output.out, kOffByOne + kOffByOne);
     ExpectReportOfRun(ReadFile(dir.path + "/got.json"));
@@ -313,38 +328,6 @@ RunOutput RunProgram(const DocumentProgram& program, const std::string& dir, con
 {
     limits.executable = program.executable;
     return RunSeqmeter(dir, program.words(document), limits);
-}
-
-// A reader that copies a FIFO into a file, started and waiting in its open
-// for a writer: a run that fails must let it see the end. A reader that
-// comes only after the run has ended cannot be told anything.
-pid_t StartFifoReader(const std::string& dir, const std::string& fifo, const std::string& copy)
-{
-    const pid_t reader = fork();
-    if (reader == 0) {
-        const int out = open((dir + "/" + copy).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out >= 0 && dup2(out, 1) == 1 && chdir(dir.c_str()) == 0)
-            execlp("cat", "cat", fifo.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    const std::string wchan = "/proc/" + std::to_string(reader) + "/wchan";
-    for (int waited = 0; waited < 1000 && ReadFile(wchan) != "wait_for_partner"; ++waited)
-        usleep(10000);
-    EXPECT_EQ(ReadFile(wchan), "wait_for_partner") << "the reader never opened the FIFO";
-    return reader;
-}
-
-bool ReaderEnds(pid_t reader)
-{
-    for (int waited = 0; waited < 1000; ++waited) {
-        int status = 0;
-        if (waitpid(reader, &status, WNOHANG) == reader)
-            return true;
-        usleep(10000);
-    }
-    kill(reader, SIGKILL);
-    waitpid(reader, nullptr, 0);
-    return false;
 }
 
 TEST(DocumentPlace, EveryProgramPutsItsDocumentWhereItsNameLeads)
