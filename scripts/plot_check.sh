@@ -45,7 +45,8 @@ printf '40.0 41.0 42.0 40.5 0.950000 0.960000 0.970000 0.955000\n41.0 42.0 43.0 
 "$plot" -m psnr,ssim -c ssim:y -o "$work/ssim.svg" "$work/both.txt" || fail "ssim:y was not drawn"
 grep -q "both.txt (Y, mean 0.945000)" "$work/ssim.svg" || fail "ssim:y did not draw SSIM's Y column"
 grep -q "<text>SSIM</text>" "$work/ssim.svg" || fail "the SSIM axis is not labelled SSIM"
-if grep -q "dB" "$work/ssim.svg"; then fail "an SSIM drawing speaks of dB"; fi
+# Only the drawing's own words: the temporary folder's random name may hold "dB".
+if grep -Eq ' dB\)|\(dB\)' "$work/ssim.svg"; then fail "an SSIM drawing speaks of dB"; fi
 "$plot" -m psnr,ssim -c all -o "$work/psnr.svg" "$work/both.txt" || fail "psnr's all was not drawn"
 grep -q "both.txt (all, mean 41.00 dB)" "$work/psnr.svg" || fail "-c all did not draw PSNR's all column"
 "$plot" -m ssim,psnr -c psnr:2 -o "$work/second.svg" "$work/both.txt" || fail "psnr:2 was not drawn"
