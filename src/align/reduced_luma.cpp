@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kernels/psnr/psnr.h"
+#include "kernels/reduce/block_means_kernels.h"
 
 namespace {
 
@@ -51,6 +52,14 @@ void ReduceLuma(const uint8_t* frame, const FrameFormat& format, ReducedLuma& re
     reduced.blocks = (luma.width / side) * (luma.height / side);
     reduced.bytesPerSample = format.bytesPerSample;
     reduced.means.resize(static_cast<size_t>(reduced.blocks * format.bytesPerSample));
+    if (format.bytesPerSample == 1 && side == 8) {
+        static const BlockMeansKernel kernel = BestBlockMeansKernel();
+        const int64_t columns = luma.width / side;
+        for (int64_t blockRow = 0; blockRow < luma.height / side; ++blockRow)
+            kernel(frame + luma.offset + blockRow * side * luma.width, luma.width, columns,
+                   reduced.means.data() + blockRow * columns);
+        return;
+    }
     // Eight 8-bit samples add up to at most 2040, which 16 bits hold.
     if (format.bytesPerSample == 1)
         ReduceRows<uint16_t, 1>(frame, luma, side, reduced.narrowSums, reduced);
