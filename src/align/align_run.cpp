@@ -145,8 +145,7 @@ void RunAlign(int argc, const char* const argv[])
     ParseAlignOptions(argc, argv, settings);
     EndFifoOnError(settings.mapfile);
     const std::optional<FrameFormat> format = CheckedFrameFormat(settings.format);
-    // From 2 threads on, the two files are read on threads of their own.
-    const bool threaded = CheckedThreadCount(settings.threads) > 1;
+    const int threads = CheckedThreadCount(settings.threads);
     std::unique_ptr<FrameSource> org = SequenceSource(settings.orgfile, format);
     std::unique_ptr<FrameSource> orgWhole = SequenceSource(settings.orgfile, format);
     bool recIsStream = false;
@@ -160,7 +159,7 @@ void RunAlign(int argc, const char* const argv[])
     AlignPathBuilder builder(settings.window, settings.penalty);
     FrameStatus status;
     try {
-        status = SearchMatches(AlignSources{*org, *orgWhole, *rec}, settings.window, threaded, recIsStream, search,
+        status = SearchMatches(AlignSources{*org, *orgWhole, *rec}, settings.window, threads, recIsStream, search,
                                builder);
     } catch (const std::system_error&) {
         status = {FrameAnswer::Failed, "Malloc error!"};

@@ -4,50 +4,23 @@
 #include <deque>
 #include <numeric>
 
+#include "align/exact_errors.h"
+#include "align/frame_reads.h"
 #include "align/ordered_feed.h"
 #include "align/reduced_luma.h"
+#include "common/worker_pool.h"
 #include "input/frame_messages.h"
 #include "kernels/psnr/psnr.h"
-#include "measure/pair_sse.h"
 
 namespace {
-
-// Locates, reads and releases frame k of a source, whole or its luma plane
-// alone, which is all a reduced copy needs. Samples above the depth's peak
-// are refused, as a run refuses them: no match of such a frame means anything.
-enum class FramePart { Whole, Luma };
-
-FrameStatus ReadFrame(FrameSource& source, int64_t k, std::vector<uint8_t>& buffer, LocatedFrame& frame,
-                      FramePart part = FramePart::Whole)
-{
-    FrameStatus status = source.Locate(k, frame);
-    if (!status.Found())
-        return status;
-    const int64_t bytes = part == FramePart::Whole ? frame.format.frameBytes : frame.format.planes[0].bytes;
-    buffer.resize(static_cast<size_t>(bytes));
-    status = source.Read(frame, buffer.data(), bytes, 0);
-    const FrameStatus released = source.Release(frame);
-    if (!status.Found())
-        return status;
-    if (released.Found() && HoldsSampleAbovePeak(frame.format, buffer.data(), bytes))
-        return SampleAbovePeak(PeakValue(frame.format), k, frame.name);
-    return released;
-}
-
-Uint128 SseOfFrames(const FrameFormat& format, const uint8_t* a, const uint8_t* b)
-{
-    if (format.bytesPerSample == 1)
-        return SumSquaredErrors(a, b, format.frameBytes);
-    uint16_t bits = 0;
-    return SumSquaredErrors16(a, b, format.frameBytes / 2, bits);
-}
 
 // An original's luma, reduced.
 struct OrgItem {
     ReducedLuma reduced;
 };
 
-// A reconstructed frame, read whole and reduced.
+// A reconstructed frame, located and its luma reduced; a stream's is read
+// whole, as it cannot be read again.
 struct RecItem {
     std::vector<uint8_t> bytes;
     LocatedFrame frame;
@@ -89,36 +62,6 @@ struct ReducedOriginals {
     }
 };
 
-// The last few originals read whole for the exact errors: consecutive
-// frames' short lists overlap, and each original is then read once.
-struct WholeOriginals {
-    static constexpr size_t kFrames = 6;
-    FrameSource& source;
-    std::deque<std::pair<int64_t, std::vector<uint8_t>>> frames;
-
-    FrameStatus Get(int64_t k, const uint8_t*& bytes)
-    {
-        for (const auto& [number, frame] : frames) {
-            if (number == k) {
-                bytes = frame.data();
-                return {};
-            }
-        }
-        std::vector<uint8_t> frame;
-        if (frames.size() == kFrames) {
-            frame = std::move(frames.front().second);
-            frames.pop_front();
-        }
-        LocatedFrame located;
-        const FrameStatus status = ReadFrame(source, k, frame, located);
-        if (!status.Found())
-            return AsFailure(status);
-        frames.emplace_back(k, std::move(frame));
-        bytes = frames.back().second.data();
-        return {};
-    }
-};
-
 // The reconstructed frames of the last few positions, whole, so that the
 // pairs the path may yet take through them can still be measured once the
 // search has moved on: a stream cannot be read again.
@@ -151,23 +94,32 @@ struct HeldFrames {
 // Measures frame r against every original the path may still show there
 // that its short list did not hold.
 FrameStatus MeasureStillPossible(const AlignPathBuilder& path, int64_t r, const HeldFrames& held,
-                                 WholeOriginals& whole, const FrameFormat& format, RecMatches& matches)
+                                 ExactErrors& exact, const FrameFormat& format, RecMatches& matches)
 {
+    std::vector<int64_t> unmeasured;
     for (const int64_t k : path.StillPossible(r)) {
         Uint128 sse = 0;
-        if (MeasuredSse(matches, k, sse))
-            continue;
-        const uint8_t* orgFrame = nullptr;
-        const FrameStatus status = whole.Get(k, orgFrame);
-        if (!status.Found())
-            return status;
-        matches.laterOrg.push_back(k);
-        matches.laterSse.push_back(SseOfFrames(format, orgFrame, held.Frame(r).data()));
+        if (!MeasuredSse(matches, k, sse))
+            unmeasured.push_back(k);
     }
+    if (unmeasured.empty())
+        return {};
+    std::vector<Uint128> sse;
+    RecFrame rec;
+    rec.bytes = held.Frame(r).data();
+    const FrameStatus status = exact.Measure(format, rec, unmeasured, sse);
+    if (!status.Found())
+        return status;
+    matches.laterOrg.insert(matches.laterOrg.end(), unmeasured.begin(), unmeasured.end());
+    matches.laterSse.insert(matches.laterSse.end(), sse.begin(), sse.end());
     return {};
 }
 
 }  // namespace
+
+// Originals a task of the reduced distances measures: one distance is too
+// small a task to hand over.
+constexpr int64_t kBandTask = 8;
 
 // An original whose reduced distance is within twice the closest's (and 2
 // squared sample values, for the rounding of block means) is measured.
@@ -176,43 +128,51 @@ constexpr double kReducedSlack = 2.0;
 FrameStatus MeasurePair(FrameSource& org, FrameSource& rec, int64_t orgFrame, int64_t recFrame,
                         const FrameFormat& format, Uint128& sse)
 {
-    std::vector<uint8_t> orgBytes;
-    std::vector<uint8_t> recBytes;
-    LocatedFrame found;
-    FrameStatus status = ReadFrame(org, orgFrame, orgBytes, found);
+    LocatedFrame located;
+    FrameStatus status = rec.Locate(recFrame, located);
+    if (!status.Found())
+        return AsFailure(status);
+    WorkerPool alone(0);
+    ExactErrors exact(org, alone);
+    RecFrame frame;
+    frame.source = &rec;
+    frame.located = &located;
+    std::vector<Uint128> sses;
+    status = exact.Measure(format, frame, {orgFrame}, sses);
     if (status.Found())
-        status = ReadFrame(rec, recFrame, recBytes, found);
-    if (status.Found())
-        sse = SseOfFrames(format, orgBytes.data(), recBytes.data());
-    return AsFailure(status);
+        sse = sses.front();
+    return status;
 }
 
-FrameStatus SearchMatches(const AlignSources& sources, int64_t window, bool threaded, bool once, AlignSearch& search,
+FrameStatus SearchMatches(const AlignSources& sources, int64_t window, int threads, bool once, AlignSearch& search,
                           AlignPathBuilder& path)
 {
+    const bool threaded = threads > 1;
+    WorkerPool pool(threads - 1);
     // No frame at all in either is an error, as a missing file is.
     std::vector<uint8_t> orgBytes;
     LocatedFrame orgFirst;
     FrameStatus status = ReadFrame(sources.orgWhole, 0, orgBytes, orgFirst);
     if (!status.Found())
         return AsFailure(status);
+    orgBytes = {};
+    // The pieces' buffers are the producers' own: one thread makes every item.
+    std::vector<uint8_t> recPieces;
     OrderedFeed<RecItem> recFeed(
-        [&sources](int64_t r, RecItem& item) {
+        [&sources, &recPieces, once](int64_t r, RecItem& item) {
+            if (!once)
+                return ReadReducedLuma(sources.rec, r, false, recPieces, item.frame, item.reduced);
             const FrameStatus read = ReadFrame(sources.rec, r, item.bytes, item.frame);
             if (read.Found())
                 ReduceLuma(item.bytes.data(), item.frame.format, item.reduced);
             return read;
         },
         threaded, 3);
-    // The luma read is the producer's own: one thread makes every item.
-    std::vector<uint8_t> luma;
+    std::vector<uint8_t> orgPieces;
     OrderedFeed<OrgItem> orgFeed(
-        [&sources, &luma](int64_t k, OrgItem& item) {
+        [&sources, &orgPieces](int64_t k, OrgItem& item) {
             LocatedFrame frame;
-            const FrameStatus read = ReadFrame(sources.orgReduced, k, luma, frame, FramePart::Luma);
-            if (read.Found())
-                ReduceLuma(luma.data(), frame.format, item.reduced);
-            return read;
+            return ReadReducedLuma(sources.orgReduced, k, true, orgPieces, frame, item.reduced);
         },
         threaded, 16);
     RecItem rec;
@@ -224,12 +184,13 @@ FrameStatus SearchMatches(const AlignSources& sources, int64_t window, bool thre
         return FormatsDiffer(orgFirst, rec.frame);
     path.Begin(search.format);
     ReducedOriginals originals{orgFeed, {}, 0, false, {}};
-    WholeOriginals whole{sources.orgWhole, {}};
+    ExactErrors exact(sources.orgWhole, pool);
     // How many frames the path's choice is looked at behind the search:
     // ways through a frame merge within a few frames, and the fewer are
     // left, the fewer pairs need measuring. Never more than the window.
     const int64_t lag = std::min<int64_t>(kDecisionLag, window);
     HeldFrames held;
+    std::vector<uint8_t> restPieces;
     int64_t lo = 0;
     int64_t hi = window;
     int64_t nextAfterBest = -1;
@@ -241,11 +202,18 @@ FrameStatus SearchMatches(const AlignSources& sources, int64_t window, bool thre
             if (!status.Found())
                 return status;
         }
-        const std::vector<uint8_t>& recBytes = rec.bytes;
         const ReducedLuma& reducedRec = rec.reduced;
         status = originals.ReadUpTo(hi);
-        if (!status.Found())
+        if (!status.Found()) {
+            // The reconstruction's frame was read before these originals,
+            // all of it, where its file holds it: its own failure comes first.
+            if (!once) {
+                const FrameStatus recStatus = CheckRestOfFrame(sources.rec, rec.frame, restPieces, false);
+                if (!recStatus.Found())
+                    return AsFailure(recStatus);
+            }
             return status;
+        }
         // A reconstruction longer than the originals keeps meeting the last.
         const int64_t last = originals.End() - 1;
         const int64_t bandLo = std::min(lo, last);
@@ -254,9 +222,14 @@ FrameStatus SearchMatches(const AlignSources& sources, int64_t window, bool thre
 
         RecMatches matches;
         matches.first = bandLo;
-        for (int64_t k = bandLo; k <= bandHi; ++k)
-            matches.reduced.push_back(
-                ReducedDistance(originals.frames[static_cast<size_t>(k - originals.first)], reducedRec));
+        matches.reduced.resize(static_cast<size_t>(bandHi - bandLo + 1));
+        // A few originals a task: one distance is too small a task to hand over.
+        const int64_t bandTasks = (bandHi - bandLo + kBandTask) / kBandTask;
+        pool.Run(bandTasks, [&](int64_t task, int) {
+            for (int64_t k = bandLo + task * kBandTask; k <= std::min(bandHi, bandLo + task * kBandTask + kBandTask - 1); ++k)
+                matches.reduced[static_cast<size_t>(k - bandLo)] =
+                    ReducedDistance(originals.frames[static_cast<size_t>(k - originals.first)], reducedRec);
+        });
         std::vector<int64_t> order(matches.reduced.size());
         std::iota(order.begin(), order.end(), int64_t{0});
         std::stable_sort(order.begin(), order.end(), [&matches](int64_t a, int64_t b) {
@@ -285,15 +258,21 @@ FrameStatus SearchMatches(const AlignSources& sources, int64_t window, bool thre
 
         // The closest by the exact errors; in a tie the one after the frame
         // before's, so that a still scene goes on in order.
+        RecFrame recFrame;
+        if (once) {
+            recFrame.bytes = rec.bytes.data();
+        } else {
+            recFrame.source = &sources.rec;
+            recFrame.located = &rec.frame;
+        }
+        status = exact.Measure(search.format, recFrame, matches.exactOrg, matches.exactSse);
+        if (!status.Found())
+            return status;
         int64_t best = -1;
         Uint128 bestSse = 0;
-        for (const int64_t k : matches.exactOrg) {
-            const uint8_t* orgFrame = nullptr;
-            status = whole.Get(k, orgFrame);
-            if (!status.Found())
-                return status;
-            const Uint128 sse = SseOfFrames(search.format, orgFrame, recBytes.data());
-            matches.exactSse.push_back(sse);
+        for (size_t i = 0; i < matches.exactOrg.size(); ++i) {
+            const int64_t k = matches.exactOrg[i];
+            const Uint128 sse = matches.exactSse[i];
             if (best < 0 || sse < bestSse || (sse == bestSse && k == nextAfterBest)) {
                 best = k;
                 bestSse = sse;
@@ -306,9 +285,9 @@ FrameStatus SearchMatches(const AlignSources& sources, int64_t window, bool thre
         search.frames.push_back(std::move(matches));
         if (!once)
             continue;
-        held.Hold(recBytes);
+        held.Hold(rec.bytes);
         if (r - lag >= 0) {
-            status = MeasureStillPossible(path, r - lag, held, whole, search.format,
+            status = MeasureStillPossible(path, r - lag, held, exact, search.format,
                                           search.frames[static_cast<size_t>(r - lag)]);
             if (!status.Found())
                 return status;
@@ -317,7 +296,7 @@ FrameStatus SearchMatches(const AlignSources& sources, int64_t window, bool thre
     }
     // The last frames, once no frame is to come.
     for (int64_t r = held.first; once && r < path.Frames(); ++r) {
-        status = MeasureStillPossible(path, r, held, whole, search.format, search.frames[static_cast<size_t>(r)]);
+        status = MeasureStillPossible(path, r, held, exact, search.format, search.frames[static_cast<size_t>(r)]);
         if (!status.Found())
             return status;
     }

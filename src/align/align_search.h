@@ -28,9 +28,10 @@ struct AlignSources {
     FrameSource& rec;
 };
 
-// threaded: the reconstruction and the originals' reduced copies are read
-// on two threads of their own, ahead of the search; the answers are the
-// same either way.
+// From 2 threads on, the reconstruction and the originals' reduced copies
+// are read on two threads of their own, ahead of the search, and each
+// frame's reduced distances and exact errors are shared among threads
+// threads; the answers are the same at every count.
 // Each frame goes to path as it is found. With once (a reconstruction that
 // is a stream, read once), the frame is held until path has seen lag more
 // frames (kDecisionLag, at most the window) and is then measured against
@@ -38,7 +39,7 @@ struct AlignSources {
 // never need it read again. A file is read again instead (MeasurePair):
 // where many ways stay open, as in a still scene, that is much cheaper.
 constexpr int64_t kDecisionLag = 8;
-FrameStatus SearchMatches(const AlignSources& sources, int64_t window, bool threaded, bool once, AlignSearch& search,
+FrameStatus SearchMatches(const AlignSources& sources, int64_t window, int threads, bool once, AlignSearch& search,
                           AlignPathBuilder& path);
 
 // Measures one more pair exactly, for a path through a frame of a file the

@@ -18,8 +18,19 @@ struct ReducedLuma {
     std::vector<uint32_t> wideSums;     // the same for 16-bit samples
 };
 
+// The side of a block: 8, or 1 where the plane is narrower or lower.
+int64_t ReducedBlockSide(const FrameFormat& format);
+
 // The luma plane is the first frame.planes[0].bytes bytes of frame.
 void ReduceLuma(const uint8_t* luma, const FrameFormat& format, ReducedLuma& reduced);
+
+// The same a few block rows at a time, so that a plane can be reduced as
+// it is read: Begin sizes reduced for the format, and each call reduces
+// blockRows rows of blocks from firstBlockRow on, whose samples start at
+// rows (the plane's row firstBlockRow * side).
+void BeginReducedLuma(const FrameFormat& format, ReducedLuma& reduced);
+void ReduceBlockRows(const uint8_t* rows, const FrameFormat& format, int64_t firstBlockRow, int64_t blockRows,
+                     ReducedLuma& reduced);
 
 // The mean squared difference of the block means of two reduced frames of
 // one format, in squared sample values.

@@ -455,6 +455,15 @@ TEST(Align, Errors)
         {"a 10-bit sample above 1023 in an original", {"-f", "2x2:gray10le", "org.yuv", "rec.yuv"},
          {{"org.yuv", Flat16(4, 5) + Flat16(3, 5) + Flat16(1, 1024)}, {"rec.yuv", Flat16(8, 5)}}, "",
          "Error: Sample above 1023 in frame 1 of file org.yuv\n", 255},
+        // 16x16: the luma plane is reduced as it is read, and the rest of a
+        // reconstructed frame read only as it is measured, later.
+        {"a 10-bit sample above 1023 in a reconstructed frame's chroma", {"-f", "16x16:yuv420p10le", "org.yuv", "rec.yuv"},
+         {{"org.yuv", Flat16(3 * 384, 5)}, {"rec.yuv", Flat16(384 + 300, 5) + Flat16(1, 1024) + Flat16(83, 5)}}, "",
+         "Error: Sample above 1023 in frame 1 of file rec.yuv\n", 255},
+        {"the reconstruction's chroma before a later original's luma", {"-f", "16x16:yuv420p10le", "org.yuv", "rec.yuv"},
+         {{"org.yuv", Flat16(3 * 384, 5) + Flat16(1, 1024) + Flat16(383, 5)},
+          {"rec.yuv", Flat16(300, 5) + Flat16(1, 1024) + Flat16(83 + 384, 5)}},
+         "", "Error: Sample above 1023 in frame 0 of file rec.yuv\n", 255},
         {"8-bit samples read as 12-bit", {"-f", "4x2:gray12le", "org.yuv", "rec.yuv"},
          {{"org.yuv", Flat(16, 0)}, {"rec.yuv", Flat(16, 0x80)}}, "",
          "Error: Sample above 4095 in frame 0 of file rec.yuv\n", 255},
