@@ -24,8 +24,10 @@
 #      them; cold, against the one-reader floor; peaks at -t 8;
 #   6. MS-SSIM on the same sequence: against -m ssim, at -t 8 against -t 1,
 #      and the peak at 1, 2 and 8 threads (medians of 3: a run takes seconds);
-#   7. seqmeter-align on the same sequence, window 30, against seqmeter
-#      -b -1 measuring the same files, and its peak.
+#   7. seqmeter-align on the same sequence, window 30, at one thread and
+#      at -t 8, and at -t 8 with the reconstruction on standard input,
+#      against seqmeter -a 0 -b -1 measuring the same files at one thread,
+#      and the peaks.
 #   bash bench/run_bench.sh [RUNS]        (default 9; cold cases at least 7)
 # The sequences are made once in $SEQMETER_BENCH_DATA (default
 # /tmp/seqmeter-bench, about 12 GB). FFmpeg is installed where it is missing:
@@ -231,9 +233,12 @@ echo "1920x1080 yuv420p x 300, -m msssim, medians of 3: ${WALL[msssim]} ms, $(ra
 
 # 7. seqmeter-align.
 align=("$bin/seqmeter-align" -f 1920x1080 "$folder/org.yuv" "$folder/rec.yuv")
-align_t=("$bin/seqmeter-align" -t 4 -f 1920x1080 "$folder/org.yuv" "$folder/rec.yuv")
+align_t=("$bin/seqmeter-align" -t 8 -f 1920x1080 "$folder/org.yuv" "$folder/rec.yuv")
+align_stream=(sh -c "exec \"\$0\" -t 8 -f 1920x1080 \"\$1\" - < \"\$2\"" "$bin/seqmeter-align" "$folder/org.yuv" "$folder/rec.yuv")
 all_frames=("$bin/seqmeter" -a 0 -b -1 -f 1920x1080 -s "$folder/org.yuv" -r "$folder/rec.yuv")
-alternate "$runs" align align_t all_frames
+alternate "$runs" align align_t align_stream all_frames
 echo "seqmeter-align, 1920x1080 yuv420p x 300, window 30, medians of $runs: ${WALL[align]} ms," \
-     "$(ratio "${WALL[align]}" "${WALL[all_frames]}") x seqmeter -a 0 -b -1 on the same files (${WALL[all_frames]} ms);" \
-     "-t 4 $(ratio "${WALL[align_t]}" "${WALL[all_frames]}") x; peak $(mib "${PEAK[align]}"), $(mib "${PEAK[align_t]}") at -t 4"
+     "$(ratio "${WALL[align]}" "${WALL[all_frames]}") x seqmeter -a 0 -b -1 on the same files at one thread (${WALL[all_frames]} ms);" \
+     "-t 8 $(ratio "${WALL[align_t]}" "${WALL[all_frames]}") x; the reconstruction on standard input at -t 8" \
+     "$(ratio "${WALL[align_stream]}" "${WALL[all_frames]}") x; peak $(mib "${PEAK[align]}"), $(mib "${PEAK[align_t]}") at -t 8," \
+     "$(mib "${PEAK[align_stream]}") from standard input"

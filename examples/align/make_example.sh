@@ -3,7 +3,8 @@
 # 60 frames of FFmpeg's testsrc2 pattern at 320x240 as the original, encoded
 # by x264 and decoded, and the decoded sequence as a faulty pipeline would
 # deliver it: starting at original 2, original 20 dropped, original 40 shown
-# twice. FFmpeg is a tool of the example, not of seqmeter.
+# twice. The decoded sequence itself stays, as decoded.yuv. FFmpeg is a tool
+# of the example, not of seqmeter.
 #   bash examples/align/make_example.sh FOLDER
 set -euo pipefail
 folder=$1
@@ -11,7 +12,7 @@ mkdir -p "$folder"
 cd "$folder"
 ff() { ffmpeg -v error -nostdin -y "$@"; }
 ff -f lavfi -i testsrc2=size=320x240:rate=25 -frames:v 60 -pix_fmt yuv420p -f rawvideo org.yuv
-ff -f rawvideo -s 320x240 -pix_fmt yuv420p -i org.yuv -c:v libx264 -preset veryfast -crf 30 enc.mkv
+ff -f rawvideo -s 320x240 -pix_fmt yuv420p -i org.yuv -c:v libx264 -threads 1 -preset veryfast -crf 30 enc.mkv
 ff -i enc.mkv -f rawvideo -pix_fmt yuv420p decoded.yuv
 frame=$((320 * 240 * 3 / 2))
 : > dec.yuv
@@ -23,4 +24,4 @@ for k in $(seq 2 59); do
         dd if=decoded.yuv bs="$frame" skip="$k" count=1 status=none >> dec.yuv
     done
 done
-rm decoded.yuv enc.mkv
+rm enc.mkv

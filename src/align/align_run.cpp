@@ -1,5 +1,6 @@
 #include "align/align_run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -145,7 +146,9 @@ void RunAlign(int argc, const char* const argv[])
     ParseAlignOptions(argc, argv, settings);
     EndFifoOnError(settings.mapfile);
     const std::optional<FrameFormat> format = CheckedFrameFormat(settings.format);
-    const int threads = CheckedThreadCount(settings.threads);
+    // Threads beyond the CPUs would only wait for one another: the answers
+    // are the same at every count.
+    const int threads = std::min(CheckedThreadCount(settings.threads), AvailableCpuCount());
     std::unique_ptr<FrameSource> org = SequenceSource(settings.orgfile, format);
     std::unique_ptr<FrameSource> orgWhole = SequenceSource(settings.orgfile, format);
     bool recIsStream = false;

@@ -70,15 +70,16 @@ struct HeldFrames {
     std::deque<std::vector<uint8_t>> frames;
     std::vector<std::vector<uint8_t>> spare;
 
-    void Hold(const std::vector<uint8_t>& bytes)
+    // Takes the frame's bytes and leaves in their place a buffer let go
+    // before, so that no frame is copied.
+    void Hold(std::vector<uint8_t>& bytes)
     {
-        std::vector<uint8_t> copy;
+        frames.push_back(std::move(bytes));
+        bytes.clear();
         if (!spare.empty()) {
-            copy = std::move(spare.back());
+            bytes = std::move(spare.back());
             spare.pop_back();
         }
-        copy.assign(bytes.begin(), bytes.end());
-        frames.push_back(std::move(copy));
     }
 
     const std::vector<uint8_t>& Frame(int64_t r) const { return frames[static_cast<size_t>(r - first)]; }

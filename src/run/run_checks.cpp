@@ -93,8 +93,11 @@ int CheckedThreadCount(const std::optional<std::string>& text)
     int64_t count = 0;
     if (!ScanDigitsUpTo(*text, kMaxThreads, count))
         ErrorExit("Unsupported thread count " + *text);
-    if (count > 0)
-        return static_cast<int>(count);
+    return count > 0 ? static_cast<int>(count) : AvailableCpuCount();
+}
+
+int AvailableCpuCount()
+{
     cpu_set_t cpus;
     CPU_ZERO(&cpus);
     if (sched_getaffinity(0, sizeof cpus, &cpus) != 0)

@@ -26,6 +26,9 @@ void CheckOneSideReadsStandardInput(const RunSettings& settings);
 constexpr int kMaxThreads = 4096;
 int CheckedThreadCount(const std::optional<std::string>& text);
 
+// The CPUs the process may run on, 1 to kMaxThreads.
+int AvailableCpuCount();
+
 // PSNR alone when -m is not given.
 std::vector<Metric> CheckedMetrics(const std::optional<std::string>& text);
 
