@@ -1,5 +1,7 @@
 #include "format/y4m_header.h"
 
+#include <algorithm>
+
 namespace {
 
 struct ColourSpace {
@@ -27,6 +29,23 @@ const ColourSpace kColourSpaces[] = {
 bool NamesY4mFile(std::string_view pattern)
 {
     return pattern.size() >= 4 && pattern.substr(pattern.size() - 4) == ".y4m";
+}
+
+bool Y4mFrameRate(std::string_view line, int64_t& numerator, int64_t& denominator)
+{
+    std::string_view rest = line.substr(std::min(line.size(), kY4mMagic.size()));
+    while (!rest.empty()) {
+        const size_t end = rest.find(' ');
+        const std::string_view tag = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        if (tag.empty() || tag[0] != 'F')
+            continue;
+        const size_t colon = tag.find(':');
+        return colon != std::string_view::npos && ParseFrameSize(tag.substr(1, colon - 1), numerator) &&
+               ParseFrameSize(tag.substr(colon + 1), denominator) && numerator <= kMaxFrameBytes &&
+               denominator <= kMaxFrameBytes;
+    }
+    return false;
 }
 
 bool ParseY4mHeader(std::string_view line, FrameFormat& format, std::string& why)

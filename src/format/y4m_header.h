@@ -1,6 +1,7 @@
 #ifndef SEQMETER_FORMAT_Y4M_HEADER_H
 #define SEQMETER_FORMAT_Y4M_HEADER_H
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,11 @@ bool NamesY4mFile(std::string_view pattern);
 // H and C count and the others are read past. False, with the reason in why,
 // when it holds no frame format this tool can measure.
 bool ParseY4mHeader(std::string_view line, FrameFormat& format, std::string& why);
+
+// The frame rate a header line's F tag gives, "F30000:1001" as 30000 and
+// 1001; false where it has none, or one that is not two whole numbers
+// above 0.
+bool Y4mFrameRate(std::string_view line, int64_t& numerator, int64_t& denominator);
 
 // True for a frame line (without its line break): "FRAME" alone or followed
 // by a space and parameters.

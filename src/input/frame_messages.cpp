@@ -62,6 +62,17 @@ FrameStatus NoMarkerAfter(int64_t frameNumber, const std::string& name)
 
 FrameStatus FormatsDiffer(const LocatedFrame& org, const LocatedFrame& rec)
 {
+    // A decoded side names its decoder's format: nothing is converted.
+    if (org.decoded || rec.decoded) {
+        const LocatedFrame& decoded = rec.decoded ? rec : org;
+        const LocatedFrame& other = rec.decoded ? org : rec;
+        const bool sameSize = decoded.format.width == other.format.width && decoded.format.height == other.format.height;
+        const auto describe = [sameSize](const FrameFormat& format) {
+            return sameSize ? PixelFormatName(format) : DescribeFrameFormat(format);
+        };
+        return Failure("File " + decoded.name + " decodes to " + describe(decoded.format) + " frames, but the frames of " +
+                       other.name + " are " + describe(other.format));
+    }
     return Failure("Files " + org.name + " and " + rec.name + " have different frame formats (" +
                    DescribeFrameFormat(org.format) + " and " + DescribeFrameFormat(rec.format) + ")");
 }

@@ -32,6 +32,16 @@ void FrameSource::ReadAhead(int64_t, int64_t)
 {
 }
 
+std::optional<FrameRate> FrameSource::OwnFrameRate() const
+{
+    return std::nullopt;
+}
+
+std::optional<DecodedFacts> FrameSource::Decoded()
+{
+    return std::nullopt;
+}
+
 FrameStatus OpenWithLength(const std::string& name, int& file, int64_t& length)
 {
     file = OpenForReading(name);

@@ -25,6 +25,23 @@ struct FrameStatus {
     bool Found() const { return answer == FrameAnswer::Found; }
 };
 
+// Frames per second, as numerator / denominator.
+struct FrameRate {
+    int64_t numerator = 0;
+    int64_t denominator = 1;
+};
+
+// What a side that is an encoded file tells of it once the run is done
+// with it: the stream's size and length where the run read it from its
+// frame 0 to its last, and the container's own frame rate.
+struct DecodedFacts {
+    bool wholeRead = false;
+    std::string reason;  // why not, where not wholeRead
+    int64_t bytes = 0;   // the video stream's packets, as the demuxer hands them over
+    int64_t frames = 0;  // decoded
+    std::optional<FrameRate> containerRate;
+};
+
 // One frame of one side, ready to be read.
 struct LocatedFrame {
     int64_t frameNumber = 0;
@@ -33,6 +50,11 @@ struct LocatedFrame {
     // False for a frame file measured without a format: each of its bytes is
     // one 8-bit sample, in one plane as long as the file.
     bool hasFormat = true;
+    // Decoded from an encoded file, whose decoder's format a message names;
+    // full range where the decoder gave a full-range (JPEG) format, read as
+    // its plain form.
+    bool decoded = false;
+    bool fullRange = false;
     // Where a file-based source finds the samples; a stream has no use for them.
     int file = -1;
     int64_t offset = 0;
@@ -81,6 +103,14 @@ public:
     // Asks the kernel ahead of time for up to maxBytes of a frame that will
     // be located later. Changes nothing a run prints.
     virtual void ReadAhead(int64_t frameNumber, int64_t maxBytes);
+
+    // The frame rate the side's own header gives (YUV4MPEG2's F), if any.
+    virtual std::optional<FrameRate> OwnFrameRate() const;
+
+    // For an encoded file, what it tells once the run is done with it (this
+    // may decode one frame more, to learn whether the last was read); none
+    // for every other side.
+    virtual std::optional<DecodedFacts> Decoded();
 };
 
 // What every file-based source does with a file: open it and take its true

@@ -71,7 +71,7 @@ void RunSequence(int argc, const char* const argv[])
     CheckOneSideReadsStandardInput(settings);
     const std::vector<Metric> metrics = CheckedMetrics(settings.metrics);
     const int threads = CheckedThreadCount(settings.threads);
-    RunSides sides = OpenRunSides(settings, orgPattern, recPattern, givenFormat);
+    RunSides sides = OpenRunSides(settings, orgPattern, recPattern, givenFormat, threads);
     CheckRunCanEnd(settings, sides.formatted, orgPattern, recPattern);
     CheckSsimCanMeasure(metrics, sides.formatted, settings, givenFormat);
     CheckOutputsSpareInputs(settings, orgPattern, recPattern);

@@ -41,10 +41,12 @@ std::vector<Metric> CheckedMetrics(const std::optional<std::string>& text)
     return metrics;
 }
 
-void CheckSideHasFormat(const std::string& pattern, bool hasOwnFormat, const std::optional<FrameFormat>& givenFormat)
+void CheckSideHasFormat(const std::string& pattern, bool hasOwnFormat, const std::optional<FrameFormat>& givenFormat,
+                        const std::string& otherSide)
 {
     if (!givenFormat.has_value() && !hasOwnFormat)
-        ErrorExit("No frame format for " + pattern + ": give -f WIDTHxHEIGHT[:PIXFMT], as the other side is YUV4MPEG2");
+        ErrorExit("No frame format for " + pattern + ": give -f WIDTHxHEIGHT[:PIXFMT], as the other side is " +
+                  otherSide);
 }
 
 void CheckSsimCanMeasure(const std::vector<Metric>& metrics, bool formatted, const RunSettings& settings,

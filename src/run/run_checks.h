@@ -33,8 +33,10 @@ int AvailableCpuCount();
 std::vector<Metric> CheckedMetrics(const std::optional<std::string>& text);
 
 // A side whose frames have no format of their own takes -f's; with neither,
-// its bytes could not be split into planes.
-void CheckSideHasFormat(const std::string& pattern, bool hasOwnFormat, const std::optional<FrameFormat>& givenFormat);
+// its bytes could not be split into planes. otherSide says what gave the
+// run a format ("YUV4MPEG2", "an encoded file").
+void CheckSideHasFormat(const std::string& pattern, bool hasOwnFormat, const std::optional<FrameFormat>& givenFormat,
+                        const std::string& otherSide);
 
 // A run to the last frame needs a side that ends: frame numbers in a name,
 // or frames of a format, which sequence files and streams run out of. Whole

@@ -1,19 +1,25 @@
 #include "run/run_sides.h"
 
 #include "format/y4m_header.h"
+#include "input/encoded_names.h"
+#include "input/encoded_source.h"
 #include "input/open_source.h"
 #include "input/stream_source.h"
 #include "run/run_checks.h"
 
 namespace {
 
+// A side read once in order: a stream, or an encoded file, decoded.
 std::unique_ptr<FrameSource> OpenStreamOrNone(const std::string& patternText, const NamePattern& pattern,
-                                              const std::optional<FrameFormat>& givenFormat, bool keepLast)
+                                              const std::optional<FrameFormat>& givenFormat, bool keepLast,
+                                              int threads)
 {
     std::unique_ptr<FrameSource> stream;
-    if (!NamesStream(patternText, pattern))
+    const bool encoded = NamesEncodedFile(patternText, pattern);
+    if (!encoded && !NamesStream(patternText, pattern))
         return stream;
-    const FrameStatus status = StreamSource::Open(patternText, givenFormat, keepLast, stream);
+    const FrameStatus status = encoded ? OpenEncodedSource(patternText, threads, keepLast, stream)
+                                       : StreamSource::Open(patternText, givenFormat, keepLast, stream);
     if (!status.Found())
         ErrorExit(status.message);
     return stream;
@@ -28,7 +34,7 @@ bool HasOwnFormat(const std::unique_ptr<FrameSource>& stream, const std::string&
 }  // namespace
 
 RunSides OpenRunSides(const RunSettings& settings, const NamePattern& orgPattern, const NamePattern& recPattern,
-                      const std::optional<FrameFormat>& givenFormat)
+                      const std::optional<FrameFormat>& givenFormat, int threads)
 {
     RunSides sides;
     sides.orgListed = !settings.listfile.empty();
@@ -37,16 +43,19 @@ RunSides OpenRunSides(const RunSettings& settings, const NamePattern& orgPattern
         SameStream(settings.orgfile, settings.recfile))
         ErrorExit("Files " + settings.orgfile + " and " + settings.recfile + " are one stream: each side needs its own");
     // Only the original is ever asked for the same frame twice, by a list.
-    sides.org = OpenStreamOrNone(settings.orgfile, orgPattern, givenFormat, !settings.listfile.empty());
-    sides.rec = OpenStreamOrNone(settings.recfile, recPattern, givenFormat, false);
+    sides.org = OpenStreamOrNone(settings.orgfile, orgPattern, givenFormat, !settings.listfile.empty(), threads);
+    sides.rec = OpenStreamOrNone(settings.recfile, recPattern, givenFormat, false, threads);
     sides.orgIsStream = sides.org != nullptr;
     sides.recIsStream = sides.rec != nullptr;
     const bool orgOwnFormat = HasOwnFormat(sides.org, settings.orgfile);
     const bool recOwnFormat = HasOwnFormat(sides.rec, settings.recfile);
     sides.formatted = givenFormat.has_value() || orgOwnFormat || recOwnFormat;
     if (sides.formatted) {
-        CheckSideHasFormat(settings.orgfile, orgOwnFormat, givenFormat);
-        CheckSideHasFormat(settings.recfile, recOwnFormat, givenFormat);
+        const auto formatFrom = [](const std::string& otherText, const NamePattern& otherPattern) {
+            return NamesEncodedFile(otherText, otherPattern) ? "an encoded file" : "YUV4MPEG2";
+        };
+        CheckSideHasFormat(settings.orgfile, orgOwnFormat, givenFormat, formatFrom(settings.recfile, recPattern));
+        CheckSideHasFormat(settings.recfile, recOwnFormat, givenFormat, formatFrom(settings.orgfile, orgPattern));
     }
     if (sides.org == nullptr)
         sides.org = MakeFileSource(settings.orgfile, orgPattern, givenFormat, sides.formatted);

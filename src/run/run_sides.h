@@ -21,15 +21,17 @@ struct RunSides {
     // its own: a frame missing there is an error even in a run to the last
     // frame.
     bool orgListed = false;
-    // Read in order as they come: a pipe, a FIFO or standard input.
+    // Read in order as they come: a pipe, a FIFO, standard input, or an
+    // encoded file, decoded.
     bool orgIsStream = false;
     bool recIsStream = false;
 };
 
-// Opens the streams among the two sides, which reads their headers, and
-// makes the sources of the others, which open their files when asked for a
-// frame. Ends the run with the message of the first side that fails.
+// Opens the streams and encoded files among the two sides, which reads
+// their headers, and makes the sources of the others, which open their
+// files when asked for a frame. An encoded file's decoder runs on threads
+// threads. Ends the run with the message of the first side that fails.
 RunSides OpenRunSides(const RunSettings& settings, const NamePattern& orgPattern, const NamePattern& recPattern,
-                      const std::optional<FrameFormat>& givenFormat);
+                      const std::optional<FrameFormat>& givenFormat, int threads);
 
 #endif

@@ -1,0 +1,59 @@
+#include "input/encoded_names.h"
+
+#include <cctype>
+
+const char* const kContainerEndings[] = {".mkv", ".webm", ".mp4", ".m4v", ".mov", ".avi",
+                                         ".ts",  ".m2ts", ".mxf", ".ivf", nullptr};
+const char* const kElementaryStreamEndings[] = {".obu", ".264", ".h264", ".avc", ".265", ".h265", ".hevc", nullptr};
+
+namespace {
+
+bool EndsWithAnyCase(const std::string& name, const char* ending)
+{
+    const std::string end(ending);
+    if (name.size() <= end.size())
+        return false;
+    for (size_t i = 0; i < end.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(name[name.size() - end.size() + i])) != end[i])
+            return false;
+    return true;
+}
+
+bool EndsWithOneOf(const std::string& name, const char* const* endings)
+{
+    for (; *endings != nullptr; ++endings)
+        if (EndsWithAnyCase(name, *endings))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+std::string EncodedEndingsText()
+{
+    std::string text;
+    for (const char* const* list : {kContainerEndings, kElementaryStreamEndings})
+        for (const char* const* ending = list; *ending != nullptr; ++ending) {
+            if (!text.empty())
+                text += ' ';
+            text += *ending;
+        }
+    return text;
+}
+
+bool NamesEncodedFile(const std::string& patternText, const NamePattern& pattern)
+{
+    return !pattern.hasConversion &&
+           (EndsWithOneOf(patternText, kContainerEndings) || EndsWithOneOf(patternText, kElementaryStreamEndings));
+}
+
+bool NamesElementaryStream(const std::string& name)
+{
+    return EndsWithOneOf(name, kElementaryStreamEndings);
+}
+
+std::string BuiltWithoutDecoding(const std::string& name)
+{
+    return "seqmeter was built without decoding: decode " + name + " first (ffmpeg -i " + name +
+           " -map 0:v:0 -fps_mode passthrough -f yuv4mpegpipe -strict -1 " + name + ".y4m)";
+}

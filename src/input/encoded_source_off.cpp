@@ -1,0 +1,7 @@
+#include "input/encoded_names.h"
+#include "input/encoded_source.h"
+
+FrameStatus OpenEncodedSource(const std::string& name, int, bool, std::unique_ptr<FrameSource>&)
+{
+    return {FrameAnswer::Failed, BuiltWithoutDecoding(name)};
+}
