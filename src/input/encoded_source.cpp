@@ -274,7 +274,7 @@ private:
     int64_t firstRead_ = -1;
     int64_t lastRead_ = -1;
     FrameFormat format_;
-    std::string formatName_;
+    bool fullRange_ = false;  // of the first frame read
 };
 
 FrameStatus EncodedSource::Decode(AVFrame* frame)
@@ -329,7 +329,7 @@ FrameStatus EncodedSource::Locate(int64_t frameNumber, LocatedFrame& frame)
         return {FrameAnswer::Failed, "File " + name_ + " decodes to " + name + " frames, which seqmeter does not read"};
     if (lastRead_ < 0) {
         format_ = format;
-        formatName_ = name;
+        fullRange_ = frame.fullRange;
         firstRead_ = frameNumber;
     } else if (!SameFrameFormat(format, format_)) {
         return {FrameAnswer::Failed, "Frame " + std::to_string(frameNumber) + " of file " + name_ + " decodes to " +
@@ -400,6 +400,7 @@ std::optional<DecodedFacts> EncodedSource::Decoded()
     facts.wholeRead = facts.reason.empty();
     facts.bytes = decoding_->Bytes();
     facts.frames = decoding_->Output();
+    facts.fullRange = fullRange_;
     if (!NamesElementaryStream(name_)) {
         const AVStream* const stream = decoding_->Stream();
         for (const AVRational rate : {stream->avg_frame_rate, stream->r_frame_rate}) {

@@ -40,6 +40,7 @@ struct DecodedFacts {
     int64_t bytes = 0;   // the video stream's packets, as the demuxer hands them over
     int64_t frames = 0;  // decoded
     std::optional<FrameRate> containerRate;
+    bool fullRange = false;  // the frames are full range (JPEG), read as their plain form
 };
 
 // One frame of one side, ready to be read.

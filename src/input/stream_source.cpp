@@ -42,6 +42,9 @@ FrameStatus StreamSource::Open(const std::string& name, const std::optional<Fram
         if (!why.empty())
             return BadY4mHeader(name, why);
         stream->y4m_ = true;
+        FrameRate rate;
+        if (Y4mFrameRate(std::string(kY4mMagic) + rest, rate.numerator, rate.denominator))
+            stream->rate_ = rate;
         const FrameStatus status = CheckGivenFormat(givenFormat, stream->format_, name);
         if (!status.Found())
             return status;

@@ -31,6 +31,7 @@ public:
     FrameStatus Read(const LocatedFrame& frame, uint8_t* buffer, int64_t count, int64_t offsetInFrame) override;
     FrameStatus ReadCounted(const LocatedFrame& frame, uint8_t* buffer, int64_t count, int64_t offsetInFrame,
                             int64_t& got) override;
+    std::optional<FrameRate> OwnFrameRate() const override { return rate_; }
 
 private:
     StreamSource() = default;
@@ -43,6 +44,7 @@ private:
     std::string name_;     // "-" for standard input
     std::string pending_;  // bytes read to look for the magic, still to be used
     bool y4m_ = false;
+    std::optional<FrameRate> rate_;  // the YUV4MPEG2 header's F
     FrameFormat format_;
     int64_t nextFrame_ = 0;  // the frame the stream delivers next
     bool keepLast_ = false;

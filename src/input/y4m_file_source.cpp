@@ -80,6 +80,9 @@ FrameStatus ReadY4mLayout(int file, const std::string& name, Y4mLayout& layout)
     if (!why.empty())
         return BadY4mHeader(name, why);
     layout.firstFrame = static_cast<int64_t>(header.size()) + 1;
+    FrameRate rate;
+    if (Y4mFrameRate(header, rate.numerator, rate.denominator))
+        layout.rate = rate;
     return {};
 }
 

@@ -12,6 +12,7 @@
 // Where the frames of an open YUV4MPEG2 file lie.
 struct Y4mLayout {
     FrameFormat format;
+    std::optional<FrameRate> rate;  // the header's F
     int64_t firstFrame = 0;  // offset of the first FRAME line, just past the header
     // While FRAME lines carry no parameters, frame k is found by arithmetic:
     // its line starts at firstFrame + k * (6 + frameBytes). That holds only
@@ -48,6 +49,7 @@ public:
     // Walks the markers after frame k to the end: none where one is damaged
     // or the last frame is cut short.
     std::optional<int64_t> FramesAfter(int64_t frameNumber) override;
+    std::optional<FrameRate> OwnFrameRate() const override { return layout_.rate; }
 
 private:
     FrameStatus Open();

@@ -63,6 +63,39 @@ std::string JsonTextOrNull(const std::string& text)
     return text.empty() ? "null" : JsonText(text);
 }
 
+// ,"encoded":{"rec":{"range":..,"rate":{..},"rate_reason":..}} of the sides
+// that are encoded files; nothing where none is, so that other reports keep
+// their layout. T = F / fps and K = B * 8 / T / 1000.
+std::string EncodedSummary(const std::vector<EncodedSide>& sides)
+{
+    if (sides.empty())
+        return "";
+    std::string text = ",\"encoded\":{";
+    for (size_t i = 0; i < sides.size(); ++i) {
+        const EncodedSide& side = sides[i];
+        const DecodedFacts& facts = side.facts;
+        text += std::string(i == 0 ? "\"" : ",\"") + side.side + "\":{\"range\":" +
+                JsonText(facts.fullRange ? "full" : "limited") + ",\"rate\":";
+        if (!facts.wholeRead) {
+            text += "null,\"rate_reason\":" + JsonText(facts.reason) + "}";
+            continue;
+        }
+        text += "{\"bytes\":" + JsonNumber(facts.bytes) + ",\"frames\":" + JsonNumber(facts.frames) + ",\"fps\":";
+        if (side.fps.has_value() && facts.frames > 0) {
+            const double fps = static_cast<double>(side.fps->numerator) / static_cast<double>(side.fps->denominator);
+            const double seconds = static_cast<double>(facts.frames) / fps;
+            const double kbps = static_cast<double>(facts.bytes) * 8 / seconds / 1000;
+            text += JsonText(std::to_string(side.fps->numerator) + "/" + std::to_string(side.fps->denominator)) +
+                    ",\"fps_source\":" + JsonText(side.fpsSource) + ",\"seconds\":" + JsonNumber(seconds) +
+                    ",\"kbps\":" + JsonNumber(kbps);
+        } else {
+            text += "null,\"fps_source\":null,\"seconds\":null,\"kbps\":null";
+        }
+        text += "},\"rate_reason\":null}";
+    }
+    return text + "}";
+}
+
 // {"y":..,"u":..,"v":..,"all":..} of one value per column, or of the first
 // count columns (MS-SSIM's luma alone).
 template <typename Value>
@@ -238,6 +271,7 @@ void FinishReport(RunReport& report)
                               ",\"global\":" + ByColumn(report, global) +
                               ",\"min\":" + FigureOf(report, &ColumnTotals::psnr, all, &ValueTotals::min) +
                               ",\"max\":" + FigureOf(report, &ColumnTotals::psnr, all, &ValueTotals::max) + "}";
+        summary += EncodedSummary(report.encoded);
         if (report.ssim)
             summary += ",\"ssim\":" + SummaryOf(report, &ColumnTotals::ssim, all);
         if (report.msssim)

@@ -9,6 +9,7 @@
 #include "common/wide_int.h"
 #include "format/frame_format.h"
 #include "format/metrics.h"
+#include "input/frame_source.h"
 #include "measure/frame_result.h"
 #include "output/document_file.h"
 
@@ -37,6 +38,15 @@ struct ColumnTotals {
     Uint128 samples = 0;
 };
 
+// What the summary tells of a side that is an encoded file: the range of
+// its frames, and its rate where the run read it whole.
+struct EncodedSide {
+    const char* side = "rec";  // "org" or "rec"
+    DecodedFacts facts;
+    std::optional<FrameRate> fps;
+    const char* fpsSource = nullptr;  // "option", "container" or "original"; null without fps
+};
+
 // The JSON report of a run (-j). Frames are written as they come, so its
 // memory does not grow with the run; the document takes the report's name,
 // or reaches standard output or the stream the name leads to, only once the
@@ -62,6 +72,7 @@ struct RunReport {
     bool msssim = false;                // and MS-SSIM
     int msssimColumns = 0;              // the columns MS-SSIM measures
     ColumnTotals totals[kMaxColumns];
+    std::vector<EncodedSide> encoded;  // the summary's "encoded", where any side is
 };
 
 // Starts the report named by reportfile; nothing when it is empty. Ends the

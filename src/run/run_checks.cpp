@@ -98,6 +98,19 @@ int CheckedThreadCount(const std::optional<std::string>& text)
     return count > 0 ? static_cast<int>(count) : AvailableCpuCount();
 }
 
+std::optional<FrameRate> CheckedFrameRate(const std::optional<std::string>& text)
+{
+    if (!text.has_value())
+        return std::nullopt;
+    const size_t slash = text->find('/');
+    FrameRate rate;
+    const bool read = ScanDigitsUpTo(text->substr(0, slash), INT32_MAX, rate.numerator) &&
+                      (slash == std::string::npos || ScanDigitsUpTo(text->substr(slash + 1), INT32_MAX, rate.denominator));
+    if (!read || rate.numerator == 0 || rate.denominator == 0)
+        ErrorExit("Unsupported frame rate " + *text + " (N/D or N, whole numbers above 0)");
+    return rate;
+}
+
 int AvailableCpuCount()
 {
     cpu_set_t cpus;

@@ -9,6 +9,7 @@
 #include "format/frame_format.h"
 #include "format/metrics.h"
 #include "format/name_pattern.h"
+#include "input/frame_source.h"
 
 // The checks a run makes of its settings before it opens anything. Each ends
 // the run with its message when the check fails.
@@ -25,6 +26,9 @@ void CheckOneSideReadsStandardInput(const RunSettings& settings);
 // process may run on for 0, else 1 to kMaxThreads; digits only.
 constexpr int kMaxThreads = 4096;
 int CheckedThreadCount(const std::optional<std::string>& text);
+
+// -F's frame rate: N/D or N, whole numbers above 0 (up to 2^31 - 1).
+std::optional<FrameRate> CheckedFrameRate(const std::optional<std::string>& text);
 
 // The CPUs the process may run on, 1 to kMaxThreads.
 int AvailableCpuCount();
