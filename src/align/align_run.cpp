@@ -16,6 +16,8 @@
 #include "common/settings.h"
 #include "format/name_pattern.h"
 #include "format/y4m_header.h"
+#include "input/encoded_names.h"
+#include "input/encoded_source.h"
 #include "input/open_source.h"
 #include "input/stream_source.h"
 #include "kernels/psnr/psnr.h"
@@ -38,6 +40,9 @@ std::unique_ptr<FrameSource> SequenceSource(const std::string& name, const std::
 {
     if (NamesStream(name, PlainName(name)))
         ErrorExit("File " + name + " is a stream: seqmeter-align reads the original at random, from a sequence file");
+    if (NamesEncodedFile(name, PlainName(name)))
+        ErrorExit("File " + name +
+                  " is encoded: seqmeter-align reads the original at random, from a sequence file (decode it first)");
     // A name that is no file but a frame number pattern names frame files,
     // which are read at random through a whole run, not once in order.
     NamePattern pattern;
@@ -50,16 +55,19 @@ std::unique_ptr<FrameSource> SequenceSource(const std::string& name, const std::
     return MakeFileSource(name, PlainName(name), format, true);
 }
 
-// The reconstruction is read once, in order: a sequence file, or a stream
-// (standard input, a FIFO, a pipe), YUV4MPEG2 or raw with -f.
+// The reconstruction is read once, in order: a sequence file, a stream
+// (standard input, a FIFO, a pipe), YUV4MPEG2 or raw with -f, or an encoded
+// file, decoded on threads threads and read as a stream is.
 std::unique_ptr<FrameSource> ReconstructionSource(const std::string& name, const std::optional<FrameFormat>& format,
-                                                  bool& isStream)
+                                                  int threads, bool& isStream)
 {
-    isStream = NamesStream(name, PlainName(name));
+    const bool encoded = NamesEncodedFile(name, PlainName(name));
+    isStream = encoded || NamesStream(name, PlainName(name));
     if (!isStream)
         return SequenceSource(name, format);
     std::unique_ptr<FrameSource> stream;
-    const FrameStatus status = StreamSource::Open(name, format, false, stream);
+    const FrameStatus status = encoded ? OpenEncodedSource(name, threads, false, stream)
+                                       : StreamSource::Open(name, format, false, stream);
     if (!status.Found())
         ErrorExit(status.message);
     return stream;
@@ -152,7 +160,7 @@ void RunAlign(int argc, const char* const argv[])
     std::unique_ptr<FrameSource> org = SequenceSource(settings.orgfile, format);
     std::unique_ptr<FrameSource> orgWhole = SequenceSource(settings.orgfile, format);
     bool recIsStream = false;
-    std::unique_ptr<FrameSource> rec = ReconstructionSource(settings.recfile, format, recIsStream);
+    std::unique_ptr<FrameSource> rec = ReconstructionSource(settings.recfile, format, threads, recIsStream);
     CheckOutputsSpareInputs({{"-j", settings.mapfile}}, {settings.orgfile, settings.recfile});
     DocumentFile map;
     if (!settings.mapfile.empty() && !OpenDocumentFile(settings.mapfile, map))

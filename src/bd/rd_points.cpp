@@ -53,14 +53,20 @@ std::vector<std::string> Words(const std::string& text)
     return words;
 }
 
-double QualityFromReport(const std::string& reportName, const QualityField& field, const std::string& where)
+nlohmann::json ReadReport(const std::string& reportName, const std::string& where)
 {
     std::ifstream stream(reportName, std::ios::binary);
     if (!stream)
         ErrorExit("Can't open report " + reportName + " named in " + where);
-    const nlohmann::json report = nlohmann::json::parse(stream, nullptr, false);
+    nlohmann::json report = nlohmann::json::parse(stream, nullptr, false);
     if (report.is_discarded())
         ErrorExit("Report " + reportName + " named in " + where + " is not JSON");
+    return report;
+}
+
+double QualityFromReport(const nlohmann::json& report, const std::string& reportName, const QualityField& field,
+                         const std::string& where)
+{
     const nlohmann::json* figures = &report;
     for (const std::string& key : {std::string("summary"), field.metric, field.statistic}) {
         if (!figures->is_object() || !figures->contains(key)) {
@@ -81,6 +87,28 @@ double QualityFromReport(const std::string& reportName, const QualityField& fiel
     return quality;
 }
 
+// The rate of a report's encoded reconstruction, in kbit/s.
+double RateFromReport(const nlohmann::json& report, const std::string& reportName, const std::string& where)
+{
+    const std::string path = "summary.encoded.rec.rate.kbps";
+    const nlohmann::json* rate = &report;
+    for (const char* key : {"summary", "encoded", "rec", "rate"}) {
+        if (!rate->is_object() || !rate->contains(key))
+            ErrorExit("Report " + reportName + " named in " + where + " has no " + path +
+                      " (a report of an encoded reconstruction has): give RATE REPORT");
+        rate = &(*rate)[key];
+    }
+    const nlohmann::json& reason = report["summary"]["encoded"]["rec"].value("rate_reason", nlohmann::json());
+    if (rate->is_null() && reason.is_string())
+        ErrorExit("Report " + reportName + " named in " + where + " has no rate (" + reason.get<std::string>() +
+                  "): give RATE REPORT");
+    if (!rate->is_object() || !rate->contains("kbps") || !(*rate)["kbps"].is_number() ||
+        !((*rate)["kbps"].get<double>() > 0))
+        ErrorExit("Report " + reportName + " named in " + where + " has no " + path +
+                  " (no frame rate: give -F to seqmeter): give RATE REPORT");
+    return (*rate)["kbps"].get<double>();
+}
+
 RdPoint ReadPoint(const std::string& text, const std::string& file, int line, const QualityField& field,
                   std::vector<std::string>& reports)
 {
@@ -90,6 +118,14 @@ RdPoint ReadPoint(const std::string& text, const std::string& file, int line, co
         ErrorExit("Bad line in " + where + ": give RATE QUALITY or RATE REPORT");
     RdPoint point;
     point.line = line;
+    // A report alone: the rate is that of the encode it measured.
+    if (words.size() == 1 && ParseNumber(words[0], point.rate) == NumberWord::None) {
+        reports.push_back(words[0][0] == '/' ? words[0] : FolderPrefix(file) + words[0]);
+        const nlohmann::json report = ReadReport(reports.back(), where);
+        point.rate = RateFromReport(report, reports.back(), where);
+        point.quality = QualityFromReport(report, reports.back(), field, where);
+        return point;
+    }
     const NumberWord rate = ParseNumber(words[0], point.rate);
     if (rate == NumberWord::NotFinite)
         ErrorExit("Rate " + words[0] + " in " + where + " is not a number");
@@ -105,7 +141,7 @@ RdPoint ReadPoint(const std::string& text, const std::string& file, int line, co
         ErrorExit("Quality " + quality + " in " + where + " is not a number");
     case NumberWord::None:
         reports.push_back(quality[0] == '/' ? quality : FolderPrefix(file) + quality);
-        point.quality = QualityFromReport(reports.back(), field, where);
+        point.quality = QualityFromReport(ReadReport(reports.back(), where), reports.back(), field, where);
         break;
     }
     return point;
