@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds seqmeter, seqmeter-bd and the tests (where GoogleTest is found) into
 # build/, in Release. Installs what the build needs first where it is
-# missing: the compiler, CMake and the header-only nlohmann-json, with
-# apt-get as root; without root it names the packages to install by hand.
+# missing: the compiler, CMake, the header-only nlohmann-json, and FFmpeg's
+# libraries with pkg-config for encoded input, with apt-get as root; without
+# root it names the packages to install by hand.
 #   bash scripts/build.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,6 +12,10 @@ missing=()
 [ -f /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
 command -v c++ >/dev/null || missing+=(g++)
 command -v cmake >/dev/null || missing+=(cmake)
+command -v pkg-config >/dev/null || missing+=(pkg-config)
+for library in libavformat libavcodec libavutil; do
+    pkg-config --exists "$library" 2>/dev/null || missing+=("$library-dev")
+done
 if [ ${#missing[@]} -gt 0 ]; then
     if [ "$(id -u)" -ne 0 ]; then
         echo "build: missing ${missing[*]}; install them (Debian: sudo apt-get install ${missing[*]})" >&2

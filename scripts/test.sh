@@ -15,9 +15,13 @@ missing=()
 command -v g++ >/dev/null || missing+=(g++)
 command -v clang++ >/dev/null || missing+=(clang)
 command -v cmake >/dev/null || missing+=(cmake)
+command -v pkg-config >/dev/null || missing+=(pkg-config)
+for library in libavformat libavcodec libavutil; do
+    pkg-config --exists "$library" 2>/dev/null || missing+=("$library-dev")
+done
 command -v ninja >/dev/null || missing+=(ninja-build)
 command -v gnuplot >/dev/null || missing+=(gnuplot-nox)
-# Makes the real encodes of seqmeter-align's tests, as a black box.
+# Makes the real encodes of the tests, as a black box.
 command -v ffmpeg >/dev/null || missing+=(ffmpeg)
 command -v dpkg-shlibdeps >/dev/null || missing+=(dpkg-dev)
 command -v man >/dev/null || missing+=(man-db)
@@ -57,7 +61,8 @@ echo "=== install"
 if bash scripts/install_check.sh build/gcc; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 build_and_test clang -DCMAKE_CXX_COMPILER=clang++ -DSEQMETER_BENCH=ON
 build_and_test sanitize -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSEQMETER_SANITIZE=ON
-build_and_test scalar -DCMAKE_CXX_COMPILER=g++ -DSEQMETER_SIMD=OFF
+# The scalar build also leaves decoding out, so that its refusal is tested.
+build_and_test scalar -DCMAKE_CXX_COMPILER=g++ -DSEQMETER_SIMD=OFF -DSEQMETER_DECODE=OFF
 # A data race prints a report on standard error, which every end-to-end
 # case compares, and ends the run with status 66.
 export TSAN_OPTIONS=halt_on_error=1:exitcode=66
