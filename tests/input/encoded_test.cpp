@@ -70,6 +70,8 @@ private:
 
 std::unique_ptr<TempDir> Encoded::dir_;
 
+#ifdef SEQMETER_DECODING
+
 // The report's frames without the names of the files they came from.
 nlohmann::json FramesOf(const std::string& path)
 {
@@ -93,7 +95,6 @@ int64_t PacketBytes(const std::string& dir, const std::string& name)
     return bytes;
 }
 
-#ifdef SEQMETER_DECODING
 
 TEST_F(Encoded, EveryValueIsThatOfFfmpegsDecode)
 {
