@@ -21,6 +21,11 @@ namespace {
 // larger than this is held alone.
 constexpr int64_t kHeldFrameBudget = 64 * 1024 * 1024;
 
+// Positions holding a decoded frame, at most: a decoder delivers frames far
+// slower than they are measured, so a few keep the measuring threads busy,
+// and every one more costs a frame of memory beside the decoder's own.
+constexpr size_t kMostDecodedFramesHeld = 4;
+
 // Positions in flight, at most: each may hold two open frame files, which
 // must stay well inside the usual limit of 1024 descriptors.
 constexpr int kMostPositionsInFlight = 256;
@@ -299,7 +304,10 @@ private:
                         (job.recHeld ? job.pair.rec.format.frameBytes : 0);
         // The job itself is the newest in the window: write older ones
         // until it fits.
-        while (window_.jobs.size() > 1 && window_.heldBytes + job.heldBytes > kHeldFrameBudget && !window_.ended)
+        const bool decoded = sides_.orgIsDecoded || sides_.recIsDecoded;
+        while (window_.jobs.size() > 1 && !window_.ended &&
+               (window_.heldBytes + job.heldBytes > kHeldFrameBudget ||
+                (decoded && window_.jobs.size() > kMostDecodedFramesHeld)))
             WriteOldest();
         window_.heldBytes += job.heldBytes;
         if (window_.ended) {

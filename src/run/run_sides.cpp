@@ -47,6 +47,8 @@ RunSides OpenRunSides(const RunSettings& settings, const NamePattern& orgPattern
     sides.rec = OpenStreamOrNone(settings.recfile, recPattern, givenFormat, false, threads);
     sides.orgIsStream = sides.org != nullptr;
     sides.recIsStream = sides.rec != nullptr;
+    sides.orgIsDecoded = NamesEncodedFile(settings.orgfile, orgPattern);
+    sides.recIsDecoded = NamesEncodedFile(settings.recfile, recPattern);
     const bool orgOwnFormat = HasOwnFormat(sides.org, settings.orgfile);
     const bool recOwnFormat = HasOwnFormat(sides.rec, settings.recfile);
     sides.formatted = givenFormat.has_value() || orgOwnFormat || recOwnFormat;

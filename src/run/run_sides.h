@@ -25,6 +25,9 @@ struct RunSides {
     // encoded file, decoded.
     bool orgIsStream = false;
     bool recIsStream = false;
+    // Decoded from an encoded file: its frames come at the decoder's pace.
+    bool orgIsDecoded = false;
+    bool recIsDecoded = false;
 };
 
 // Opens the streams and encoded files among the two sides, which reads
