@@ -27,7 +27,12 @@
 #   7. seqmeter-align on the same sequence, window 30, at one thread and
 #      at -t 8, and at -t 8 with the reconstruction on standard input,
 #      against seqmeter -a 0 -b -1 measuring the same files at one thread,
-#      and the peaks.
+#      and the peaks;
+#   8. encoded files measured directly: testsrc2 at 1920x1080 x 300, an x264
+#      medium CRF 23 .mkv and a libsvtav1 .ivf, at -t 8 against decoding
+#      alone (ffmpeg -threads 8 -f null), with the peaks; the .mkv against
+#      FFmpeg's psnr and ssim filters reading the same two files, and
+#      against piping FFmpeg's decode into seqmeter.
 #   bash bench/run_bench.sh [RUNS]        (default 9; cold cases at least 7)
 # The sequences are made once in $SEQMETER_BENCH_DATA (default
 # /tmp/seqmeter-bench, about 12 GB). FFmpeg is installed where it is missing:
@@ -242,3 +247,33 @@ echo "seqmeter-align, 1920x1080 yuv420p x 300, window 30, medians of $runs: ${WA
      "-t 8 $(ratio "${WALL[align_t]}" "${WALL[all_frames]}") x; the reconstruction on standard input at -t 8" \
      "$(ratio "${WALL[align_stream]}" "${WALL[all_frames]}") x; peak $(mib "${PEAK[align]}"), $(mib "${PEAK[align_t]}") at -t 8," \
      "$(mib "${PEAK[align_stream]}") from standard input"
+
+# 8. Encoded files, decoded inside.
+encoded="$data/encoded"
+if [ ! -f "$encoded/enc.ivf" ]; then
+    mkdir -p "$encoded"
+    ff() { ffmpeg -nostdin -v error -y "$@"; }
+    ff -f lavfi -i testsrc2=size=1920x1080:rate=30 -frames:v 300 -pix_fmt yuv420p "$encoded/org.y4m"
+    ff -i "$encoded/org.y4m" -c:v libx264 -preset medium -crf 23 "$encoded/enc.mkv"
+    ff -i "$encoded/org.y4m" -c:v libsvtav1 -preset 8 -crf 35 "$encoded/enc.ivf" 2>/dev/null
+fi
+cat "$encoded"/* >/dev/null
+for encode in enc.mkv enc.ivf; do
+    direct=("$bin/seqmeter" -t 8 -a 0 -b -1 -s "$encoded/org.y4m" -r "$encoded/$encode")
+    decode=(ffmpeg -nostdin -v error -threads 8 -i "$encoded/$encode" -f null -)
+    alternate "$runs" direct decode
+    echo "$encode, 1920x1080 x 300, medians of $runs: seqmeter -t 8 ${WALL[direct]} ms," \
+         "$(ratio "${WALL[direct]}" "${WALL[decode]}") x decoding alone with ffmpeg -threads 8 (${WALL[decode]} ms);" \
+         "peaks $(mib "${PEAK[direct]}") and $(mib "${PEAK[decode]}")"
+done
+direct=("$bin/seqmeter" -t 8 -a 0 -b -1 -s "$encoded/org.y4m" -r "$encoded/enc.mkv")
+direct_ssim=("$bin/seqmeter" -t 8 -m ssim -a 0 -b -1 -s "$encoded/org.y4m" -r "$encoded/enc.mkv")
+ffmpeg_psnr=(ffmpeg -nostdin -v fatal -i "$encoded/org.y4m" -i "$encoded/enc.mkv" -lavfi "[0][1]psnr" -f null -)
+ffmpeg_ssim=(ffmpeg -nostdin -v fatal -i "$encoded/org.y4m" -i "$encoded/enc.mkv" -lavfi "[0][1]ssim" -f null -)
+piped=(sh -c 'ffmpeg -nostdin -v error -i "$1" -f yuv4mpegpipe - | "$0" -t 8 -a 0 -b -1 -s "$2" -r - >/dev/null' \
+       "$bin/seqmeter" "$encoded/enc.mkv" "$encoded/org.y4m")
+alternate "$runs" direct ffmpeg_psnr direct_ssim ffmpeg_ssim piped
+echo "enc.mkv at -t 8, medians of $runs: $(ratio "${WALL[direct]}" "${WALL[ffmpeg_psnr]}") x FFmpeg's psnr filter" \
+     "(${WALL[ffmpeg_psnr]} ms); -m ssim $(ratio "${WALL[direct_ssim]}" "${WALL[ffmpeg_ssim]}") x its ssim filter" \
+     "(${WALL[ffmpeg_ssim]} ms); $(ratio "${WALL[direct]}" "${WALL[piped]}") x FFmpeg's decode piped into seqmeter" \
+     "(${WALL[piped]} ms)"
