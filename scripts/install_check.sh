@@ -89,6 +89,12 @@ for file in ./usr/bin/seqmeter ./usr/bin/seqmeter-plot ./usr/share/man/man1/seqm
     grep -q " $file\$" <<<"$contents" || fail "the package lacks $file"
 done
 dpkg-deb --field "$package" Depends | grep -q libc6 || fail "the package names no dependencies"
+# A build that decodes needs FFmpeg's run-time libraries where it is installed.
+if ldd "$build/seqmeter" | grep -q libavcodec; then
+    for library in libavformat libavcodec libavutil; do
+        dpkg-deb --field "$package" Depends | grep -q "$library" || fail "the package does not depend on $library"
+    done
+fi
 dpkg-deb -x "$package" "$work/unpacked"
 "$work/unpacked/usr/bin/seqmeter" -a 0 -b 4 -s examples/org%03d.y -r examples/rec%03d.y | cmp -s - examples/expected-output.txt ||
     fail "the packaged seqmeter printed something else"
