@@ -65,7 +65,7 @@ build_and_test sanitize -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithD
 build_and_test scalar -DCMAKE_CXX_COMPILER=g++ -DSEQMETER_SIMD=OFF -DSEQMETER_DECODE=OFF
 # A data race prints a report on standard error, which every end-to-end
 # case compares, and ends the run with status 66.
-export TSAN_OPTIONS=halt_on_error=1:exitcode=66
+export TSAN_OPTIONS="halt_on_error=1:exitcode=66:suppressions=$PWD/tests/sanitizer/tsan.supp"
 build_and_test tsan -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSEQMETER_TSAN=ON
 

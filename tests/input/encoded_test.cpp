@@ -201,6 +201,11 @@ TEST_F(Encoded, DamageAndRefusals)
     ASSERT_TRUE(Shell(Dir(), Ffmpeg("-f lavfi -i sine=duration=1 -i org.y4m -map 0:a -map 1:v -c:a flac -c:v ffv1 "
                                     "audiofirst.mkv")));
     ASSERT_TRUE(DecodeWithFfmpeg("audiofirst.mkv"));
+    // Twelve frames of QCIF, then twelve of CIF, in one elementary stream.
+    ASSERT_TRUE(Shell(Dir(), Ffmpeg("-i org.y4m -frames:v 12 -c:v libx264 -f h264 small.264")));
+    ASSERT_TRUE(Shell(Dir(), Ffmpeg("-f lavfi -i testsrc2=size=352x288 -frames:v 12 -c:v libx264 -f h264 large.264")));
+    WriteFile(Dir() + "/sizes.264", ReadFile(Dir() + "/small.264") + ReadFile(Dir() + "/large.264"));
+    ASSERT_TRUE(Shell(Dir(), Ffmpeg("-i org.y4m -c:v ffv1 listed.mkv")));
 
     const RunOutput cut = Seqmeter({"-a", "0", "-b", "-1", "-s", "org.y4m", "-r", "cut.264"});
     EXPECT_EQ(cut.status, 255);
@@ -230,6 +235,7 @@ TEST_F(Encoded, DamageAndRefusals)
          255},
         {"a bad -F", {"-a", "0", "-b", "-1", "-s", "org.y4m", "-r", "ten.mkv", "-F", "25/0"}, {}, "",
          "Error: Unsupported frame rate 25/0 (N/D or N, whole numbers above 0)\n", 255},
+
     };
     for (const RunCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -238,6 +244,25 @@ TEST_F(Encoded, DamageAndRefusals)
         EXPECT_EQ(run.err, c.err);
         EXPECT_EQ(run.status, c.status);
     }
+
+    // The frames before a change of size are measured; the run ends there.
+    const RunOutput sizes = Seqmeter({"-a", "0", "-b", "-1", "-s", "org.y4m", "-r", "sizes.264"});
+    EXPECT_EQ(std::count(sizes.out.begin(), sizes.out.end(), '\n'), 12);
+    EXPECT_EQ(sizes.err, "Error: Frame 12 of file sizes.264 decodes to 352x288:yuv420p, but the frames before it are "
+                         "176x144:yuv420p\n");
+    EXPECT_EQ(sizes.status, 255);
+
+    // A listed encoded original (lossless, so the same values as the file
+    // it encodes): a frame asked for again is kept, one before it is gone.
+    WriteFile(Dir() + "/again.txt", "0\n0\n1\n");
+    const RunOutput again = Seqmeter({"-a", "0", "-b", "2", "-s", "listed.mkv", "-r", "org.y4m", "-l", "again.txt"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, Seqmeter({"-a", "0", "-b", "2", "-s", "org.y4m", "-r", "org.y4m", "-l", "again.txt"}).out);
+    WriteFile(Dir() + "/back.txt", "1\n0\n");
+    const RunOutput back = Seqmeter({"-a", "0", "-b", "1", "-s", "listed.mkv", "-r", "org.y4m", "-l", "back.txt"});
+    EXPECT_EQ(back.out, Seqmeter({"-a", "0", "-b", "0", "-s", "org.y4m", "-r", "org.y4m", "-l", "back.txt"}).out);
+    EXPECT_EQ(back.err, "Error: Can't go back to frame 0 in stream listed.mkv: frame 1 was read already\n");
+    EXPECT_EQ(back.status, 255);
 }
 
 TEST_F(Encoded, AlignReadsAnEncodedReconstructionAsAStream)
