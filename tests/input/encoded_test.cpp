@@ -206,6 +206,7 @@ TEST_F(Encoded, DamageAndRefusals)
     ASSERT_TRUE(Shell(Dir(), Ffmpeg("-f lavfi -i testsrc2=size=352x288 -frames:v 12 -c:v libx264 -f h264 large.264")));
     WriteFile(Dir() + "/sizes.264", ReadFile(Dir() + "/small.264") + ReadFile(Dir() + "/large.264"));
     ASSERT_TRUE(Shell(Dir(), Ffmpeg("-i org.y4m -c:v ffv1 listed.mkv")));
+    ASSERT_TRUE(Shell(Dir(), Ffmpeg("-i org.y4m -pix_fmt yuv411p -c:v ffv1 f411.mkv")));
 
     const RunOutput cut = Seqmeter({"-a", "0", "-b", "-1", "-s", "org.y4m", "-r", "cut.264"});
     EXPECT_EQ(cut.status, 255);
@@ -228,6 +229,8 @@ TEST_F(Encoded, DamageAndRefusals)
          "Error: File audio.mkv holds no video stream\n", 255},
         {"10-bit against 8-bit", {"-a", "0", "-b", "-1", "-s", "org.y4m", "-r", "ten.mkv"}, {}, "",
          "Error: File ten.mkv decodes to yuv420p10le frames, but the frames of org.y4m are yuv420p\n", 255},
+        {"a format seqmeter does not read", {"-a", "0", "-b", "-1", "-s", "org.y4m", "-r", "f411.mkv"}, {}, "",
+         "Error: File f411.mkv decodes to yuv411p frames, which seqmeter does not read\n", 255},
         {"a missing encode", {"-a", "0", "-b", "-1", "-s", "org.y4m", "-r", "none.mp4"}, {}, "",
          "Error: Can't find file none.mp4\n", 255},
         {"a raw side needs -f", {"-a", "0", "-b", "-1", "-s", "org.yuv", "-r", "ten.mkv"}, {}, "",
