@@ -38,7 +38,7 @@ void ParseOptions(int argc, const char* const argv[], RunSettings& settings)
         const char letter = word[1];
         switch (letter) {
         case 'a': case 'b': case 'd': case 's': case 'r': case 'o': case 'l': case 'f': case 'j': case 'm': case 't':
-        case 'F':
+        case 'F': case 'p':
             break;
         default:
             std::fflush(stdout);
@@ -61,6 +61,7 @@ void ParseOptions(int argc, const char* const argv[], RunSettings& settings)
         case 'm': settings.metrics = value; break;
         case 't': settings.threads = value; break;
         case 'F': settings.frameRate = value; break;
+        case 'p': settings.peak = value; break;
         }
     }
     CheckSettings(settings);

@@ -128,6 +128,11 @@ int64_t PeakValue(const FrameFormat& format)
     return (int64_t{1} << format.bitDepth) - 1;
 }
 
+int64_t PsnrPeak(const FrameFormat& format, PeakRule rule)
+{
+    return rule == PeakRule::Scaled ? int64_t{255} << (format.bitDepth - 8) : PeakValue(format);
+}
+
 FrameFormat WholeFileFormat(int64_t bytes)
 {
     FrameFormat format;

@@ -61,7 +61,14 @@ bool SameFrameFormat(const FrameFormat& a, const FrameFormat& b);
 // of its bytes one sample.
 FrameFormat WholeFileFormat(int64_t bytes);
 
-// The largest sample value, 2^depth - 1, which PSNR takes as the peak.
+// The largest sample value, 2^depth - 1, which PSNR takes as the peak by
+// default, and SSIM always.
 int64_t PeakValue(const FrameFormat& format);
+
+// PSNR's peak: the largest sample value (Max), or 255 * 2^(depth - 8), as
+// the AOM common test conditions take it (Scaled): 1020 at 10 bits, 4080 at
+// 12, 65280 at 16. The two agree at 8 bits.
+enum class PeakRule { Max, Scaled };
+int64_t PsnrPeak(const FrameFormat& format, PeakRule rule);
 
 #endif

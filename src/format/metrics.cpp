@@ -1,5 +1,8 @@
 #include "format/metrics.h"
 
+#include <algorithm>
+#include <cmath>
+
 bool ParseMetrics(std::string_view text, std::vector<Metric>& metrics, std::string& why)
 {
     metrics.clear();
@@ -83,4 +86,9 @@ int MsssimPlaneCount(const FrameFormat& format)
 bool HasWindowMetric(const std::vector<Metric>& metrics)
 {
     return HasMetric(metrics, Metric::Ssim) || HasMetric(metrics, Metric::Msssim);
+}
+
+double SimilarityDecibels(double value)
+{
+    return value >= 1 ? 100.0 : std::min(100.0, -10 * std::log10(1 - value));
 }

@@ -18,6 +18,10 @@ bool HasMetric(const std::vector<Metric>& metrics, Metric metric);
 
 const char* MetricName(Metric metric);
 
+// An SSIM or MS-SSIM value in decibels, as the AOM common test conditions
+// give it: min(100, -10 log10(1 - x)); 100 for identical frames.
+double SimilarityDecibels(double value);
+
 // SSIM's 8x8 windows need planes of at least 8 samples each way, and its
 // bands of rows are kept to a few hundred KiB: planes up to this wide.
 constexpr int64_t kMaxSsimWidth = 65536;

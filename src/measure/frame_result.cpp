@@ -29,10 +29,10 @@ void AddMsssim(const FrameFormat& format, const double* msssim, int planes, Fram
 
 }  // namespace
 
-FrameResult ResultOfPlanes(const FrameFormat& format, const PlaneSse& sse, const double* ssim, const double* msssim,
-                           int msssimPlanes)
+FrameResult ResultOfPlanes(const FrameFormat& format, PeakRule peakRule, const PlaneSse& sse, const double* ssim,
+                           const double* msssim, int msssimPlanes)
 {
-    const int64_t peak = PeakValue(format);
+    const int64_t peak = PsnrPeak(format, peakRule);
     FrameResult result;
     for (int i = 0; i < format.planeCount; ++i) {
         result.samples[i] = format.planes[i].samples;

@@ -35,9 +35,9 @@ struct PlaneSse {
 // all samples (Y U V all), or the one plane of a gray frame. ssim, when not
 // null, holds each plane's SSIM; all is their mean weighted by samples.
 // msssim, when not null, holds the MS-SSIM of the first msssimPlanes planes,
-// whose all column is weighted alike.
-FrameResult ResultOfPlanes(const FrameFormat& format, const PlaneSse& sse, const double* ssim = nullptr,
-                           const double* msssim = nullptr, int msssimPlanes = 0);
+// whose all column is weighted alike. PSNR takes peakRule's peak.
+FrameResult ResultOfPlanes(const FrameFormat& format, PeakRule peakRule, const PlaneSse& sse,
+                           const double* ssim = nullptr, const double* msssim = nullptr, int msssimPlanes = 0);
 
 // The number of columns a metric prints for this result.
 int MetricColumnCount(const FrameResult& result, Metric metric);

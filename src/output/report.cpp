@@ -133,10 +133,12 @@ std::string FigureOf(const RunReport& report, MetricTotals metric, int count, do
     return ByColumn(report, values, count);
 }
 
-// {"mean":..,"min":..,"max":..} of a metric's columns.
-std::string SummaryOf(const RunReport& report, MetricTotals metric, int count)
+// {"mean":..,"mean_db":..,"min":..,"max":..} of SSIM's or MS-SSIM's
+// columns; mean_db is the mean of the frames' values in decibels.
+std::string SummaryOf(const RunReport& report, MetricTotals metric, MetricTotals decibels, int count)
 {
     return "{\"mean\":" + FigureOf(report, metric, count, &ValueTotals::sum) +
+           ",\"mean_db\":" + FigureOf(report, decibels, count, &ValueTotals::sum) +
            ",\"min\":" + FigureOf(report, metric, count, &ValueTotals::min) +
            ",\"max\":" + FigureOf(report, metric, count, &ValueTotals::max) + "}";
 }
@@ -175,7 +177,10 @@ std::string Header(const RunReport& report, const RunSettings& settings)
               ",\"nStartRec\":" + JsonNumber(int64_t{settings.nStartRec}) +
               ",\"orgfile\":" + JsonText(settings.orgfile) + ",\"recfile\":" + JsonText(settings.recfile) +
               ",\"psnrfile\":" + JsonTextOrNull(settings.psnrfile) +
-              ",\"listfile\":" + JsonTextOrNull(settings.listfile) + "},\"frames\":[\n";
+              ",\"listfile\":" + JsonTextOrNull(settings.listfile) +
+              // Only where -p is given, so that other reports keep their layout.
+              (settings.peak.has_value() ? ",\"peak\":" + JsonText(*settings.peak) : std::string()) +
+              "},\"frames\":[\n";
     return header;
 }
 
@@ -245,6 +250,8 @@ void AddReportFrame(RunReport& report, const RunSettings& settings, const Positi
         AddValue(totals.psnr, result.psnr[i], first);
         AddValue(totals.ssim, result.ssim[i], first);
         AddValue(totals.msssim, result.msssim[i], first);
+        AddValue(totals.ssimDb, SimilarityDecibels(result.ssim[i]), first);
+        AddValue(totals.msssimDb, SimilarityDecibels(result.msssim[i]), first);
         totals.sse += result.sse[i];
         totals.samples += static_cast<uint64_t>(result.samples[i]);
     }
@@ -256,7 +263,7 @@ void FinishReport(RunReport& report)
     if (report.name.empty())
         return;
     {
-        const int64_t peak = report.format.has_value() ? PeakValue(*report.format) : 255;
+        const int64_t peak = report.format.has_value() ? PsnrPeak(*report.format, report.peakRule) : 255;
         double global[kMaxColumns];
         for (int i = 0; i < ColumnCount(report.format); ++i)
             global[i] = PsnrFromTotals(report.totals[i].sse, report.totals[i].samples, peak);
@@ -273,9 +280,10 @@ void FinishReport(RunReport& report)
                               ",\"max\":" + FigureOf(report, &ColumnTotals::psnr, all, &ValueTotals::max) + "}";
         summary += EncodedSummary(report.encoded);
         if (report.ssim)
-            summary += ",\"ssim\":" + SummaryOf(report, &ColumnTotals::ssim, all);
+            summary += ",\"ssim\":" + SummaryOf(report, &ColumnTotals::ssim, &ColumnTotals::ssimDb, all);
         if (report.msssim)
-            summary += ",\"msssim\":" + SummaryOf(report, &ColumnTotals::msssim, report.msssimColumns);
+            summary +=
+                ",\"msssim\":" + SummaryOf(report, &ColumnTotals::msssim, &ColumnTotals::msssimDb, report.msssimColumns);
         summary += "}}\n";
         std::fputs(summary.c_str(), report.body);
     }

@@ -34,6 +34,8 @@ struct ColumnTotals {
     ValueTotals psnr;
     ValueTotals ssim;
     ValueTotals msssim;
+    ValueTotals ssimDb;    // the same values in decibels
+    ValueTotals msssimDb;
     Uint128 sse = 0;
     Uint128 samples = 0;
 };
@@ -73,6 +75,7 @@ struct RunReport {
     int msssimColumns = 0;              // the columns MS-SSIM measures
     ColumnTotals totals[kMaxColumns];
     std::vector<EncodedSide> encoded;  // the summary's "encoded", where any side is
+    PeakRule peakRule = PeakRule::Max;  // PSNR's peak, for the global PSNR
 };
 
 // Starts the report named by reportfile; nothing when it is empty. Ends the

@@ -81,7 +81,7 @@ FrameStatus CheckWindowsCanMeasureFrame(const LocatedFrame& org, WindowMetrics w
 }
 
 FrameStatus MeasureLocatedPair(const FramePair& pair, const BlockBuffers& buffers, WindowBuffers* windows,
-                               WindowMetrics wanted, FrameResult& result)
+                               WindowMetrics wanted, PeakRule peakRule, FrameResult& result)
 {
     PlaneSse sse;
     double ssim[kMaxPlanes];
@@ -98,7 +98,7 @@ FrameStatus MeasureLocatedPair(const FramePair& pair, const BlockBuffers& buffer
     if (!status.Found())
         return status;
     const FrameFormat& format = pair.org.format;
-    result = ResultOfPlanes(format, sse, wanted.ssim ? ssim : nullptr, wanted.msssim ? msssim : nullptr,
+    result = ResultOfPlanes(format, peakRule, sse, wanted.ssim ? ssim : nullptr, wanted.msssim ? msssim : nullptr,
                             wanted.msssim ? MsssimPlaneCount(format) : 0);
     result.readNanoseconds = readNanoseconds;
     return {};
@@ -136,7 +136,7 @@ FrameStatus MeasureLocatedPosition(const RunSides& sides, FrameSource& orgSource
                                    FrameFormat& format)
 {
     const FrameStatus status = MeasureLocatedPair(FramePair{orgSource, pair.org, recSource, pair.rec, sides.orgListed},
-                                                  buffers, windows, wanted, result);
+                                                  buffers, windows, wanted, sides.peakRule, result);
     const FrameStatus released = ReleasePair(sides.formatted, orgSource, recSource, pair);
     if (!status.Found())
         return status;

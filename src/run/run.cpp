@@ -102,11 +102,14 @@ void RunSequence(int argc, const char* const argv[])
     const std::vector<Metric> metrics = CheckedMetrics(settings.metrics);
     const int threads = CheckedThreadCount(settings.threads);
     const std::optional<FrameRate> frameRate = CheckedFrameRate(settings.frameRate);
+    const PeakRule peakRule = CheckedPeakRule(settings.peak);
     RunSides sides = OpenRunSides(settings, orgPattern, recPattern, givenFormat, threads);
+    sides.peakRule = peakRule;
     CheckRunCanEnd(settings, sides.formatted, orgPattern, recPattern);
     CheckSsimCanMeasure(metrics, sides.formatted, settings, givenFormat);
     CheckOutputsSpareInputs(settings, orgPattern, recPattern);
     RunOutputs outputs = OpenRunOutputs(settings);
+    outputs.report.peakRule = peakRule;
     if (threads == 1)
         MeasurePositions(settings, metrics, sides, outputs);
     else

@@ -111,6 +111,15 @@ std::optional<FrameRate> CheckedFrameRate(const std::optional<std::string>& text
     return rate;
 }
 
+PeakRule CheckedPeakRule(const std::optional<std::string>& text)
+{
+    if (!text.has_value() || *text == "max")
+        return PeakRule::Max;
+    if (*text == "scaled")
+        return PeakRule::Scaled;
+    ErrorExit("Unsupported peak " + *text + " (max or scaled)");
+}
+
 int AvailableCpuCount()
 {
     cpu_set_t cpus;

@@ -30,6 +30,9 @@ int CheckedThreadCount(const std::optional<std::string>& text);
 // -F's frame rate: N/D or N, whole numbers above 0 (up to 2^31 - 1).
 std::optional<FrameRate> CheckedFrameRate(const std::optional<std::string>& text);
 
+// -p's peak rule: max (the default) or scaled.
+PeakRule CheckedPeakRule(const std::optional<std::string>& text);
+
 // The CPUs the process may run on, 1 to kMaxThreads.
 int AvailableCpuCount();
 

@@ -28,6 +28,8 @@ struct RunSides {
     // Decoded from an encoded file: its frames come at the decoder's pace.
     bool orgIsDecoded = false;
     bool recIsDecoded = false;
+    // How PSNR's peak follows the frames' depth (-p).
+    PeakRule peakRule = PeakRule::Max;
 };
 
 // Opens the streams and encoded files among the two sides, which reads

@@ -164,7 +164,7 @@ TEST(Msssim, LumaAloneInTheReport)
     EXPECT_EQ(report["frames"][0]["msssim"], nlohmann::json::parse(R"({"y":1.0})"));
     EXPECT_EQ(report["frames"][1]["msssim"], nlohmann::json::parse(R"({"y":0.0})"));
     EXPECT_EQ(report["summary"]["msssim"],
-              nlohmann::json::parse(R"({"mean":{"y":0.5},"min":{"y":0.0},"max":{"y":1.0}})"));
+              nlohmann::json::parse(R"({"mean":{"y":0.5},"mean_db":{"y":50},"min":{"y":0.0},"max":{"y":1.0}})"));
     EXPECT_EQ(report["frames"][0]["psnr"].size(), 4u);
 }
 
