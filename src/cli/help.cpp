@@ -26,6 +26,7 @@ const char kSeqmeterHelp[] =
     "  -m metrics    psnr (the default), ssim, msssim, or a comma list such as psnr,ssim\n"
     "  -j report     a JSON report of every frame and the summary; - for standard output\n"
     "  -t threads    measure (and decode) on this many threads, 1 to 4096 (1); 0: one per CPU\n"
+    "  -p peak       PSNR's peak: max, 2^depth - 1 (the default), or scaled, 255 * 2^(depth - 8)\n"
     "  -F rate       the frame rate of an encoded side, N/D such as 30000/1001, for the report's rate\n"
     "                (else the container's, else the other side's YUV4MPEG2 F)\n"
     "\n"
