@@ -32,11 +32,33 @@ FitPair MeanDifference(const std::vector<double>& anchorX, const std::vector<dou
 {
     FitPair mean;
     mean.pchip = (PchipIntegral(testX, testY, lo, hi) - PchipIntegral(anchorX, anchorY, lo, hi)) / (hi - lo);
-    const std::optional<double> anchorCubic = CubicIntegral(anchorX, anchorY, lo, hi);
-    const std::optional<double> testCubic = CubicIntegral(testX, testY, lo, hi);
-    if (anchorCubic.has_value() && testCubic.has_value())
-        mean.cubic = (*testCubic - *anchorCubic) / (hi - lo);
+    const auto difference = [&](const auto& integral) -> std::optional<double> {
+        const std::optional<double> anchor = integral(anchorX, anchorY, lo, hi);
+        const std::optional<double> test = integral(testX, testY, lo, hi);
+        if (!anchor.has_value() || !test.has_value())
+            return std::nullopt;
+        return (*test - *anchor) / (hi - lo);
+    };
+    mean.cubic = difference(CubicIntegral);
+    mean.akima = difference(AkimaIntegral);
     return mean;
+}
+
+// The AOM common test conditions' script: the PCHIP of the natural log of
+// the rate over quality, sampled at 100 qualities of the overlap and
+// integrated by the trapezoid rule.
+double AomPercentOfRate(const RdCurve& anchor, const RdCurve& test, double lo, double hi)
+{
+    constexpr int kSamples = 100;
+    const auto logRates = [](const RdCurve& curve) {
+        std::vector<double> values;
+        for (const RdPoint& point : curve.points)
+            values.push_back(std::log(point.rate));
+        return values;
+    };
+    const double anchorIntegral = TrapezoidPchipIntegral(Qualities(anchor), logRates(anchor), lo, hi, kSamples);
+    const double testIntegral = TrapezoidPchipIntegral(Qualities(test), logRates(test), lo, hi, kSamples);
+    return (std::exp((testIntegral - anchorIntegral) / (hi - lo)) - 1) * 100;
 }
 
 std::optional<double> PercentOfRate(const std::optional<double>& meanLogDifference)
@@ -63,6 +85,22 @@ void CheckFinite(const std::optional<double>& value, const char* what, const RdC
 
 }  // namespace
 
+const std::optional<double>& FitPair::Of(BdMethod method) const
+{
+    switch (method) {
+    case BdMethod::Cubic: return cubic;
+    case BdMethod::Akima: return akima;
+    case BdMethod::Aom: return aom;
+    case BdMethod::Pchip: break;
+    }
+    return pchip;
+}
+
+int LeastPoints(BdMethod method)
+{
+    return method == BdMethod::Cubic ? 4 : method == BdMethod::Akima ? 3 : 2;
+}
+
 BdDelta CompareCurves(const RdCurve& anchor, const RdCurve& test)
 {
     BdDelta delta;
@@ -84,6 +122,8 @@ BdDelta CompareCurves(const RdCurve& anchor, const RdCurve& test)
         MeanDifference(anchorQuality, anchorLogRate, testQuality, testLogRate, delta.qualityLow, delta.qualityHigh);
     delta.rate.pchip = PercentOfRate(logRate.pchip);
     delta.rate.cubic = PercentOfRate(logRate.cubic);
+    delta.rate.akima = PercentOfRate(logRate.akima);
+    delta.rate.aom = AomPercentOfRate(anchor, test, delta.qualityLow, delta.qualityHigh);
 
     const double logLow = std::max(anchorLogRate.front(), testLogRate.front());
     const double logHigh = std::min(anchorLogRate.back(), testLogRate.back());
@@ -98,5 +138,8 @@ BdDelta CompareCurves(const RdCurve& anchor, const RdCurve& test)
     CheckFinite(delta.rate.cubic, "BD-rate (cubic)", anchor, test);
     CheckFinite(delta.quality.pchip, "BD-quality (piecewise cubic)", anchor, test);
     CheckFinite(delta.quality.cubic, "BD-quality (cubic)", anchor, test);
+    CheckFinite(delta.rate.akima, "BD-rate (Akima)", anchor, test);
+    CheckFinite(delta.rate.aom, "BD-rate (AOM)", anchor, test);
+    CheckFinite(delta.quality.akima, "BD-quality (Akima)", anchor, test);
     return delta;
 }

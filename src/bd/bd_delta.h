@@ -5,11 +5,22 @@
 
 #include "bd/rd_points.h"
 
-// A value of each fit; none where the fit cannot be made.
+// The ways of working out a measure, in the order -M may name them.
+enum class BdMethod { Pchip, Cubic, Akima, Aom };
+
+// A value of each method; none where it cannot be made (too few points;
+// AOM's script gives no BD-quality).
 struct FitPair {
     std::optional<double> pchip;
     std::optional<double> cubic;
+    std::optional<double> akima;
+    std::optional<double> aom;
+
+    const std::optional<double>& Of(BdMethod method) const;
 };
+
+// The points each method needs at least.
+int LeastPoints(BdMethod method);
 
 // Bjontegaard's two measures of a test curve against an anchor.
 struct BdDelta {

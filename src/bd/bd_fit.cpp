@@ -71,9 +71,13 @@ std::vector<double> PchipSlopes(const std::vector<double>& x, const std::vector<
     return slopes;
 }
 
-double PchipIntegral(const std::vector<double>& x, const std::vector<double>& y, double lo, double hi)
+namespace {
+
+// The integral over [lo, hi] of the piecewise cubic Hermite interpolant of
+// the points with the given slopes.
+double HermiteIntegralOver(const std::vector<double>& x, const std::vector<double>& y,
+                           const std::vector<double>& slopes, double lo, double hi)
 {
-    const std::vector<double> slopes = PchipSlopes(x, y);
     double total = 0;
     for (size_t k = 0; k + 1 < x.size(); ++k) {
         const double from = std::fmax(lo, x[k]);
@@ -85,6 +89,66 @@ double PchipIntegral(const std::vector<double>& x, const std::vector<double>& y,
         total += HermiteIntegral(y[k], slopes[k], slopes[k + 1], delta, h, to - x[k]) -
                  HermiteIntegral(y[k], slopes[k], slopes[k + 1], delta, h, from - x[k]);
     }
+    return total;
+}
+
+}  // namespace
+
+double PchipIntegral(const std::vector<double>& x, const std::vector<double>& y, double lo, double hi)
+{
+    return HermiteIntegralOver(x, y, PchipSlopes(x, y), lo, hi);
+}
+
+std::vector<double> AkimaSlopes(const std::vector<double>& x, const std::vector<double>& y)
+{
+    // The secants d[k + 2] = d_k, with two more past each end that go on as
+    // the last two do.
+    const size_t n = x.size();
+    std::vector<double> d(n + 3);
+    for (size_t k = 0; k + 1 < n; ++k)
+        d[k + 2] = (y[k + 1] - y[k]) / (x[k + 1] - x[k]);
+    d[1] = 2 * d[2] - d[3];
+    d[0] = 2 * d[1] - d[2];
+    d[n + 1] = 2 * d[n] - d[n - 1];
+    d[n + 2] = 2 * d[n + 1] - d[n];
+    // At point i the weights are |d_{i+1} - d_i| and |d_{i-1} - d_{i-2}|;
+    // where both all but vanish, the mean of the outer two secants.
+    std::vector<double> w1(n);
+    std::vector<double> w2(n);
+    double largest = 0;
+    for (size_t i = 0; i < n; ++i) {
+        w1[i] = std::fabs(d[i + 3] - d[i + 2]);
+        w2[i] = std::fabs(d[i + 1] - d[i]);
+        largest = std::fmax(largest, w1[i] + w2[i]);
+    }
+    std::vector<double> slopes(n);
+    for (size_t i = 0; i < n; ++i) {
+        const double sum = w1[i] + w2[i];
+        slopes[i] = sum > 1e-9 * largest ? (w1[i] * d[i + 1] + w2[i] * d[i + 2]) / sum : (d[i] + d[i + 3]) / 2;
+    }
+    return slopes;
+}
+
+std::optional<double> AkimaIntegral(const std::vector<double>& x, const std::vector<double>& y, double lo, double hi)
+{
+    if (x.size() < 3)
+        return std::nullopt;
+    return HermiteIntegralOver(x, y, AkimaSlopes(x, y), lo, hi);
+}
+
+double TrapezoidPchipIntegral(const std::vector<double>& x, const std::vector<double>& y, double lo, double hi,
+                              int samples)
+{
+    // As NumPy's linspace spaces them, the last at hi itself.
+    const double step = (hi - lo) / (samples - 1);
+    std::vector<double> at(static_cast<size_t>(samples));
+    for (int j = 0; j < samples; ++j)
+        at[static_cast<size_t>(j)] = j * step + lo;
+    at.back() = hi;
+    const std::vector<double> values = PchipValues(x, y, at);
+    double total = 0;
+    for (size_t j = 0; j + 1 < at.size(); ++j)
+        total += step * (values[j + 1] + values[j]) / 2;
     return total;
 }
 

@@ -13,6 +13,18 @@
 // common test conditions' sheets. Two points give the straight line.
 double PchipIntegral(const std::vector<double>& x, const std::vector<double>& y, double lo, double hi);
 
+// The Akima interpolant as SciPy 1.10's Akima1DInterpolator makes it: each
+// slope weighs the secants on either side by how much those further out
+// differ; none with fewer than 3 points.
+std::optional<double> AkimaIntegral(const std::vector<double>& x, const std::vector<double>& y, double lo, double hi);
+std::vector<double> AkimaSlopes(const std::vector<double>& x, const std::vector<double>& y);
+
+// The PCHIP interpolant sampled at samples evenly spaced points of
+// [lo, hi], both ends included, and integrated by the trapezoid rule over
+// them: the AOM common test conditions' script.
+double TrapezoidPchipIntegral(const std::vector<double>& x, const std::vector<double>& y, double lo, double hi,
+                              int samples);
+
 // The least-squares cubic polynomial (VCEG-M33), fitted on x less its mean
 // so that the powers stay well apart; none with fewer than 4 points.
 std::optional<double> CubicIntegral(const std::vector<double>& x, const std::vector<double>& y, double lo, double hi);

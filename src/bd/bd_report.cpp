@@ -34,29 +34,61 @@ std::string Line(const std::string& name, const char* fit, const std::optional<d
            (value.has_value() ? Fixed(*value, decimals) + unit : std::string("n/a (") + missing + ")") + "\n";
 }
 
-nlohmann::ordered_json FitJson(const FitPair& fits)
+nlohmann::ordered_json FitJson(const FitPair& fits, const std::vector<BdMethod>& methods)
 {
     nlohmann::ordered_json object;
-    object["pchip"] = fits.pchip.has_value() ? nlohmann::ordered_json(*fits.pchip) : nlohmann::ordered_json();
-    object["cubic"] = fits.cubic.has_value() ? nlohmann::ordered_json(*fits.cubic) : nlohmann::ordered_json();
+    for (const BdMethod method : methods) {
+        const std::optional<double>& value = fits.Of(method);
+        object[MethodKey(method)] = value.has_value() ? nlohmann::ordered_json(*value) : nlohmann::ordered_json();
+    }
     return object;
 }
 
 }  // namespace
 
-std::string BdText(const BdDelta& delta, const std::string& metric)
+const char* MethodKey(BdMethod method)
+{
+    switch (method) {
+    case BdMethod::Cubic: return "cubic";
+    case BdMethod::Akima: return "akima";
+    case BdMethod::Aom: return "aom";
+    case BdMethod::Pchip: break;
+    }
+    return "pchip";
+}
+
+const char* MethodName(BdMethod method)
+{
+    switch (method) {
+    case BdMethod::Cubic: return "cubic";
+    case BdMethod::Akima: return "Akima";
+    case BdMethod::Aom: return "AOM";
+    case BdMethod::Pchip: break;
+    }
+    return "piecewise cubic";
+}
+
+std::string BdText(const BdDelta& delta, const std::string& metric, const std::vector<BdMethod>& methods,
+                   bool decibels)
 {
     const std::string quality = QualityName(metric);
-    const char* unit = metric == "psnr" ? " dB" : "";
+    const bool inDecibels = metric == "psnr" || decibels;
+    const char* unit = inDecibels ? " dB" : "";
     // SSIM-like differences are small fractions: four decimals would round
     // most of them to a few digits.
-    const int qualityDecimals = metric == "psnr" ? 4 : 6;
-    const char* fewPoints = "fewer than 4 points";
-    const char* qualityMissing = delta.ratesOverlap ? fewPoints : "rates do not overlap";
-    std::string text = Line("BD-rate", "piecewise cubic", delta.rate.pchip, " %", fewPoints) +
-                       Line("BD-rate", "cubic", delta.rate.cubic, " %", fewPoints) +
-                       Line(quality, "piecewise cubic", delta.quality.pchip, unit, qualityMissing, qualityDecimals) +
-                       Line(quality, "cubic", delta.quality.cubic, unit, qualityMissing, qualityDecimals);
+    const int qualityDecimals = inDecibels ? 4 : 6;
+    std::string text;
+    for (const BdMethod method : methods) {
+        const std::string fewPoints = "fewer than " + std::to_string(LeastPoints(method)) + " points";
+        text += Line("BD-rate", MethodName(method), delta.rate.Of(method), " %", fewPoints.c_str());
+    }
+    for (const BdMethod method : methods) {
+        if (method == BdMethod::Aom)
+            continue;
+        const std::string fewPoints = "fewer than " + std::to_string(LeastPoints(method)) + " points";
+        const char* qualityMissing = delta.ratesOverlap ? fewPoints.c_str() : "rates do not overlap";
+        text += Line(quality, MethodName(method), delta.quality.Of(method), unit, qualityMissing, qualityDecimals);
+    }
     text += "overlap: quality " + Fixed(delta.qualityLow) + " to " + Fixed(delta.qualityHigh) + ", " +
             Fixed(delta.anchorShare, 1) + " % of the anchor's range; rate " +
             (delta.ratesOverlap ? Fixed(delta.rateLow) + " to " + Fixed(delta.rateHigh)
@@ -65,11 +97,11 @@ std::string BdText(const BdDelta& delta, const std::string& metric)
     return text;
 }
 
-std::string BdJson(const BdDelta& delta)
+std::string BdJson(const BdDelta& delta, const std::vector<BdMethod>& methods)
 {
     nlohmann::ordered_json document;
-    document["bd_rate"] = FitJson(delta.rate);
-    document["bd_quality"] = FitJson(delta.quality);
+    document["bd_rate"] = FitJson(delta.rate, methods);
+    document["bd_quality"] = FitJson(delta.quality, methods);
     nlohmann::ordered_json overlap;
     overlap["quality"] = {delta.qualityLow, delta.qualityHigh};
     overlap["rate"] = delta.ratesOverlap ? nlohmann::ordered_json{delta.rateLow, delta.rateHigh} : nlohmann::ordered_json();

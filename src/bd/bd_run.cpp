@@ -72,6 +72,36 @@ std::vector<std::string> InputsOf(const RdCurve& anchor, const RdCurve& test)
     return inputs;
 }
 
+// PSNRs of one peak only: 2^depth - 1 and 255 * 2^(depth - 8) differ by
+// 0.0255 dB at 10 bits, as much as many a BD-PSNR.
+void CheckOnePeak(const RdCurve& anchor, const RdCurve& test)
+{
+    const RdCurve* firstCurve = nullptr;
+    size_t first = 0;
+    for (const RdCurve* curve : {&anchor, &test}) {
+        for (size_t i = 0; i < curve->peaks.size(); ++i) {
+            if (firstCurve == nullptr) {
+                firstCurve = curve;
+                first = i;
+            } else if (curve->peaks[i] != firstCurve->peaks[first]) {
+                ErrorExit("Reports " + firstCurve->reports[first] + " and " + curve->reports[i] +
+                          " were measured with different peaks (" + firstCurve->peaks[first] + " and " +
+                          curve->peaks[i] + ")");
+            }
+        }
+    }
+}
+
+std::vector<BdMethod> MethodsOf(const std::vector<std::string>& words)
+{
+    std::vector<BdMethod> methods;
+    for (const std::string& word : words)
+        for (const BdMethod method : {BdMethod::Pchip, BdMethod::Cubic, BdMethod::Akima, BdMethod::Aom})
+            if (word == MethodKey(method))
+                methods.push_back(method);
+    return methods;
+}
+
 }  // namespace
 
 void RunBd(int argc, const char* const argv[])
@@ -91,19 +121,23 @@ void RunBd(int argc, const char* const argv[])
     const bool documentOnStandardOutput = TakesStandardOutput(json) || TakesStandardOutput(chart);
     if (TakesStandardOutput(json) && TakesStandardOutput(chart))
         ErrorExit("Options -j and -p name one file " + settings.chartfile);
-    const QualityField field{settings.metric, settings.statistic, settings.column};
+    const QualityField field{settings.metric, settings.statistic, settings.column, settings.decibels};
     const RdCurve anchor = ReadCurve(settings.anchor, field);
     const RdCurve test = ReadCurve(settings.test, field);
+    if (settings.metric == "psnr")
+        CheckOnePeak(anchor, test);
+    const std::vector<BdMethod> methods = MethodsOf(settings.methods);
     CheckOutputsSpareInputs({{"-j", settings.jsonfile}, {"-p", settings.chartfile}}, InputsOf(anchor, test));
     const BdDelta delta = CompareCurves(anchor, test);
     // Files first: a run that fails to write them prints nothing.
-    FinishDocument(settings.jsonfile, json, BdJson(delta));
+    FinishDocument(settings.jsonfile, json, BdJson(delta, methods));
     if (!settings.chartfile.empty())
         FinishDocument(settings.chartfile, chart,
-                       DrawRdChart(anchor, test, delta, ChartText{settings.metric, settings.rateLabel}, *chartFormat,
+                       DrawRdChart(anchor, test, delta, ChartText{settings.metric, settings.rateLabel, settings.decibels},
+                                   *chartFormat,
                                    settings.chartfile));
     if (!documentOnStandardOutput)
-        std::fputs(BdText(delta, settings.metric).c_str(), stdout);
+        std::fputs(BdText(delta, settings.metric, methods, settings.decibels).c_str(), stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
         ErrorExit("Can't write standard output");
 }

@@ -133,9 +133,9 @@ std::string Terminal(ChartFormat format)
     return "pngcairo size 960,600 noenhanced font 'sans,11'";
 }
 
-std::string Title(const BdDelta& delta, const std::string& metric)
+std::string Title(const BdDelta& delta, const std::string& metric, bool decibels)
 {
-    const bool psnr = metric == "psnr";
+    const bool psnr = metric == "psnr" || decibels;
     const std::string quality = psnr ? "BD-PSNR" : metric == "ssim" ? "BD-SSIM" : "BD-MSSSIM";
     const std::string rate = delta.rate.pchip.has_value() ? FixedText(*delta.rate.pchip, 2) + " %" : "n/a";
     const std::string gain = delta.quality.pchip.has_value()
@@ -159,7 +159,9 @@ std::string Script(const std::string& folder, const RdCurve& anchor, const RdCur
     }
     const AxisRange logRate = WithMargin(std::log10(lowRate), std::log10(highRate), 0.05);
     const AxisRange quality = WithMargin(lowQuality, highQuality, std::fmax(std::fabs(lowQuality) / 100, 1e-3));
-    const char* axis = text.metric == "ssim" ? "SSIM" : text.metric == "msssim" ? "MS-SSIM" : "PSNR (dB)";
+    const char* axis = text.metric == "ssim"     ? (text.decibels ? "SSIM (dB)" : "SSIM")
+                       : text.metric == "msssim" ? (text.decibels ? "MS-SSIM (dB)" : "MS-SSIM")
+                                                 : "PSNR (dB)";
     const auto curve = [&folder](const char* name, const char* color, int pointType) {
         return GnuplotString(folder + "/" + name + "-fit") + " using 1:2 with lines linecolor rgb '" + color +
                "' linewidth 2 title columnheader, " + GnuplotString(folder + "/" + name) +
@@ -172,7 +174,7 @@ std::string Script(const std::string& folder, const RdCurve& anchor, const RdCur
            "\nset logscale x\nset xrange [" + ShortestText(rateLow) + ":" + ShortestText(rateHigh) + "]\nset xtics " +
            RateTicks(rateLow, rateHigh) + "\nset format x '%g'\nset yrange [" + ShortestText(quality.low) + ":" +
            ShortestText(quality.high) + "]\nset xlabel " + GnuplotString(text.rateLabel) + "\nset ylabel '" + axis +
-           "'\nset title " + GnuplotString(Title(delta, text.metric)) +
+           "'\nset title " + GnuplotString(Title(delta, text.metric, text.decibels)) +
            "\nset grid\nset key top left box opaque Left reverse\n"
            // The quality range both curves reach, over which BD-rate is taken.
            "set object 1 rect from graph 0, first " + ShortestText(delta.qualityLow) + " to graph 1, first " +

@@ -17,6 +17,7 @@ std::optional<ChartFormat> ChartFormatOf(const std::string& chartfile);
 struct ChartText {
     std::string metric;     // psnr, ssim or msssim: the quality axis
     std::string rateLabel;  // the rate axis
+    bool decibels = false;  // SSIM-like qualities in decibels
 };
 
 // Draws both curves with gnuplot and gives the chart's bytes: each curve

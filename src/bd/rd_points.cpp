@@ -10,6 +10,7 @@
 
 #include "common/file_path.h"
 #include "common/settings.h"
+#include "format/metrics.h"
 
 namespace {
 
@@ -68,7 +69,8 @@ double QualityFromReport(const nlohmann::json& report, const std::string& report
                          const std::string& where)
 {
     const nlohmann::json* figures = &report;
-    for (const std::string& key : {std::string("summary"), field.metric, field.statistic}) {
+    const std::string statistic = field.decibels ? field.statistic + "_db" : field.statistic;
+    for (const std::string& key : {std::string("summary"), field.metric, statistic}) {
         if (!figures->is_object() || !figures->contains(key)) {
             figures = nullptr;
             break;
@@ -78,7 +80,24 @@ double QualityFromReport(const nlohmann::json& report, const std::string& report
     std::string column = field.column.value_or("y");
     if (figures != nullptr && !field.column.has_value() && figures->is_object() && !figures->contains("y"))
         column = "all";
-    const std::string path = "summary." + field.metric + "." + field.statistic + "." + column;
+    if (column == "yuv611") {
+        // Test conditions rank by one PSNR of the three planes, weighted 6:1:1.
+        double planes[3] = {};
+        const char* const names[] = {"y", "u", "v"};
+        for (int i = 0; i < 3; ++i) {
+            const std::string path = "summary." + field.metric + "." + statistic + "." + names[i];
+            if (figures == nullptr || !figures->is_object() || !figures->contains(names[i]) ||
+                !(*figures)[names[i]].is_number())
+                ErrorExit("Report " + reportName + " named in " + where + " has no " + path +
+                          " (yuv611 weighs the Y, U and V columns)");
+            planes[i] = (*figures)[names[i]].get<double>();
+        }
+        const double quality = (6 * planes[0] + planes[1] + planes[2]) / 8;
+        if (!std::isfinite(quality))
+            ErrorExit("Quality of report " + reportName + " named in " + where + " is not a number");
+        return quality;
+    }
+    const std::string path = "summary." + field.metric + "." + statistic + "." + column;
     if (figures == nullptr || !figures->is_object() || !figures->contains(column) || !(*figures)[column].is_number())
         ErrorExit("Report " + reportName + " named in " + where + " has no " + path);
     const double quality = (*figures)[column].get<double>();
@@ -109,8 +128,20 @@ double RateFromReport(const nlohmann::json& report, const std::string& reportNam
     return (*rate)["kbps"].get<double>();
 }
 
+// A report's PSNR peak: its settings' peak where -p was given, else max;
+// 8-bit frames have one peak either way.
+std::string PeakOf(const nlohmann::json& report)
+{
+    const nlohmann::json settings = report.value("settings", nlohmann::json::object());
+    const nlohmann::json format = report.value("format", nlohmann::json());
+    const bool eightBit = !format.is_object() || format.value("bit_depth", 8) == 8;
+    if (eightBit || !settings.is_object() || !settings.contains("peak") || !settings["peak"].is_string())
+        return "max";
+    return settings["peak"].get<std::string>();
+}
+
 RdPoint ReadPoint(const std::string& text, const std::string& file, int line, const QualityField& field,
-                  std::vector<std::string>& reports)
+                  std::vector<std::string>& reports, std::vector<std::string>& peaks)
 {
     const std::string where = Where(file, line);
     const std::vector<std::string> words = Words(text);
@@ -124,6 +155,7 @@ RdPoint ReadPoint(const std::string& text, const std::string& file, int line, co
         const nlohmann::json report = ReadReport(reports.back(), where);
         point.rate = RateFromReport(report, reports.back(), where);
         point.quality = QualityFromReport(report, reports.back(), field, where);
+        peaks.push_back(PeakOf(report));
         return point;
     }
     const NumberWord rate = ParseNumber(words[0], point.rate);
@@ -136,12 +168,18 @@ RdPoint ReadPoint(const std::string& text, const std::string& file, int line, co
     const std::string& quality = words[1];
     switch (ParseNumber(quality, point.quality)) {
     case NumberWord::Finite:
+        if (field.decibels)
+            point.quality = SimilarityDecibels(point.quality);
         break;
     case NumberWord::NotFinite:
         ErrorExit("Quality " + quality + " in " + where + " is not a number");
     case NumberWord::None:
         reports.push_back(quality[0] == '/' ? quality : FolderPrefix(file) + quality);
-        point.quality = QualityFromReport(ReadReport(reports.back(), where), reports.back(), field, where);
+        {
+            const nlohmann::json report = ReadReport(reports.back(), where);
+            point.quality = QualityFromReport(report, reports.back(), field, where);
+            peaks.push_back(PeakOf(report));
+        }
         break;
     }
     return point;
@@ -185,7 +223,7 @@ RdCurve ReadRdCurve(const std::string& file, const std::string& label, const Qua
         const size_t start = text.find_first_not_of(" \t");
         if (start == std::string::npos || text[start] == '#')
             continue;
-        curve.points.push_back(ReadPoint(text.substr(start), file, line, field, curve.reports));
+        curve.points.push_back(ReadPoint(text.substr(start), file, line, field, curve.reports, curve.peaks));
     }
     if (stream.bad())
         ErrorExit("Can't read file " + file);

@@ -18,15 +18,21 @@ struct RdCurve {
     std::string label;
     std::vector<RdPoint> points;
     std::vector<std::string> reports;  // the reports its points came from, as opened
+    // Each report's PSNR peak ("max" or "scaled"; "max" where its frames
+    // are 8-bit, as the two agree there), in the order of reports.
+    std::vector<std::string> peaks;
 };
 
 // Which figure of a seqmeter report is a point's quality:
 // summary.<metric>.<statistic>.<column>. Without a column, y where the
-// report has it, else all.
+// report has it, else all; yuv611 is (6 Y + U + V) / 8. With decibels,
+// SSIM-like qualities are in decibels: a report's mean_db, and each given
+// value x as min(100, -10 log10(1 - x)).
 struct QualityField {
     std::string metric = "psnr";
     std::string statistic = "mean";
     std::optional<std::string> column;
+    bool decibels = false;
 };
 
 // Reads a points file: one encode a line, "RATE QUALITY" or "RATE REPORT",

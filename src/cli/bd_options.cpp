@@ -1,6 +1,7 @@
 #include "cli/bd_options.h"
 
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "cli/help.h"
@@ -27,8 +28,10 @@ void CheckOneOf(const char* what, const std::string& value, const std::vector<st
 
 void ParseBdOptions(int argc, const char* const argv[], BdSettings& settings)
 {
+    std::optional<std::string> methods;
+    std::optional<std::string> unit;
     const std::vector<std::string> files = ReadOptionWords(
-        argc, argv, "seqmeter-bd", kBdHelp, "mcsjpx", [&settings](char letter, const std::string& value) {
+        argc, argv, "seqmeter-bd", kBdHelp, "mcsjpxMu", [&settings, &methods, &unit](char letter, const std::string& value) {
             switch (letter) {
             case 'm': settings.metric = value; break;
             case 'c': settings.column = value; break;
@@ -36,6 +39,8 @@ void ParseBdOptions(int argc, const char* const argv[], BdSettings& settings)
             case 'j': settings.jsonfile = value; break;
             case 'p': settings.chartfile = value; break;
             case 'x': settings.rateLabel = value; break;
+            case 'M': methods = value; break;
+            case 'u': unit = value; break;
             }
         });
     if (files.size() != 2) {
@@ -46,8 +51,37 @@ void ParseBdOptions(int argc, const char* const argv[], BdSettings& settings)
     settings.test = files[1];
     CheckOneOf("metric", settings.metric, {"psnr", "ssim", "msssim"}, "psnr, ssim or msssim");
     if (settings.column.has_value())
-        CheckOneOf("column", *settings.column, {"y", "u", "v", "all"}, "y, u, v or all");
+        CheckOneOf("column", *settings.column, {"y", "u", "v", "all", "yuv611"}, "y, u, v, all or yuv611");
+    if (settings.column == "yuv611" && settings.metric != "psnr")
+        ErrorExit("Column yuv611 is only kept for psnr");
     CheckOneOf("statistic", settings.statistic, {"mean", "global"}, "mean or global");
     if (settings.statistic == "global" && settings.metric != "psnr")
         ErrorExit("Statistic global is only kept for psnr");
+    if (unit.has_value()) {
+        CheckOneOf("unit", *unit, {"db"}, "db");
+        if (settings.metric == "psnr")
+            ErrorExit("Unit db is for ssim and msssim: psnr is in decibels already");
+        settings.decibels = true;
+    }
+    if (methods.has_value()) {
+        settings.methods.clear();
+        const char* const list = "a comma list of pchip, cubic, akima and aom";
+        size_t start = 0;
+        for (;;) {
+            const size_t comma = methods->find(',', start);
+            const std::string method = methods->substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            bool known = false;
+            for (const char* candidate : {"pchip", "cubic", "akima", "aom"})
+                known = known || method == candidate;
+            bool again = false;
+            for (const std::string& before : settings.methods)
+                again = again || before == method;
+            if (!known || again)
+                ErrorExit("Unsupported methods " + *methods + " (" + list + ", each once)");
+            settings.methods.push_back(method);
+            if (comma == std::string::npos)
+                break;
+            start = comma + 1;
+        }
+    }
 }

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // The settings of one seqmeter-bd run.
 struct BdSettings {
@@ -12,6 +13,8 @@ struct BdSettings {
     std::string jsonfile;               // -j; empty when not given
     std::string chartfile;              // -p; empty when not given
     std::string rateLabel = "rate (kbit/s)";  // -x: the chart's rate axis
+    std::vector<std::string> methods = {"pchip", "cubic"};  // -M: of pchip, cubic, akima and aom, in order
+    bool decibels = false;              // -u db: SSIM-like qualities in decibels
     std::string anchor;                 // FILE or FILE=LABEL
     std::string test;
 };

@@ -189,7 +189,7 @@ TEST(Bd, CasesPrintExactlyTheirBytes)
         {"unknown metric", {"-m", "vmaf", "a.txt", "a.txt"}, {{"a.txt", kAnchor}}, "",
          "Error: Unsupported metric vmaf (psnr, ssim or msssim)\n", 255},
         {"unknown column", {"-c", "Y", "a.txt", "a.txt"}, {{"a.txt", kAnchor}}, "",
-         "Error: Unsupported column Y (y, u, v or all)\n", 255},
+         "Error: Unsupported column Y (y, u, v, all or yuv611)\n", 255},
         {"global SSIM", {"-m", "ssim", "-s", "global", "a.txt", "a.txt"}, {{"a.txt", kAnchor}}, "",
          "Error: Statistic global is only kept for psnr\n", 255},
         {"a chart of no known format, before any file is read", {"-p", "rd.jpg", "a.txt", "b.txt"}, {}, "",
