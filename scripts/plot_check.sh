@@ -108,4 +108,19 @@ IFS=, read -r label_x _ < <(at "$work/five.svg" "frame position")
 IFS=, read -r key_x _ < <(at "$work/five.svg" "s1.txt (mean")
 tick_x=$(grep -B1 '<text> 2</text>' "$work/five.svg" | grep -o 'translate([0-9.]*' | tr -d 'translate(' | sort -n | tail -n 1)
 awk -v k="$key_x" -v t="${tick_x:-0}" 'BEGIN { exit !(k > t + 100) }' || fail "five series: the key ($key_x) is not right of the plot ($tick_x)"
+# Identical 10-bit frames under the scaled peak print 110.172003: a mark
+# with -p scaled, or where a report's settings name that peak, and an
+# ordinary value otherwise.
+printf '60.172003\n110.172003\n61.000000\n' >"$work/scaled.txt"
+"$plot" -p scaled -o "$work/scaled.svg" "$work/scaled.txt" || fail "-p scaled was not drawn"
+grep -q "identical frames (MSE 0), at the top edge" "$work/scaled.svg" || fail "-p scaled: no mark for 110.172003"
+"$plot" -o "$work/unscaled.svg" "$work/scaled.txt" || fail "a result file without -p was not drawn"
+if grep -q "identical frames" "$work/unscaled.svg"; then fail "without -p, 110.172003 was taken for an identical frame"; fi
+printf '%s\n' '{"version":"1.0.0","columns":["y"],"metrics":["psnr"],"format":{"bit_depth":10},"settings":{"peak":"scaled"},"frames":[' \
+    '{"position":0,"psnr":{"y":60.0}},' '{"position":1,"psnr":{"y":110.172003}}' \
+    '],"summary":{"frames":2,"psnr":{"mean":{"y":85.0},"global":{"y":63.0}}}}' >"$work/scaled.json"
+"$plot" -o "$work/scaled-report.svg" "$work/scaled.json" || fail "a scaled report was not drawn"
+grep -q "identical frames (MSE 0), at the top edge" "$work/scaled-report.svg" || fail "a scaled report: no mark"
+if message=$("$plot" -p 1020 -o "$work/bad.svg" "$work/scaled.txt" 2>&1); then fail "-p 1020 was taken"; fi
+[ "$message" = "seqmeter-plot: -p takes max or scaled, not 1020" ] || fail "-p message: $message"
 echo "plot check: passed"
