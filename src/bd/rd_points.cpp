@@ -69,7 +69,11 @@ double QualityFromReport(const nlohmann::json& report, const std::string& report
                          const std::string& where)
 {
     const nlohmann::json* figures = &report;
-    const std::string statistic = field.decibels ? field.statistic + "_db" : field.statistic;
+    // In decibels the mean is the report's own mean_db; a least or greatest
+    // value is converted as it is.
+    const bool meanInDecibels = field.decibels && field.statistic == "mean";
+    const bool convert = field.decibels && !meanInDecibels;
+    const std::string statistic = meanInDecibels ? "mean_db" : field.statistic;
     for (const std::string& key : {std::string("summary"), field.metric, statistic}) {
         if (!figures->is_object() || !figures->contains(key)) {
             figures = nullptr;
@@ -100,7 +104,8 @@ double QualityFromReport(const nlohmann::json& report, const std::string& report
     const std::string path = "summary." + field.metric + "." + statistic + "." + column;
     if (figures == nullptr || !figures->is_object() || !figures->contains(column) || !(*figures)[column].is_number())
         ErrorExit("Report " + reportName + " named in " + where + " has no " + path);
-    const double quality = (*figures)[column].get<double>();
+    const double value = (*figures)[column].get<double>();
+    const double quality = convert ? SimilarityDecibels(value) : value;
     if (!std::isfinite(quality))
         ErrorExit("Quality of report " + reportName + " named in " + where + " is not a number");
     return quality;

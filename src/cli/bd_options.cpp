@@ -54,7 +54,7 @@ void ParseBdOptions(int argc, const char* const argv[], BdSettings& settings)
         CheckOneOf("column", *settings.column, {"y", "u", "v", "all", "yuv611"}, "y, u, v, all or yuv611");
     if (settings.column == "yuv611" && settings.metric != "psnr")
         ErrorExit("Column yuv611 is only kept for psnr");
-    CheckOneOf("statistic", settings.statistic, {"mean", "global"}, "mean or global");
+    CheckOneOf("statistic", settings.statistic, {"mean", "global", "min", "max"}, "mean, global, min or max");
     if (settings.statistic == "global" && settings.metric != "psnr")
         ErrorExit("Statistic global is only kept for psnr");
     if (unit.has_value()) {

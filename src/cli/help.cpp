@@ -48,7 +48,7 @@ const char kBdHelp[] =
     "                FILE=LABEL names the curve in the chart\n"
     "  -m metric     psnr (the default), ssim or msssim\n"
     "  -c column     y, u, v, all (y where a report has it, else all), or yuv611: (6 Y + U + V) / 8 of PSNR\n"
-    "  -s statistic  mean (the default), or global for psnr\n"
+    "  -s statistic  mean (the default), min, max, or global for psnr\n"
     "  -j out.json   the figures as JSON; - for standard output\n"
     "  -p chart      the RD chart: .png, .svg or .pdf by its name\n"
     "  -x label      the chart's rate axis (rate (kbit/s))\n"

@@ -170,6 +170,15 @@ TEST(BdConventions, SsimInDecibelsFromValuesAndReports)
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out.substr(0, run.out.find("overlap")), expected);
     }
+    // -s max: the decibels of the report's greatest value.
+    Files maxima = {{"m.txt", "90 m1.json\n900 m2.json\n9000 m3.json\n90000 m4.json\n"}};
+    for (const char* k : {"1", "2", "3", "4"})
+        maxima[std::string("m").append(k).append(".json")] =
+            nlohmann::json{{"summary", {{"ssim", {{"max", {{"y", 1 - std::pow(10, -std::atof(k))}}}}}}}}.dump();
+    WriteFiles(dir.path, maxima);
+    const RunOutput greatest = RunBd(dir.path, {"-m", "ssim", "-u", "db", "-s", "max", "a.txt", "m.txt"});
+    ASSERT_EQ(greatest.status, 0) << greatest.err;
+    EXPECT_EQ(greatest.out.substr(0, greatest.out.find("overlap")), expected);
     const RunOutput psnr = RunBd(dir.path, {"-u", "db", "a.txt", "t.txt"});
     EXPECT_EQ(psnr.err, "Error: Unit db is for ssim and msssim: psnr is in decibels already\n");
     const RunOutput unit = RunBd(dir.path, {"-m", "ssim", "-u", "dB", "a.txt", "t.txt"});
