@@ -138,6 +138,20 @@ bool FinishDocumentFile(DocumentFile& document)
     return written;
 }
 
+void AbandonDocumentFile(DocumentFile& document)
+{
+    if (document.held != nullptr) {
+        std::fclose(document.held);
+        document.held = nullptr;
+    } else if (document.file.stream != nullptr) {
+        std::fclose(document.file.stream);
+        document.file.stream = nullptr;
+        if (!document.file.tempPath.empty())
+            unlink(document.file.tempPath.c_str());
+    }
+    document.body = nullptr;
+}
+
 bool WriteDocumentFile(const std::string& name, const std::string& bytes)
 {
     DocumentFile document;

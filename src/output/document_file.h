@@ -38,4 +38,8 @@ bool FinishDocumentFile(DocumentFile& document);
 // it has no place or any of it could not be written.
 bool WriteDocumentFile(const std::string& name, const std::string& bytes);
 
+// Drops a document that will not be finished: nothing reaches its name,
+// and an old file there stays as it was.
+void AbandonDocumentFile(DocumentFile& document);
+
 #endif

@@ -279,6 +279,7 @@ void FinishReport(RunReport& report)
                               ",\"min\":" + FigureOf(report, &ColumnTotals::psnr, all, &ValueTotals::min) +
                               ",\"max\":" + FigureOf(report, &ColumnTotals::psnr, all, &ValueTotals::max) + "}";
         summary += EncodedSummary(report.encoded);
+        summary += report.summaryExtra;
         if (report.ssim)
             summary += ",\"ssim\":" + SummaryOf(report, &ColumnTotals::ssim, &ColumnTotals::ssimDb, all);
         if (report.msssim)
@@ -293,4 +294,12 @@ void FinishReport(RunReport& report)
     report.body = nullptr;
     if (!FinishDocumentFile(report.document))
         ErrorExit("Can't write file " + report.name);
+}
+
+void AbandonReport(RunReport& report)
+{
+    if (report.name.empty())
+        return;
+    AbandonDocumentFile(report.document);
+    report.body = nullptr;
 }

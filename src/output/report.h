@@ -76,6 +76,9 @@ struct RunReport {
     ColumnTotals totals[kMaxColumns];
     std::vector<EncodedSide> encoded;  // the summary's "encoded", where any side is
     PeakRule peakRule = PeakRule::Max;  // PSNR's peak, for the global PSNR
+    // Keys a program of the family adds to the summary, as ,"key":value
+    // JSON text (a campaign's record of its inputs); empty for seqmeter.
+    std::string summaryExtra;
 };
 
 // Starts the report named by reportfile; nothing when it is empty. Ends the
@@ -101,5 +104,8 @@ inline bool WantsReport(const RunReport& report)
 // Writes the summary and puts the report in place. Ends the run with "Can't
 // write file <name>" when it could not be written.
 void FinishReport(RunReport& report);
+
+// Drops a report whose run failed: an old one stays as it was.
+void AbandonReport(RunReport& report);
 
 #endif

@@ -55,36 +55,6 @@ void MeasurePositions(const RunSettings& settings, const std::vector<Metric>& me
     ReleaseBlockBuffers(buffers);
 }
 
-// What the report tells of the encoded sides. An encoded side's frame rate
-// is -F's, else its container's, else the other side's YUV4MPEG2 header's.
-std::vector<EncodedSide> EncodedSides(RunSides& sides, const std::optional<FrameRate>& frameRate)
-{
-    std::vector<EncodedSide> encoded;
-    const auto add = [&](const char* name, FrameSource& side, const FrameSource& other) {
-        const std::optional<DecodedFacts> facts = side.Decoded();
-        if (!facts.has_value())
-            return;
-        EncodedSide entry;
-        entry.side = name;
-        entry.facts = *facts;
-        const std::optional<FrameRate> original = other.OwnFrameRate();
-        if (frameRate.has_value()) {
-            entry.fps = frameRate;
-            entry.fpsSource = "option";
-        } else if (facts->containerRate.has_value()) {
-            entry.fps = facts->containerRate;
-            entry.fpsSource = "container";
-        } else if (original.has_value()) {
-            entry.fps = original;
-            entry.fpsSource = "original";
-        }
-        encoded.push_back(entry);
-    };
-    add("org", *sides.org, *sides.rec);
-    add("rec", *sides.rec, *sides.org);
-    return encoded;
-}
-
 }  // namespace
 
 void RunSequence(int argc, const char* const argv[])
@@ -117,7 +87,7 @@ void RunSequence(int argc, const char* const argv[])
     if (WantsReport(outputs.report)) {
         outputs.report.orgFramesLeft = sides.org->FramesAfter(outputs.report.lastOrgFrame);
         outputs.report.recFramesLeft = sides.rec->FramesAfter(outputs.report.lastRecFrame);
-        outputs.report.encoded = EncodedSides(sides, frameRate);
+        outputs.report.encoded = EncodedSidesOf(sides, frameRate);
     }
     // The sides close first, so that a stream's writer learns of the end
     // before the outputs are flushed.

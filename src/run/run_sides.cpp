@@ -65,3 +65,34 @@ RunSides OpenRunSides(const RunSettings& settings, const NamePattern& orgPattern
         sides.rec = MakeFileSource(settings.recfile, recPattern, givenFormat, sides.formatted);
     return sides;
 }
+
+// What the report tells of the encoded sides. An encoded side's frame rate
+// is -F's, else its container's, else the other side's YUV4MPEG2 header's.
+std::vector<EncodedSide> EncodedSidesOf(RunSides& sides, const std::optional<FrameRate>& frameRate)
+{
+    std::vector<EncodedSide> encoded;
+    const auto add = [&](const char* name, FrameSource& side, const FrameSource& other) {
+        const std::optional<DecodedFacts> facts = side.Decoded();
+        if (!facts.has_value())
+            return;
+        EncodedSide entry;
+        entry.side = name;
+        entry.facts = *facts;
+        const std::optional<FrameRate> original = other.OwnFrameRate();
+        if (frameRate.has_value()) {
+            entry.fps = frameRate;
+            entry.fpsSource = "option";
+        } else if (facts->containerRate.has_value()) {
+            entry.fps = facts->containerRate;
+            entry.fpsSource = "container";
+        } else if (original.has_value()) {
+            entry.fps = original;
+            entry.fpsSource = "original";
+        }
+        encoded.push_back(entry);
+    };
+    add("org", *sides.org, *sides.rec);
+    add("rec", *sides.rec, *sides.org);
+    return encoded;
+}
+

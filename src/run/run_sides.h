@@ -8,6 +8,7 @@
 #include "format/frame_format.h"
 #include "format/name_pattern.h"
 #include "input/frame_source.h"
+#include "output/report.h"
 
 // The two sides of a run and whether their frames are split into planes:
 // with -f or a YUV4MPEG2 side, frames are planes; otherwise every byte of a
@@ -38,5 +39,10 @@ struct RunSides {
 // threads. Ends the run with the message of the first side that fails.
 RunSides OpenRunSides(const RunSettings& settings, const NamePattern& orgPattern, const NamePattern& recPattern,
                       const std::optional<FrameFormat>& givenFormat, int threads);
+
+// What the report tells of the sides that are encoded files, once the run
+// is done with them. An encoded side's frame rate is frameRate (-F's) where
+// given, else its container's, else the other side's YUV4MPEG2 header's.
+std::vector<EncodedSide> EncodedSidesOf(RunSides& sides, const std::optional<FrameRate>& frameRate);
 
 #endif

@@ -1,0 +1,52 @@
+#ifndef SEQMETER_CAMPAIGN_MANIFEST_H
+#define SEQMETER_CAMPAIGN_MANIFEST_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// One encode of a campaign: a manifest row.
+struct CampaignEncode {
+    int line = 0;
+    std::string config;
+    std::string path;  // as the manifest writes it
+    std::string file;  // as it is opened: relative to the manifest's folder
+    bool encoded = false;  // decoded inside; else a decoded .y4m or .yuv
+    std::optional<double> rate;  // kbit/s, where the manifest gives it
+    std::optional<std::string> fps;  // N/D, for elementary streams without timing
+    // The encode's report file name: its own file name with ".json".
+    std::string ReportName() const;
+};
+
+// One sequence of the test set, with every encode of it.
+struct CampaignSequence {
+    std::string name;
+    std::string category;
+    std::string original;      // as the manifest writes it
+    std::string originalFile;  // as it is opened
+    std::optional<std::string> format;  // -f's form, for a .yuv original
+    std::vector<CampaignEncode> encodes;
+};
+
+// A test set: its sequences and configurations, each in the order the
+// manifest first names it.
+struct Manifest {
+    std::string path;
+    std::vector<CampaignSequence> sequences;
+    std::vector<std::string> configs;
+};
+
+// Reads and checks a manifest: a CSV file with a header line naming its
+// columns (sequence, config, original and encode; rate, format, fps and
+// category optional; others ignored), one row per encode, paths relative
+// to its folder. Ends the run with "Manifest F line N: ..." for the first
+// row that is not a sound encode, before anything is written. Without
+// checkFiles, the files are not looked at (a campaign's own copy, read for
+// its table).
+Manifest ReadManifest(const std::string& path, bool checkFiles = true);
+
+// True for names of letters, digits and ._+-, not starting with ".": they
+// become folder names.
+bool IsCampaignName(const std::string& name);
+
+#endif
