@@ -195,6 +195,11 @@ std::string SeqmeterBdPath()
     return SEQMETER_BD_EXE;
 }
 
+std::string SeqmeterCampaignPath()
+{
+    return SEQMETER_CAMPAIGN_EXE;
+}
+
 std::string SeqmeterAlignPath()
 {
     return SEQMETER_ALIGN_EXE;

@@ -35,6 +35,7 @@ struct RunLimits {
 // The built programs beside seqmeter.
 std::string SeqmeterBdPath();
 std::string SeqmeterAlignPath();
+std::string SeqmeterCampaignPath();
 
 // A fresh folder under the system's temporary folder, removed with its contents
 // when the test ends.
