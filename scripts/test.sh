@@ -2,8 +2,9 @@
 # Builds and runs the whole test suite: GCC and Clang with warnings as errors,
 # Clang with AddressSanitizer and UndefinedBehaviorSanitizer (a leak or an
 # invalid read fails it), a build with the scalar kernel alone, the installed
-# tool, its manual pages, plot script and Debian package, and each fuzz target
-# for a short while. Installs what is missing first.
+# tool, its manual pages, plot script and Debian package, seqmeter-campaign on
+# a single-node Slurm cluster of its own, and each fuzz target for a short
+# while. Installs what is missing first.
 #   bash scripts/test.sh            FUZZ_SECONDS=0 leaves the fuzzing out
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,6 +24,9 @@ command -v ninja >/dev/null || missing+=(ninja-build)
 command -v gnuplot >/dev/null || missing+=(gnuplot-nox)
 # Makes the real encodes of the tests, as a black box.
 command -v ffmpeg >/dev/null || missing+=(ffmpeg)
+# The campaign's distributed engine, tested on a cluster of one node.
+command -v slurmctld >/dev/null || missing+=(slurm-wlm)
+command -v munged >/dev/null || missing+=(munge)
 command -v dpkg-shlibdeps >/dev/null || missing+=(dpkg-dev)
 command -v man >/dev/null || missing+=(man-db)
 command -v groff >/dev/null || missing+=(groff-base)
@@ -59,6 +63,8 @@ export UBSAN_OPTIONS=print_stacktrace=1
 build_and_test gcc -DCMAKE_CXX_COMPILER=g++ -DSEQMETER_BENCH=ON
 echo "=== install"
 if bash scripts/install_check.sh build/gcc; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+echo "=== slurm"
+if bash scripts/slurm_check.sh build/gcc; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 build_and_test clang -DCMAKE_CXX_COMPILER=clang++ -DSEQMETER_BENCH=ON
 build_and_test sanitize -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSEQMETER_SANITIZE=ON
 # The scalar build also leaves decoding out, so that its refusal is tested.

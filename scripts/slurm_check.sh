@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Starts a single-node Slurm cluster of its own (munge, slurmctld, slurmd,
+# all in a temporary folder, stopped by their process ids at the end), runs
+# a small seqmeter-campaign on it with -e slurm, and checks that its reports
+# and table are byte for byte those of -e local. Needs root; installs
+# slurm-wlm and munge where they are missing.
+#   bash scripts/slurm_check.sh BUILD
+set -euo pipefail
+build=$(realpath "$1")
+fail() {
+    echo "slurm check: $*" >&2
+    exit 1
+}
+[ "$(id -u)" -eq 0 ] || { echo "slurm check: skipped (needs root)"; exit 0; }
+command -v slurmctld >/dev/null && command -v munged >/dev/null ||
+    { apt-get update -q && apt-get install -y -q slurm-wlm munge; } >/dev/null
+work=$(mktemp -d)
+# The munge user must reach its own folder inside.
+chmod 0755 "$work"
+pids=()
+stop() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do
+        for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+        kill -9 "$pid" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+trap stop EXIT
+
+# munge: its own key and socket, run as the munge user.
+mkdir -p "$work/munge" /run/munge /var/log/munge /var/lib/munge
+[ -f /etc/munge/munge.key ] || { dd if=/dev/urandom bs=1 count=1024 of=/etc/munge/munge.key 2>/dev/null; }
+chown munge:munge /etc/munge/munge.key /run/munge /var/log/munge /var/lib/munge "$work/munge"
+chmod 0400 /etc/munge/munge.key
+socket=$work/munge/munge.socket
+runuser -u munge -- munged --socket="$socket" --pid-file="$work/munge/munged.pid" --log-file="$work/munge/munged.log" \
+    --seed-file="$work/munge/munged.seed"
+for _ in $(seq 50); do [ -s "$work/munge/munged.pid" ] && break; sleep 0.1; done
+pids+=("$(cat "$work/munge/munged.pid")")
+
+# Slurm: a configuration of its own, its own ports and paths.
+mkdir -p "$work/state" "$work/spool" "$work/log"
+port=$((20000 + RANDOM % 20000))
+conf=$work/slurm.conf
+cat >"$conf" <<CONF
+ClusterName=seqmeter-check
+SlurmctldHost=localhost
+SlurmUser=root
+SlurmdUser=root
+AuthType=auth/munge
+AuthInfo=socket=$socket
+CredType=cred/munge
+ProctrackType=proctrack/linuxproc
+TaskPlugin=task/none
+SelectType=select/cons_tres
+SelectTypeParameters=CR_Core
+MpiDefault=none
+ReturnToService=2
+SlurmctldPort=$port
+SlurmdPort=$((port + 1))
+StateSaveLocation=$work/state
+SlurmdSpoolDir=$work/spool
+SlurmctldPidFile=$work/slurmctld.pid
+SlurmdPidFile=$work/slurmd.pid
+SlurmctldLogFile=$work/log/slurmctld.log
+SlurmdLogFile=$work/log/slurmd.log
+JobAcctGatherType=jobacct_gather/none
+AccountingStorageType=accounting_storage/none
+NodeName=localhost CPUs=$(nproc) State=UNKNOWN
+PartitionName=check Nodes=localhost Default=YES MaxTime=INFINITE State=UP
+CONF
+export SLURM_CONF=$conf
+slurmctld -f "$conf" -i
+slurmd -f "$conf"
+for _ in $(seq 100); do [ -s "$work/slurmctld.pid" ] && [ -s "$work/slurmd.pid" ] && break; sleep 0.1; done
+[ -s "$work/slurmctld.pid" ] && [ -s "$work/slurmd.pid" ] || fail "slurmctld or slurmd did not start: $(tail -n 5 "$work/log/"*.log)"
+pids+=("$(cat "$work/slurmd.pid")" "$(cat "$work/slurmctld.pid")")
+for _ in $(seq 300); do
+    state=$(sinfo -h -N -o '%t' 2>/dev/null | head -n 1)
+    [ "$state" = idle ] && break
+    sleep 0.2
+done
+[ "$state" = idle ] || fail "the node is not idle but '$state': $(tail -n 5 "$work/log/"*.log)"
+
+# A small campaign: two sequences, two configurations, three CRFs.
+campaign="$build/seqmeter-campaign"
+(
+    cd "$work"
+    ff() { ffmpeg -nostdin -v error -y "$@"; }
+    echo "sequence,config,original,encode" >m.csv
+    for sequence in testsrc2 mandelbrot; do
+        ff -f lavfi -i "$sequence=size=176x144:rate=25" -frames:v 20 -pix_fmt yuv420p "$sequence.y4m"
+        for crf in 24 32 40; do
+            for preset in veryfast slow; do
+                ff -i "$sequence.y4m" -c:v libx264 -threads 1 -preset "$preset" -crf "$crf" "$sequence-$preset-$crf.mkv"
+                echo "$sequence,$preset,$sequence.y4m,$sequence-$preset-$crf.mkv" >>m.csv
+            done
+        done
+    done
+    "$campaign" run -t 2 m.csv local >/dev/null || exit 1
+    "$campaign" run -e slurm -t 2 -S "--time=10" m.csv slurm >/dev/null || exit 2
+    "$campaign" table local >local.txt && "$campaign" table slurm >slurm.txt || exit 3
+) || fail "a campaign failed (status $?): $(cat "$work"/slurm/logs/*.log "$work"/slurm/slurm/sbatch.log 2>/dev/null | tail -n 5)"
+diff -r "$work/local/reports" "$work/slurm/reports" >/dev/null || fail "the reports of -e slurm differ from -e local"
+cmp -s "$work/local/table.csv" "$work/slurm/table.csv" || fail "table.csv differs"
+cmp -s "$work/local.txt" "$work/slurm.txt" || fail "the printed tables differ"
+[ "$(ls "$work/slurm/logs" | wc -l)" -eq 2 ] || fail "the array did not run one task per sequence"
+echo "slurm check: passed"
