@@ -32,7 +32,11 @@
 #      medium CRF 23 .mkv and a libsvtav1 .ivf, at -t 8 against decoding
 #      alone (ffmpeg -threads 8 -f null), with the peaks; the .mkv against
 #      FFmpeg's psnr and ssim filters reading the same two files, and
-#      against piping FFmpeg's decode into seqmeter.
+#      against piping FFmpeg's decode into seqmeter;
+#   9. seqmeter-campaign: one job of 8 encodes of one 1920x1080 x 120
+#      original at -t 8, as decoded .y4m files against 8 seqmeter runs at
+#      -t 8 one after another, and as .mkv files against decoding the 8
+#      alone one after another, with the peaks.
 #   bash bench/run_bench.sh [RUNS]        (default 9; cold cases at least 7)
 # The sequences are made once in $SEQMETER_BENCH_DATA (default
 # /tmp/seqmeter-bench, about 12 GB). FFmpeg is installed where it is missing:
@@ -277,3 +281,31 @@ echo "enc.mkv at -t 8, medians of $runs: $(ratio "${WALL[direct]}" "${WALL[ffmpe
      "(${WALL[ffmpeg_psnr]} ms); -m ssim $(ratio "${WALL[direct_ssim]}" "${WALL[ffmpeg_ssim]}") x its ssim filter" \
      "(${WALL[ffmpeg_ssim]} ms); $(ratio "${WALL[direct]}" "${WALL[piped]}") x FFmpeg's decode piped into seqmeter" \
      "(${WALL[piped]} ms)"
+
+# 9. seqmeter-campaign: one sequence's job.
+camp="$data/campaign"
+if [ ! -f "$camp/dec.csv" ]; then
+    mkdir -p "$camp"
+    ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=30 -frames:v 120 -pix_fmt yuv420p "$camp/org.y4m"
+    echo "sequence,config,original,encode,rate" >"$camp/enc.csv.part"
+    echo "sequence,config,original,encode,rate" >"$camp/dec.csv.part"
+    for crf in 18 22 26 30 34 38 42 46; do
+        ffmpeg -nostdin -v error -y -i "$camp/org.y4m" -c:v libx264 -preset veryfast -crf "$crf" "$camp/e$crf.mkv"
+        ffmpeg -nostdin -v error -y -i "$camp/e$crf.mkv" -f yuv4mpegpipe "$camp/d$crf.y4m"
+        echo "s,c$crf,org.y4m,e$crf.mkv," >>"$camp/enc.csv.part"
+        echo "s,c$crf,org.y4m,d$crf.y4m,$crf" >>"$camp/dec.csv.part"
+    done
+    mv "$camp/enc.csv.part" "$camp/enc.csv"
+    mv "$camp/dec.csv.part" "$camp/dec.csv"
+fi
+cat "$camp"/*.y4m "$camp"/*.mkv >/dev/null
+# A job measures only what is missing: each run starts from an empty OUT.
+job_dec=(sh -c 'rm -rf "$1/out" && exec "$0" job -t 8 "$1/dec.csv" "$1/out" 0' "$bin/seqmeter-campaign" "$camp")
+job_enc=(sh -c 'rm -rf "$1/out" && exec "$0" job -t 8 "$1/enc.csv" "$1/out" 0' "$bin/seqmeter-campaign" "$camp")
+runs_dec=(sh -c 'cd "$1" && for f in d*.y4m; do "$0" -t 8 -a 0 -b -1 -s org.y4m -r "$f" -j "r-$f.json" >/dev/null || exit 1; done' "$PWD/$bin/seqmeter" "$camp")
+decode_enc=(sh -c 'cd "$0" && for f in e*.mkv; do ffmpeg -nostdin -v error -threads 8 -i "$f" -f null - || exit 1; done' "$camp")
+alternate "$runs" job_dec runs_dec job_enc decode_enc
+echo "seqmeter-campaign, one job of 8 encodes of 1920x1080 x 120 at -t 8, medians of $runs:" \
+     "decoded .y4m ${WALL[job_dec]} ms, $(ratio "${WALL[job_dec]}" "${WALL[runs_dec]}") x 8 seqmeter runs (${WALL[runs_dec]} ms);" \
+     ".mkv ${WALL[job_enc]} ms, $(ratio "${WALL[job_enc]}" "${WALL[decode_enc]}") x decoding the 8 alone (${WALL[decode_enc]} ms);" \
+     "peaks $(mib "${PEAK[job_dec]}") and $(mib "${PEAK[job_enc]}")"
