@@ -9,7 +9,10 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "run_harness.h"
@@ -249,6 +252,17 @@ TEST_F(CampaignTest, AFailedEncodeIsRecordedAndTheOthersGoOn)
     const RunOutput table = Campaign(Dir(), {"table", "fout"});
     ASSERT_EQ(table.status, 0) << table.err;
     EXPECT_NE(table.out.find("n/a (anchor: failed: enc/broken.mkv: "), std::string::npos) << table.out;
+
+    // While a run holds OUT's lock, a second run is refused and writes nothing.
+    const int lock = open((Dir() + "/fout/.lock").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+    const std::string failedBefore = ReadFile(Dir() + "/fout/failed.json");
+    const RunOutput second = Campaign(Dir(), {"run", "f.csv", "fout"});
+    close(lock);
+    EXPECT_EQ(second.err, "Error: Campaign fout is being run already\n");
+    EXPECT_EQ(second.status, 255);
+    EXPECT_EQ(ReadFile(Dir() + "/fout/failed.json"), failedBefore);
 }
 
 }  // namespace
