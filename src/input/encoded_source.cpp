@@ -310,12 +310,11 @@ FrameStatus EncodedSource::Locate(int64_t frameNumber, LocatedFrame& frame)
     if (keepLast_ && frameNumber == keptFrame_) {
         readingKept_ = true;
         frame.format = format_;
-        frame.fullRange = kept_->color_range == AVCOL_RANGE_JPEG;
+        frame.fullRange = fullRange_;
         return {};
     }
     if (frameNumber < next_)
-        return {FrameAnswer::Failed, "Can't go back to frame " + std::to_string(frameNumber) + " in stream " + name_ +
-                                         ": frame " + std::to_string(next_ - 1) + " was read already"};
+        return CantGoBack(frameNumber, name_, next_ - 1);
     for (; next_ <= frameNumber; ++next_) {
         const FrameStatus status = Decode(current_.get());
         if (status.answer == FrameAnswer::NoFrame)

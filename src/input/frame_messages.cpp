@@ -33,6 +33,12 @@ FrameStatus CantFindFrame(int64_t frameNumber, const std::string& name)
     return NoFrame("Can't find frame " + std::to_string(frameNumber) + " in file " + name);
 }
 
+FrameStatus CantGoBack(int64_t frameNumber, const std::string& name, int64_t lastRead)
+{
+    return Failure("Can't go back to frame " + std::to_string(frameNumber) + " in stream " + name + ": frame " +
+                   std::to_string(lastRead) + " was read already");
+}
+
 FrameStatus FrameCutShort(int64_t frameNumber, const std::string& name)
 {
     return Failure("Frame " + std::to_string(frameNumber) + " of file " + name + " is cut short");

@@ -15,6 +15,9 @@ FrameStatus CantFindFile(const std::string& name);
 FrameStatus CantReadFile(const std::string& name);
 FrameStatus CantFindFrame(int64_t frameNumber, const std::string& name);
 FrameStatus FrameCutShort(int64_t frameNumber, const std::string& name);
+// A side read once in order (a stream, an encoded file) asked for a frame
+// before the last one it read.
+FrameStatus CantGoBack(int64_t frameNumber, const std::string& name, int64_t lastRead);
 FrameStatus NoFrameMarker(int64_t frameNumber, const std::string& name);
 // The last frame a run reads from a YUV4MPEG2 file is followed by neither
 // the end of the file nor a FRAME marker: its header's frame size is wrong.

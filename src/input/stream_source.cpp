@@ -129,8 +129,7 @@ FrameStatus StreamSource::Locate(int64_t frameNumber, LocatedFrame& frame)
         return {};
     }
     if (frameNumber < nextFrame_)
-        return {FrameAnswer::Failed, "Can't go back to frame " + std::to_string(frameNumber) + " in stream " + name_ +
-                                         ": frame " + std::to_string(nextFrame_ - 1) + " was read already"};
+        return CantGoBack(frameNumber, name_, nextFrame_ - 1);
     for (; nextFrame_ < frameNumber; ++nextFrame_) {
         const FrameStatus status = DropFrame(nextFrame_);
         if (!status.Found())
