@@ -265,4 +265,21 @@ TEST_F(CampaignTest, AFailedEncodeIsRecordedAndTheOthersGoOn)
     EXPECT_EQ(ReadFile(Dir() + "/fout/failed.json"), failedBefore);
 }
 
+TEST(CampaignWords, HelpVersionAndUsage)
+{
+    TempDir dir;
+    const RunOutput help = Campaign(dir.path, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("seqmeter-campaign: ", 0), 0u) << help.out;
+    EXPECT_EQ(Campaign(dir.path, {"--version"}).out, "seqmeter-campaign 1.0.0\n");
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{}, {"measure", "m.csv"}, {"run", "m.csv"}, {"job", "m.csv", "out"}}) {
+        const RunOutput usage = Campaign(dir.path, words);
+        EXPECT_EQ(usage.status, 255);
+        EXPECT_EQ(usage.err.rfind("Usage: seqmeter-campaign run ", 0), 0u) << usage.err;
+    }
+    const RunOutput engine = Campaign(dir.path, {"run", "-e", "pbs", "m.csv", "out"});
+    EXPECT_EQ(engine.err, "Error: Unsupported engine pbs (local or slurm)\n");
+}
+
 }  // namespace
