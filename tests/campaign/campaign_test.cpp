@@ -26,6 +26,8 @@ RunOutput Campaign(const std::string& dir, const std::vector<std::string>& words
     return RunSeqmeter(dir, words, limits);
 }
 
+#ifdef SEQMETER_DECODING
+
 bool Shell(const std::string& dir, const std::string& command)
 {
     return std::system(("cd '" + dir + "' && " + command + " > /dev/null 2>&1").c_str()) == 0;
@@ -38,6 +40,7 @@ int64_t ModificationTime(const std::string& path)
         return -1;
     return static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
 }
+
 
 // Three sequences of 30 QCIF frames, each by x264 at two presets and four
 // CRFs in .mkv, and by a third config decoded to .y4m with its rate given.
@@ -264,6 +267,8 @@ TEST_F(CampaignTest, AFailedEncodeIsRecordedAndTheOthersGoOn)
     EXPECT_EQ(second.status, 255);
     EXPECT_EQ(ReadFile(Dir() + "/fout/failed.json"), failedBefore);
 }
+
+#endif  // the encodes are decoded inside
 
 TEST(CampaignWords, HelpVersionAndUsage)
 {
