@@ -125,6 +125,13 @@ std::vector<EncodeFailure> RunSequenceJob(const Manifest& manifest, const std::s
     // The encodes still to measure: a report that records the same inputs
     // is kept.
     std::vector<std::unique_ptr<EncodeRun>> runs;
+    // The encodes are decoded side by side: the job's threads are shared
+    // among their decoders, so that together they use what one would.
+    size_t pending = 0;
+    for (const CampaignEncode& encode : sequence.encodes)
+        pending += encode.encoded && !ReportIsCurrent(ReportPath(out, sequence, encode),
+                                                      InputsRecord(sequence, encode, metricsText));
+    const int decoderThreads = std::max(1, threads / static_cast<int>(std::max<size_t>(1, pending)));
     for (const CampaignEncode& encode : sequence.encodes) {
         auto run = std::make_unique<EncodeRun>();
         run->encode = &encode;
@@ -136,7 +143,7 @@ std::vector<EncodeFailure> RunSequenceJob(const Manifest& manifest, const std::s
             ErrorExit("Can't write file " + run->reportPath);
         std::unique_ptr<FrameSource> rec;
         if (encode.encoded) {
-            const FrameStatus opened = OpenEncodedSource(encode.file, threads, false, rec);
+            const FrameStatus opened = OpenEncodedSource(encode.file, decoderThreads, false, rec);
             if (!opened.Found()) {
                 fail(encode, opened.message);
                 continue;

@@ -29,7 +29,7 @@ bool ReportIsCurrent(const std::string& path, const std::string& inputs);
 
 // One sequence's job: reads its original once, position by position, and
 // measures every encode of it not already reported against each frame, on
-// threads threads (each encode's decoder on as many), writing each report
+// threads threads (shared among the encodes' decoders, one at least each), writing each report
 // whole once its encode ends. An encode that fails is reported in the job's
 // status file with its message; the others go on. Returns the failures.
 std::vector<EncodeFailure> RunSequenceJob(const Manifest& manifest, const std::string& out, size_t index,
