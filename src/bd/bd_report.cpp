@@ -68,6 +68,16 @@ const char* MethodName(BdMethod method)
     return "piecewise cubic";
 }
 
+std::vector<BdMethod> MethodsOf(const std::vector<std::string>& words)
+{
+    std::vector<BdMethod> methods;
+    for (const std::string& word : words)
+        for (const BdMethod method : {BdMethod::Pchip, BdMethod::Cubic, BdMethod::Akima, BdMethod::Aom})
+            if (word == MethodKey(method))
+                methods.push_back(method);
+    return methods;
+}
+
 std::string BdText(const BdDelta& delta, const std::string& metric, const std::vector<BdMethod>& methods,
                    bool decibels)
 {

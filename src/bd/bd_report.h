@@ -12,6 +12,9 @@
 const char* MethodKey(BdMethod method);
 const char* MethodName(BdMethod method);
 
+// The methods -M's words name, in their order.
+std::vector<BdMethod> MethodsOf(const std::vector<std::string>& words);
+
 // The lines seqmeter-bd prints: BD-rate by each method in the order given,
 // then BD-quality by each (none for AOM), four decimals, and the overlap of
 // the curves. metric names the quality (psnr, ssim or msssim); decibels:

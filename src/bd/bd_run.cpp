@@ -92,16 +92,6 @@ void CheckOnePeak(const RdCurve& anchor, const RdCurve& test)
     }
 }
 
-std::vector<BdMethod> MethodsOf(const std::vector<std::string>& words)
-{
-    std::vector<BdMethod> methods;
-    for (const std::string& word : words)
-        for (const BdMethod method : {BdMethod::Pchip, BdMethod::Cubic, BdMethod::Akima, BdMethod::Aom})
-            if (word == MethodKey(method))
-                methods.push_back(method);
-    return methods;
-}
-
 }  // namespace
 
 void RunBd(int argc, const char* const argv[])

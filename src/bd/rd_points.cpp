@@ -68,69 +68,22 @@ nlohmann::json ReadReport(const std::string& reportName, const std::string& wher
 double QualityFromReport(const nlohmann::json& report, const std::string& reportName, const QualityField& field,
                          const std::string& where)
 {
-    const nlohmann::json* figures = &report;
-    // In decibels the mean is the report's own mean_db; a least or greatest
-    // value is converted as it is.
-    const bool meanInDecibels = field.decibels && field.statistic == "mean";
-    const bool convert = field.decibels && !meanInDecibels;
-    const std::string statistic = meanInDecibels ? "mean_db" : field.statistic;
-    for (const std::string& key : {std::string("summary"), field.metric, statistic}) {
-        if (!figures->is_object() || !figures->contains(key)) {
-            figures = nullptr;
-            break;
-        }
-        figures = &(*figures)[key];
-    }
-    std::string column = field.column.value_or("y");
-    if (figures != nullptr && !field.column.has_value() && figures->is_object() && !figures->contains("y"))
-        column = "all";
-    if (column == "yuv611") {
-        // Test conditions rank by one PSNR of the three planes, weighted 6:1:1.
-        double planes[3] = {};
-        const char* const names[] = {"y", "u", "v"};
-        for (int i = 0; i < 3; ++i) {
-            const std::string path = "summary." + field.metric + "." + statistic + "." + names[i];
-            if (figures == nullptr || !figures->is_object() || !figures->contains(names[i]) ||
-                !(*figures)[names[i]].is_number())
-                ErrorExit("Report " + reportName + " named in " + where + " has no " + path +
-                          " (yuv611 weighs the Y, U and V columns)");
-            planes[i] = (*figures)[names[i]].get<double>();
-        }
-        const double quality = (6 * planes[0] + planes[1] + planes[2]) / 8;
-        if (!std::isfinite(quality))
-            ErrorExit("Quality of report " + reportName + " named in " + where + " is not a number");
-        return quality;
-    }
-    const std::string path = "summary." + field.metric + "." + statistic + "." + column;
-    if (figures == nullptr || !figures->is_object() || !figures->contains(column) || !(*figures)[column].is_number())
-        ErrorExit("Report " + reportName + " named in " + where + " has no " + path);
-    const double value = (*figures)[column].get<double>();
-    const double quality = convert ? SimilarityDecibels(value) : value;
-    if (!std::isfinite(quality))
+    std::string lacking;
+    const std::optional<double> quality = QualityOf(report, field, lacking);
+    if (!quality.has_value())
+        ErrorExit("Report " + reportName + " named in " + where + " has no " + lacking);
+    if (!std::isfinite(*quality))
         ErrorExit("Quality of report " + reportName + " named in " + where + " is not a number");
-    return quality;
+    return *quality;
 }
 
-// The rate of a report's encoded reconstruction, in kbit/s.
 double RateFromReport(const nlohmann::json& report, const std::string& reportName, const std::string& where)
 {
-    const std::string path = "summary.encoded.rec.rate.kbps";
-    const nlohmann::json* rate = &report;
-    for (const char* key : {"summary", "encoded", "rec", "rate"}) {
-        if (!rate->is_object() || !rate->contains(key))
-            ErrorExit("Report " + reportName + " named in " + where + " has no " + path +
-                      " (a report of an encoded reconstruction has): give RATE REPORT");
-        rate = &(*rate)[key];
-    }
-    const nlohmann::json& reason = report["summary"]["encoded"]["rec"].value("rate_reason", nlohmann::json());
-    if (rate->is_null() && reason.is_string())
-        ErrorExit("Report " + reportName + " named in " + where + " has no rate (" + reason.get<std::string>() +
-                  "): give RATE REPORT");
-    if (!rate->is_object() || !rate->contains("kbps") || !(*rate)["kbps"].is_number() ||
-        !((*rate)["kbps"].get<double>() > 0))
-        ErrorExit("Report " + reportName + " named in " + where + " has no " + path +
-                  " (no frame rate: give -F to seqmeter): give RATE REPORT");
-    return (*rate)["kbps"].get<double>();
+    std::string lacking;
+    const std::optional<double> rate = EncodedRateOf(report, lacking);
+    if (!rate.has_value())
+        ErrorExit("Report " + reportName + " named in " + where + " has no " + lacking + ": give RATE REPORT");
+    return *rate;
 }
 
 // A report's PSNR peak: its settings' peak where -p was given, else max;
@@ -208,6 +161,76 @@ void CheckCurve(const RdCurve& curve)
 }
 
 }  // namespace
+
+std::optional<double> QualityOf(const nlohmann::json& report, const QualityField& field, std::string& lacking)
+{
+    const nlohmann::json* figures = &report;
+    // In decibels the mean is the report's own mean_db; a least or greatest
+    // value is converted as it is.
+    const bool meanInDecibels = field.decibels && field.statistic == "mean";
+    const bool convert = field.decibels && !meanInDecibels;
+    const std::string statistic = meanInDecibels ? "mean_db" : field.statistic;
+    for (const std::string& key : {std::string("summary"), field.metric, statistic}) {
+        if (!figures->is_object() || !figures->contains(key)) {
+            figures = nullptr;
+            break;
+        }
+        figures = &(*figures)[key];
+    }
+    const auto number = [&](const std::string& column) -> std::optional<double> {
+        if (figures == nullptr || !figures->is_object() || !figures->contains(column) || !(*figures)[column].is_number())
+            return std::nullopt;
+        return (*figures)[column].get<double>();
+    };
+    std::string column = field.column.value_or("y");
+    if (figures != nullptr && !field.column.has_value() && figures->is_object() && !figures->contains("y"))
+        column = "all";
+    if (column == "yuv611") {
+        // Test conditions rank by one PSNR of the three planes, weighted 6:1:1.
+        double planes[3] = {};
+        const char* const names[] = {"y", "u", "v"};
+        for (int i = 0; i < 3; ++i) {
+            const std::optional<double> value = number(names[i]);
+            if (!value.has_value()) {
+                lacking = "summary." + field.metric + "." + statistic + "." + names[i] +
+                          " (yuv611 weighs the Y, U and V columns)";
+                return std::nullopt;
+            }
+            planes[i] = *value;
+        }
+        return (6 * planes[0] + planes[1] + planes[2]) / 8;
+    }
+    const std::optional<double> value = number(column);
+    if (!value.has_value()) {
+        lacking = "summary." + field.metric + "." + statistic + "." + column;
+        return std::nullopt;
+    }
+    return convert ? SimilarityDecibels(*value) : *value;
+}
+
+std::optional<double> EncodedRateOf(const nlohmann::json& report, std::string& lacking)
+{
+    const std::string path = "summary.encoded.rec.rate.kbps";
+    const nlohmann::json* rate = &report;
+    for (const char* key : {"summary", "encoded", "rec", "rate"}) {
+        if (!rate->is_object() || !rate->contains(key)) {
+            lacking = path + " (a report of an encoded reconstruction has)";
+            return std::nullopt;
+        }
+        rate = &(*rate)[key];
+    }
+    const nlohmann::json& reason = report["summary"]["encoded"]["rec"].value("rate_reason", nlohmann::json());
+    if (rate->is_null() && reason.is_string()) {
+        lacking = "rate (" + reason.get<std::string>() + ")";
+        return std::nullopt;
+    }
+    if (!rate->is_object() || !rate->contains("kbps") || !(*rate)["kbps"].is_number() ||
+        !((*rate)["kbps"].get<double>() > 0)) {
+        lacking = path + " (no frame rate: give -F to seqmeter)";
+        return std::nullopt;
+    }
+    return (*rate)["kbps"].get<double>();
+}
 
 RdCurve ReadRdCurve(const std::string& file, const std::string& label, const QualityField& field)
 {

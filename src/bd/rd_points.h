@@ -1,6 +1,7 @@
 #ifndef SEQMETER_BD_RD_POINTS_H
 #define SEQMETER_BD_RD_POINTS_H
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,5 +42,13 @@ struct QualityField {
 // the line, for anything that is no such encode, and for points that cannot
 // make a curve.
 RdCurve ReadRdCurve(const std::string& file, const std::string& label, const QualityField& field);
+
+// A report's quality for field (not always finite), or none, with in
+// lacking the figure it lacks: "summary.psnr.mean.y".
+std::optional<double> QualityOf(const nlohmann::json& report, const QualityField& field, std::string& lacking);
+
+// The rate of a report's encoded reconstruction in kbit/s, or none, with
+// in lacking what it lacks: that figure, or "rate (" its reason ")".
+std::optional<double> EncodedRateOf(const nlohmann::json& report, std::string& lacking);
 
 #endif

@@ -66,7 +66,6 @@ struct EncodeRun {
     FrameResult result;
     FrameFormat format;
     FrameStatus status;
-    int64_t frames = 0;
     bool active = true;
 };
 
@@ -125,27 +124,28 @@ std::vector<EncodeFailure> RunSequenceJob(const Manifest& manifest, const std::s
     // The encodes still to measure: a report that records the same inputs
     // is kept.
     std::vector<std::unique_ptr<EncodeRun>> runs;
-    // The encodes are decoded side by side: the job's threads are shared
-    // among their decoders, so that together they use what one would.
-    size_t pending = 0;
-    for (const CampaignEncode& encode : sequence.encodes)
-        pending += encode.encoded && !ReportIsCurrent(ReportPath(out, sequence, encode),
-                                                      InputsRecord(sequence, encode, metricsText));
-    const int decoderThreads = std::max(1, threads / static_cast<int>(std::max<size_t>(1, pending)));
     for (const CampaignEncode& encode : sequence.encodes) {
         auto run = std::make_unique<EncodeRun>();
         run->encode = &encode;
         run->reportPath = ReportPath(out, sequence, encode);
         run->inputs = InputsRecord(sequence, encode, metricsText);
-        if (ReportIsCurrent(run->reportPath, run->inputs))
-            continue;
+        if (!ReportIsCurrent(run->reportPath, run->inputs))
+            runs.push_back(std::move(run));
+    }
+    // The encodes are decoded side by side: the job's threads are shared
+    // among their decoders, so that together they use what one would.
+    const auto decoded = std::count_if(runs.begin(), runs.end(), [](const auto& run) { return run->encode->encoded; });
+    const int decoderThreads = std::max(1, threads / static_cast<int>(std::max<std::ptrdiff_t>(1, decoded)));
+    std::vector<std::unique_ptr<EncodeRun>> opened;
+    for (auto& run : runs) {
+        const CampaignEncode& encode = *run->encode;
         if (!MakeFolders(run->reportPath))
             ErrorExit("Can't write file " + run->reportPath);
         std::unique_ptr<FrameSource> rec;
         if (encode.encoded) {
-            const FrameStatus opened = OpenEncodedSource(encode.file, decoderThreads, false, rec);
-            if (!opened.Found()) {
-                fail(encode, opened.message);
+            const FrameStatus status = OpenEncodedSource(encode.file, decoderThreads, false, rec);
+            if (!status.Found()) {
+                fail(encode, status.message);
                 continue;
             }
         } else {
@@ -163,8 +163,9 @@ std::vector<EncodeFailure> RunSequenceJob(const Manifest& manifest, const std::s
         run->sides.recIsDecoded = encode.encoded;
         run->report = OpenReport(run->reportPath);
         run->report.summaryExtra = ",\"campaign\":" + run->inputs;
-        runs.push_back(std::move(run));
+        opened.push_back(std::move(run));
     }
+    runs = std::move(opened);
 
     if (!runs.empty()) {
         std::unique_ptr<FrameSource> original =
@@ -211,7 +212,6 @@ std::vector<EncodeFailure> RunSequenceJob(const Manifest& manifest, const std::s
             for (EncodeRun* run : active) {
                 if (run->status.Found()) {
                     AddReportFrame(run->report, run->settings, run->source, &run->format, metrics, run->result);
-                    ++run->frames;
                     continue;
                 }
                 run->active = false;
@@ -228,8 +228,8 @@ std::vector<EncodeFailure> RunSequenceJob(const Manifest& manifest, const std::s
                 fail(*run->encode, run->status.message);
                 continue;
             }
-            run->report.orgFramesLeft = original->FramesAfter(run->frames - 1);
-            run->report.recFramesLeft = run->sides.rec->FramesAfter(run->frames - 1);
+            run->report.orgFramesLeft = original->FramesAfter(run->report.lastOrgFrame);
+            run->report.recFramesLeft = run->sides.rec->FramesAfter(run->report.lastRecFrame);
             run->report.encoded = EncodedSidesOf(run->sides, run->encode->fps.has_value()
                                                                  ? CheckedFrameRate(run->encode->fps)
                                                                  : std::optional<FrameRate>());

@@ -20,6 +20,7 @@
 #include "campaign/campaign_job.h"
 #include "campaign/campaign_table.h"
 #include "campaign/manifest.h"
+#include "cli/bd_options.h"
 #include "common/decimal.h"
 #include "common/settings.h"
 #include "format/metrics.h"
@@ -347,19 +348,7 @@ void RunCampaignProgram(int argc, const char* const argv[])
                 settings.metric = value;
                 break;
             case 'c': settings.columns = value; break;
-            case 'M': {
-                settings.methods.clear();
-                std::istringstream list(value);
-                for (std::string method; std::getline(list, method, ',');) {
-                    if (method != "pchip" && method != "cubic" && method != "akima" && method != "aom")
-                        ErrorExit("Unsupported methods " + value +
-                                  " (a comma list of pchip, cubic, akima and aom, each once)");
-                    settings.methods.push_back(method);
-                }
-                if (settings.methods.empty())
-                    ErrorExit("Unsupported methods  (a comma list of pchip, cubic, akima and aom, each once)");
-                break;
-            }
+            case 'M': settings.methods = CheckedMethods(value); break;
             case 'u':
                 if (value != "db")
                     ErrorExit("Unsupported unit " + value + " (db)");

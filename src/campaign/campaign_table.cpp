@@ -14,7 +14,6 @@
 #include "campaign/manifest.h"
 #include "common/decimal.h"
 #include "common/settings.h"
-#include "format/metrics.h"
 #include "output/document_file.h"
 
 namespace {
@@ -47,6 +46,29 @@ nlohmann::json ReadJson(const std::string& path)
     return nlohmann::json::parse(stream, nullptr, false);
 }
 
+// The reports' summaries and metrics, each file read once however many
+// cells need it; the frames are not kept.
+class Reports {
+public:
+    const nlohmann::json& Of(const std::string& path)
+    {
+        auto found = reports_.find(path);
+        if (found == reports_.end()) {
+            const nlohmann::json report = ReadJson(path);
+            nlohmann::json kept;
+            if (report.is_object() && report.contains("summary") && report.contains("metrics")) {
+                kept["summary"] = report["summary"];
+                kept["metrics"] = report["metrics"];
+            }
+            found = reports_.emplace(path, std::move(kept)).first;
+        }
+        return found->second;
+    }
+
+private:
+    std::map<std::string, nlohmann::json> reports_;
+};
+
 // Why an encode has no report: its failure where the run recorded one.
 std::string MissingReason(const std::map<std::string, std::string>& failures, const std::string& key,
                           const CampaignEncode& encode)
@@ -65,7 +87,8 @@ struct Curve {
 };
 
 Curve CurveOf(const std::string& out, const CampaignSequence& sequence, const std::string& config,
-              const Column& column, const TableSettings& settings, const std::map<std::string, std::string>& failures)
+              const Column& column, const TableSettings& settings, const std::map<std::string, std::string>& failures,
+              Reports& reports)
 {
     Curve result;
     result.curve.file = sequence.name + "/" + config;
@@ -73,36 +96,24 @@ Curve CurveOf(const std::string& out, const CampaignSequence& sequence, const st
         if (encode.config != config)
             continue;
         const std::string key = sequence.name + "/" + config + "/" + encode.path;
-        const nlohmann::json report = ReadJson(ReportPath(out, sequence, encode));
+        const nlohmann::json& report = reports.Of(ReportPath(out, sequence, encode));
         if (!report.is_object() || !report.contains("summary")) {
             result.reason = MissingReason(failures, key, encode);
             return result;
         }
         RdPoint point;
         point.line = encode.line;
-        if (encode.rate.has_value()) {
-            point.rate = *encode.rate;
-        } else {
-            const nlohmann::json rate = report["summary"].value("encoded", nlohmann::json::object())
-                                            .value("rec", nlohmann::json::object())
-                                            .value("rate", nlohmann::json());
-            if (!rate.is_object() || !rate.contains("kbps") || !rate["kbps"].is_number()) {
-                result.reason = "no rate for " + encode.path;
-                return result;
-            }
-            point.rate = rate["kbps"].get<double>();
-        }
-        const bool meanInDecibels = settings.decibels && settings.statistic == "mean";
-        const std::string statistic = meanInDecibels ? "mean_db" : settings.statistic;
-        const nlohmann::json figures = report["summary"].value(column.metric, nlohmann::json::object())
-                                           .value(statistic, nlohmann::json::object());
-        if (!figures.is_object() || !figures.contains(column.column) || !figures[column.column].is_number()) {
-            result.reason = "no " + column.metric + " " + statistic + " " + column.column + " in the report of " +
-                            encode.path;
+        // The manifest's rate where it gives one, else the encode's own.
+        std::string lacking;
+        const std::optional<double> rate = encode.rate.has_value() ? encode.rate : EncodedRateOf(report, lacking);
+        const QualityField field{column.metric, settings.statistic, column.column, settings.decibels};
+        const std::optional<double> quality = rate.has_value() ? QualityOf(report, field, lacking) : std::nullopt;
+        if (!quality.has_value() || !std::isfinite(*quality)) {
+            result.reason = "the report of " + encode.path + " has no " + (lacking.empty() ? "finite quality" : lacking);
             return result;
         }
-        const double value = figures[column.column].get<double>();
-        point.quality = settings.decibels && !meanInDecibels ? SimilarityDecibels(value) : value;
+        point.rate = *rate;
+        point.quality = *quality;
         result.curve.points.push_back(point);
     }
     std::stable_sort(result.curve.points.begin(), result.curve.points.end(),
@@ -120,12 +131,13 @@ Curve CurveOf(const std::string& out, const CampaignSequence& sequence, const st
 
 // The columns the reports of a campaign hold, in the order of the metrics
 // and then of their columns.
-std::vector<Column> ColumnsOf(const std::string& out, const Manifest& manifest, const TableSettings& settings)
+std::vector<Column> ColumnsOf(const std::string& out, const Manifest& manifest, const TableSettings& settings,
+                              Reports& reports)
 {
     std::vector<Column> columns;
     for (const CampaignSequence& sequence : manifest.sequences) {
         for (const CampaignEncode& encode : sequence.encodes) {
-            const nlohmann::json report = ReadJson(ReportPath(out, sequence, encode));
+            const nlohmann::json& report = reports.Of(ReportPath(out, sequence, encode));
             if (!report.is_object() || !report.contains("metrics") || !report.contains("summary"))
                 continue;
             for (const nlohmann::json& metric : report["metrics"]) {
@@ -184,12 +196,9 @@ void RunCampaignTable(const TableSettings& settings)
         for (const nlohmann::json& failure : failed["failed"])
             failures[failure.value("sequence", "") + "/" + failure.value("config", "") + "/" +
                      failure.value("encode", "")] = failure.value("message", "");
-    std::vector<BdMethod> methods;
-    for (const std::string& word : settings.methods)
-        for (const BdMethod method : {BdMethod::Pchip, BdMethod::Cubic, BdMethod::Akima, BdMethod::Aom})
-            if (word == MethodKey(method))
-                methods.push_back(method);
-    const std::vector<Column> columns = ColumnsOf(out, manifest, settings);
+    const std::vector<BdMethod> methods = MethodsOf(settings.methods);
+    Reports reports;
+    const std::vector<Column> columns = ColumnsOf(out, manifest, settings, reports);
     std::vector<std::string> tested;
     for (const std::string& config : manifest.configs)
         if (config != anchor)
@@ -199,8 +208,8 @@ void RunCampaignTable(const TableSettings& settings)
     for (const CampaignSequence& sequence : manifest.sequences) {
         for (const std::string& config : tested) {
             for (const Column& column : columns) {
-                const Curve anchorCurve = CurveOf(out, sequence, anchor, column, settings, failures);
-                const Curve testCurve = CurveOf(out, sequence, config, column, settings, failures);
+                const Curve anchorCurve = CurveOf(out, sequence, anchor, column, settings, failures, reports);
+                const Curve testCurve = CurveOf(out, sequence, config, column, settings, failures, reports);
                 std::string reason = !anchorCurve.reason.empty() ? "anchor: " + anchorCurve.reason
                                      : !testCurve.reason.empty() ? testCurve.reason
                                                                  : "";

@@ -1,5 +1,6 @@
 #include "cli/bd_options.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -25,6 +26,25 @@ void CheckOneOf(const char* what, const std::string& value, const std::vector<st
 }
 
 }  // namespace
+
+std::vector<std::string> CheckedMethods(const std::string& text)
+{
+    std::vector<std::string> methods;
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = text.find(',', start);
+        const std::string method = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        bool known = false;
+        for (const char* candidate : {"pchip", "cubic", "akima", "aom"})
+            known = known || method == candidate;
+        if (!known || std::find(methods.begin(), methods.end(), method) != methods.end())
+            ErrorExit("Unsupported methods " + text + " (a comma list of pchip, cubic, akima and aom, each once)");
+        methods.push_back(method);
+        if (comma == std::string::npos)
+            return methods;
+        start = comma + 1;
+    }
+}
 
 void ParseBdOptions(int argc, const char* const argv[], BdSettings& settings)
 {
@@ -63,25 +83,6 @@ void ParseBdOptions(int argc, const char* const argv[], BdSettings& settings)
             ErrorExit("Unit db is for ssim and msssim: psnr is in decibels already");
         settings.decibels = true;
     }
-    if (methods.has_value()) {
-        settings.methods.clear();
-        const char* const list = "a comma list of pchip, cubic, akima and aom";
-        size_t start = 0;
-        for (;;) {
-            const size_t comma = methods->find(',', start);
-            const std::string method = methods->substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-            bool known = false;
-            for (const char* candidate : {"pchip", "cubic", "akima", "aom"})
-                known = known || method == candidate;
-            bool again = false;
-            for (const std::string& before : settings.methods)
-                again = again || before == method;
-            if (!known || again)
-                ErrorExit("Unsupported methods " + *methods + " (" + list + ", each once)");
-            settings.methods.push_back(method);
-            if (comma == std::string::npos)
-                break;
-            start = comma + 1;
-        }
-    }
+    if (methods.has_value())
+        settings.methods = CheckedMethods(*methods);
 }

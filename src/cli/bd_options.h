@@ -26,4 +26,8 @@ void ParseBdOptions(int argc, const char* const argv[], BdSettings& settings);
 
 extern const char kBdUsageText[];
 
+// -M's list: pchip, cubic, akima and aom, each at most once, in the order
+// given; ends the run for anything else.
+std::vector<std::string> CheckedMethods(const std::string& text);
+
 #endif
