@@ -17,16 +17,6 @@
 
 namespace {
 
-bool EndsWith(const std::string& text, const std::string& ending)
-{
-    if (text.size() < ending.size())
-        return false;
-    for (size_t i = 0; i < ending.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[text.size() - ending.size() + i])) != ending[i])
-            return false;
-    return true;
-}
-
 bool IsRegularFile(const std::string& path)
 {
     struct stat status;
@@ -121,7 +111,7 @@ Manifest ReadManifest(const std::string& path, bool checkFiles)
             refuse(record.line, "no original");
         if (checkFiles && !IsRegularFile(resolved(original)))
             refuse(record.line, "can't find file " + original);
-        if (!NamesY4mFile(original) && !EndsWith(original, ".yuv"))
+        if (!NamesY4mFile(original) && !EndsWithAnyCase(original, ".yuv"))
             refuse(record.line, "original " + original + " is neither .y4m nor .yuv");
         if (!format.empty()) {
             FrameFormat parsed;
@@ -129,7 +119,7 @@ Manifest ReadManifest(const std::string& path, bool checkFiles)
             if (!ParseFrameFormat(format, parsed, reason))
                 refuse(record.line, "format " + format + ": " + reason);
         }
-        if (EndsWith(original, ".yuv") && format.empty())
+        if (EndsWithAnyCase(original, ".yuv") && format.empty())
             refuse(record.line, "original " + original + " is a .yuv without a format");
 
         CampaignEncode encode;
@@ -144,9 +134,9 @@ Manifest ReadManifest(const std::string& path, bool checkFiles)
         NamePattern plain;
         plain.head = encode.path;
         encode.encoded = NamesEncodedFile(encode.path, plain);
-        if (!encode.encoded && !NamesY4mFile(encode.path) && !EndsWith(encode.path, ".yuv"))
+        if (!encode.encoded && !NamesY4mFile(encode.path) && !EndsWithAnyCase(encode.path, ".yuv"))
             refuse(record.line, "encode " + encode.path + " is neither an encoded file nor a .y4m or .yuv");
-        if (EndsWith(encode.path, ".yuv") && format.empty())
+        if (EndsWithAnyCase(encode.path, ".yuv") && format.empty())
             refuse(record.line, "encode " + encode.path + " is a .yuv without a format");
         const std::string rate = field("rate");
         double kbps = 0;

@@ -1,5 +1,7 @@
 #include "common/file_path.h"
 
+#include <cctype>
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -17,6 +19,16 @@ std::string FolderPrefix(const std::string& path)
 {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool EndsWithAnyCase(const std::string& name, const std::string& ending)
+{
+    if (name.size() <= ending.size())
+        return false;
+    for (size_t i = 0; i < ending.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(name[name.size() - ending.size() + i])) != ending[i])
+            return false;
+    return true;
 }
 
 std::string BaseName(const std::string& path)

@@ -11,6 +11,10 @@ std::string FolderPrefix(const std::string& path);
 // The path after its folder prefix.
 std::string BaseName(const std::string& path);
 
+// True where name ends in ending (lower case), in any case, after at least
+// one other character: ".MKV" and "a.Mkv" for ".mkv", but not ".mkv" itself.
+bool EndsWithAnyCase(const std::string& name, const std::string& ending);
+
 // Follows links of the last component only, as open() does for it; the
 // folders on the way are left as named. A link's relative target is read
 // from the link's own folder. The path itself where it is no link.

@@ -1,23 +1,12 @@
 #include "input/encoded_names.h"
 
-#include <cctype>
+#include "common/file_path.h"
 
 const char* const kContainerEndings[] = {".mkv", ".webm", ".mp4", ".m4v", ".mov", ".avi",
                                          ".ts",  ".m2ts", ".mxf", ".ivf", nullptr};
 const char* const kElementaryStreamEndings[] = {".obu", ".264", ".h264", ".avc", ".265", ".h265", ".hevc", nullptr};
 
 namespace {
-
-bool EndsWithAnyCase(const std::string& name, const char* ending)
-{
-    const std::string end(ending);
-    if (name.size() <= end.size())
-        return false;
-    for (size_t i = 0; i < end.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(name[name.size() - end.size() + i])) != end[i])
-            return false;
-    return true;
-}
 
 bool EndsWithOneOf(const std::string& name, const char* const* endings)
 {
