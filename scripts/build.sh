@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds seqmeter, seqmeter-bd and the tests (where GoogleTest is found) into
 # build/, in Release. Installs what the build needs first where it is
-# missing: the compiler, CMake, the header-only nlohmann-json, and FFmpeg's
+# missing: the compiler, CMake, the header-only nlohmann-json, libxxhash, and FFmpeg's
 # libraries with pkg-config for encoded input, with apt-get as root; without
 # root it names the packages to install by hand.
 #   bash scripts/build.sh
@@ -10,6 +10,8 @@ cd "$(dirname "$0")/.."
 
 missing=()
 [ -f /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
+# Hashes the campaign's inputs, so a changed file is never taken as measured.
+pkg-config --exists libxxhash 2>/dev/null || missing+=(libxxhash-dev)
 command -v c++ >/dev/null || missing+=(g++)
 command -v cmake >/dev/null || missing+=(cmake)
 command -v pkg-config >/dev/null || missing+=(pkg-config)

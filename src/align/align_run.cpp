@@ -27,14 +27,6 @@
 
 namespace {
 
-// A name without a conversion, as the sources take it.
-NamePattern PlainName(const std::string& name)
-{
-    NamePattern plain;
-    plain.head = name;
-    return plain;
-}
-
 // A sequence file's source: raw with -f, or YUV4MPEG2 by its name.
 std::unique_ptr<FrameSource> SequenceSource(const std::string& name, const std::optional<FrameFormat>& format)
 {

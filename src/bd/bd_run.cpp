@@ -123,7 +123,7 @@ void RunBd(int argc, const char* const argv[])
     FinishDocument(settings.jsonfile, json, BdJson(delta, methods));
     if (!settings.chartfile.empty())
         FinishDocument(settings.chartfile, chart,
-                       DrawRdChart(anchor, test, delta, ChartText{settings.metric, settings.rateLabel, settings.decibels},
+                       DrawRdChart(anchor, test, delta, ChartText{settings.metric, settings.rateLabel, settings.decibels, settings.column == "yuv611"},
                                    *chartFormat,
                                    settings.chartfile));
     if (!documentOnStandardOutput)

@@ -161,6 +161,7 @@ std::string Script(const std::string& folder, const RdCurve& anchor, const RdCur
     const AxisRange quality = WithMargin(lowQuality, highQuality, std::fmax(std::fabs(lowQuality) / 100, 1e-3));
     const char* axis = text.metric == "ssim"     ? (text.decibels ? "SSIM (dB)" : "SSIM")
                        : text.metric == "msssim" ? (text.decibels ? "MS-SSIM (dB)" : "MS-SSIM")
+                       : text.yuv611             ? "PSNR YUV 6:1:1 (dB)"
                                                  : "PSNR (dB)";
     const auto curve = [&folder](const char* name, const char* color, int pointType) {
         return GnuplotString(folder + "/" + name + "-fit") + " using 1:2 with lines linecolor rgb '" + color +

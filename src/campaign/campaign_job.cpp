@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
+#include <fcntl.h>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "campaign/input_record.h"
 #include "campaign/memory_frame.h"
 #include "common/settings.h"
 #include "common/worker_pool.h"
@@ -24,27 +26,9 @@
 
 namespace {
 
-NamePattern PlainName(const std::string& name)
-{
-    NamePattern plain;
-    plain.head = name;
-    return plain;
-}
-
-nlohmann::ordered_json FileRecord(const std::string& path, const std::string& file)
-{
-    struct stat status;
-    nlohmann::ordered_json record;
-    record["path"] = path;
-    if (stat(file.c_str(), &status) == 0) {
-        record["size"] = static_cast<int64_t>(status.st_size);
-        record["mtime_ns"] = static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
-    }
-    return record;
-}
-
-// Makes the folders of path, as mkdir -p; false where one cannot be made.
-bool MakeFolders(const std::string& path)
+// Makes the folders that hold path (not path itself); false where one
+// cannot be made.
+bool MakeParentFolders(const std::string& path)
 {
     for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
         const std::string folder = path.substr(0, slash);
@@ -58,7 +42,7 @@ bool MakeFolders(const std::string& path)
 struct EncodeRun {
     const CampaignEncode* encode = nullptr;
     std::string reportPath;
-    std::string inputs;
+    nlohmann::ordered_json inputs;
     RunSettings settings;
     RunSides sides;
     RunReport report;
@@ -66,8 +50,245 @@ struct EncodeRun {
     FrameResult result;
     FrameFormat format;
     FrameStatus status;
+    int64_t frames = 0;  // positions measured
     bool active = true;
 };
+
+using EncodeRuns = std::vector<std::unique_ptr<EncodeRun>>;
+
+// What one job works on, and what went wrong so far.
+struct SequenceJob {
+    const CampaignSequence& sequence;
+    const std::string& out;
+    std::string metricsText;
+    std::vector<Metric> metrics;
+    std::optional<FrameFormat> format;
+    std::vector<EncodeFailure> failures;
+
+    void Fail(const CampaignEncode& encode, const std::string& message)
+    {
+        failures.push_back({sequence.name, encode.config, encode.path, message});
+    }
+};
+
+// One job of a sequence at a time: a second one, by hand or by another run,
+// would write the same reports. The lock goes with the process.
+void HoldSequenceLock(const std::string& out, size_t index, const std::string& name)
+{
+    const std::string path = out + "/status/" + std::to_string(index) + ".lock";
+    if (!MakeParentFolders(path))
+        ErrorExit("Can't write file " + path);
+    const int lock = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (lock < 0)
+        ErrorExit("Can't write file " + path);
+    if (flock(lock, LOCK_EX | LOCK_NB) != 0)
+        ErrorExit("Sequence " + name + " of campaign " + out + " is being measured already");
+}
+
+// The encodes still to measure. A report that records the same inputs,
+// content hashes and all, is kept; any other is removed first, so that a
+// failed measurement leaves none to be taken for current.
+EncodeRuns PendingRuns(const SequenceJob& job)
+{
+    ContentHashes hashes;
+    EncodeRuns runs;
+    for (const CampaignEncode& encode : job.sequence.encodes) {
+        auto run = std::make_unique<EncodeRun>();
+        run->encode = &encode;
+        run->reportPath = ReportPath(job.out, job.sequence, encode);
+        run->inputs = InputsRecord(job.sequence, encode, job.metricsText, &hashes);
+        if (ReportIsCurrent(run->reportPath, run->inputs))
+            continue;
+        if (unlink(run->reportPath.c_str()) != 0 && errno != ENOENT)
+            ErrorExit("Can't remove file " + run->reportPath);
+        runs.push_back(std::move(run));
+    }
+    return runs;
+}
+
+// Opens each encode's reconstruction and report; an encode that cannot be
+// opened is a failure and is left out.
+EncodeRuns OpenRuns(SequenceJob& job, EncodeRuns runs, int threads)
+{
+    // The encodes are decoded side by side: the job's threads are shared
+    // among their decoders, one each at least, so that together they use
+    // about what one decoder of all the threads would.
+    const auto decoded = std::count_if(runs.begin(), runs.end(), [](const auto& run) { return run->encode->encoded; });
+    const int decoderThreads = std::max(1, threads / static_cast<int>(std::max<std::ptrdiff_t>(1, decoded)));
+    EncodeRuns opened;
+    for (auto& run : runs) {
+        const CampaignEncode& encode = *run->encode;
+        if (!MakeParentFolders(run->reportPath))
+            ErrorExit("Can't write file " + run->reportPath);
+        std::unique_ptr<FrameSource> rec;
+        if (encode.encoded) {
+            const FrameStatus status = OpenEncodedSource(encode.file, decoderThreads, false, rec);
+            if (!status.Found()) {
+                job.Fail(encode, status.message);
+                continue;
+            }
+        } else {
+            rec = MakeFileSource(encode.file, PlainName(encode.file), job.format, true);
+        }
+        run->settings.nStart = 0;
+        run->settings.nEnd = kAllFrames;
+        run->settings.orgfile = job.sequence.original;
+        run->settings.recfile = encode.path;
+        run->settings.reportfile = run->reportPath;
+        run->settings.metrics = job.metricsText;
+        run->sides.rec = std::move(rec);
+        run->sides.formatted = true;
+        run->sides.recIsStream = encode.encoded;
+        run->sides.recIsDecoded = encode.encoded;
+        run->report = OpenReport(run->reportPath);
+        run->report.summaryExtra = ",\"campaign\":" + run->inputs.dump();
+        opened.push_back(std::move(run));
+    }
+    return opened;
+}
+
+std::vector<EncodeRun*> ActiveRuns(const EncodeRuns& runs)
+{
+    std::vector<EncodeRun*> active;
+    for (const auto& run : runs)
+        if (run->active)
+            active.push_back(run.get());
+    return active;
+}
+
+// The original's frame at pos, read once for every encode. False where the
+// original has no more: each run still active ends there, failed where
+// the original broke or is shorter than the manifest's frames.
+bool HoldOriginal(const SequenceJob& job, FrameSource& original, MemoryFrame& memory, int64_t pos,
+                  const std::vector<EncodeRun*>& active)
+{
+    LocatedFrame frame;
+    FrameStatus status = original.Locate(pos, frame);
+    if (status.Found())
+        status = memory.Hold(original, frame);
+    if (status.Found())
+        return true;
+    if (status.answer == FrameAnswer::NoFrame && pos > 0 && job.sequence.frames.has_value())
+        status = {FrameAnswer::Failed, "Original " + job.sequence.original + " has " + std::to_string(pos) +
+                                           " frames, fewer than the " + std::to_string(*job.sequence.frames) +
+                                           " the manifest measures"};
+    for (EncodeRun* run : active) {
+        run->active = false;
+        if (status.answer != FrameAnswer::NoFrame || pos == 0)
+            run->status = status;
+    }
+    return false;
+}
+
+// Measures every run position by position against the original's frames,
+// the runs of a position shared among the threads.
+void MeasureRuns(const SequenceJob& job, const EncodeRuns& runs, int threads)
+{
+    std::unique_ptr<FrameSource> original =
+        MakeFileSource(job.sequence.originalFile, PlainName(job.sequence.originalFile), job.format, true);
+    MemoryFrame memory;
+    for (const auto& run : runs)
+        run->sides.org = std::make_unique<MemoryFrameView>(memory);
+    const WindowMetrics wanted = WindowMetricsOf(job.metrics);
+    WorkerPool pool(threads - 1);
+    std::vector<BlockBuffers> buffers(static_cast<size_t>(pool.Threads()));
+    for (BlockBuffers& block : buffers)
+        if (!AllocateBlockBuffers(block))
+            ErrorExit("Malloc error!");
+    std::vector<WindowBuffers> windows(static_cast<size_t>(pool.Threads()));
+    const int64_t last = job.sequence.frames.value_or(INT64_MAX);
+    int64_t pos = 0;
+    for (; pos < last; ++pos) {
+        const std::vector<EncodeRun*> active = ActiveRuns(runs);
+        if (active.empty() || !HoldOriginal(job, *original, memory, pos, active))
+            break;
+        pool.Run(static_cast<int64_t>(active.size()), [&](int64_t i, int thread) {
+            EncodeRun& run = *active[static_cast<size_t>(i)];
+            run.source = PositionSource{};
+            run.source.position = pos;
+            run.source.orgFrame = pos;
+            run.source.recFrame = pos;
+            run.status = MeasurePosition(run.sides, run.source, false, buffers[static_cast<size_t>(thread)],
+                                         &windows[static_cast<size_t>(thread)], wanted, run.result, run.format);
+        });
+        for (EncodeRun* run : active) {
+            if (run->status.Found()) {
+                AddReportFrame(run->report, run->settings, run->source, &run->format, job.metrics, run->result);
+                ++run->frames;
+                continue;
+            }
+            run->active = false;
+            // A reconstruction that ends after its first frame is checked
+            // for its length once the original's is known.
+            if (run->status.answer == FrameAnswer::NoFrame && pos > 0)
+                run->status = FrameStatus{};
+        }
+    }
+    for (BlockBuffers& block : buffers)
+        ReleaseBlockBuffers(block);
+    for (const auto& run : runs)
+        if (run->status.Found())
+            run->report.orgFramesLeft = original->FramesAfter(run->report.lastOrgFrame);
+}
+
+// An encode must show every frame of its original (or the manifest's
+// frames first of them): one that ends early, drops a frame or runs on
+// would be measured against the wrong frames or over fewer.
+std::string LengthFault(const SequenceJob& job, EncodeRun& run)
+{
+    const std::string& name = run.encode->path;
+    const std::optional<int64_t> frames = job.sequence.frames;
+    if (frames.has_value())
+        return run.frames < *frames ? "Encode " + name + " has " + std::to_string(run.frames) + " frames, fewer than the " +
+                                          std::to_string(*frames) + " the manifest measures"
+                                    : "";
+    const std::optional<int64_t> originalLeft = run.report.orgFramesLeft;
+    const std::optional<int64_t> encodeLeft = run.sides.rec->FramesAfter(run.frames - 1);
+    if (originalLeft == 0 && encodeLeft == 0)
+        return "";
+    const auto count = [&run](const std::optional<int64_t>& left, const char* unknown) {
+        return left.has_value() ? std::to_string(run.frames + *left) : std::string(unknown);
+    };
+    if (originalLeft != 0)
+        return "Encode " + name + " has " + std::to_string(run.frames) + " frames, its original " +
+               count(originalLeft, "more");
+    return "Encode " + name + " has " + count(encodeLeft, "more") + " frames, its original " +
+           std::to_string(run.frames);
+}
+
+// Writes the report of every run that measured its encode whole.
+void FinishRuns(SequenceJob& job, EncodeRuns& runs)
+{
+    for (const auto& run : runs) {
+        std::string fault = run->status.Found() ? LengthFault(job, *run) : run->status.message;
+        if (!fault.empty()) {
+            AbandonReport(run->report);
+            job.Fail(*run->encode, fault);
+            continue;
+        }
+        run->report.recFramesLeft = run->sides.rec->FramesAfter(run->report.lastRecFrame);
+        run->report.encoded = EncodedSidesOf(
+            run->sides, run->encode->fps.has_value() ? CheckedFrameRate(run->encode->fps) : std::optional<FrameRate>());
+        FinishReport(run->report);
+        run->sides = RunSides{};
+    }
+}
+
+void WriteJobStatus(const std::string& out, size_t index, const std::string& name,
+                    std::vector<EncodeFailure>& failures)
+{
+    std::sort(failures.begin(), failures.end(), [](const EncodeFailure& a, const EncodeFailure& b) {
+        return std::tie(a.config, a.encode) < std::tie(b.config, b.encode);
+    });
+    nlohmann::ordered_json status;
+    status["sequence"] = name;
+    status["failed"] = nlohmann::ordered_json::array();
+    for (const EncodeFailure& failure : failures)
+        status["failed"].push_back({{"config", failure.config}, {"encode", failure.encode}, {"message", failure.message}});
+    const std::string statusPath = StatusPath(out, index);
+    if (!MakeParentFolders(statusPath) || !WriteDocumentFile(statusPath, status.dump() + "\n"))
+        ErrorExit("Can't write file " + statusPath);
+}
 
 }  // namespace
 
@@ -81,173 +302,21 @@ std::string StatusPath(const std::string& out, size_t index)
     return out + "/status/" + std::to_string(index) + ".json";
 }
 
-std::string InputsRecord(const CampaignSequence& sequence, const CampaignEncode& encode, const std::string& metrics)
-{
-    nlohmann::ordered_json inputs;
-    inputs["original"] = FileRecord(sequence.original, sequence.originalFile);
-    inputs["encode"] = FileRecord(encode.path, encode.file);
-    inputs["format"] = sequence.format.has_value() ? nlohmann::ordered_json(*sequence.format) : nlohmann::ordered_json();
-    inputs["fps"] = encode.fps.has_value() ? nlohmann::ordered_json(*encode.fps) : nlohmann::ordered_json();
-    inputs["rate"] = encode.rate.has_value() ? nlohmann::ordered_json(*encode.rate) : nlohmann::ordered_json();
-    inputs["metrics"] = metrics;
-    return inputs.dump();
-}
-
-bool ReportIsCurrent(const std::string& path, const std::string& inputs)
-{
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream)
-        return false;
-    const nlohmann::json report = nlohmann::json::parse(stream, nullptr, false);
-    if (report.is_discarded() || !report.contains("summary") || !report["summary"].contains("campaign"))
-        return false;
-    return report["summary"]["campaign"] == nlohmann::json::parse(inputs);
-}
-
 std::vector<EncodeFailure> RunSequenceJob(const Manifest& manifest, const std::string& out, size_t index,
                                           int threads, const std::string& metricsText)
 {
-    const CampaignSequence& sequence = manifest.sequences[index];
-    std::vector<Metric> metrics;
+    SequenceJob job{manifest.sequences[index], out, metricsText, {}, {}, {}};
     std::string why;
-    if (!ParseMetrics(metricsText, metrics, why))
+    if (!ParseMetrics(metricsText, job.metrics, why))
         ErrorExit("Unsupported metrics " + metricsText + ": " + why);
-    const WindowMetrics wanted = WindowMetricsOf(metrics);
-    std::optional<FrameFormat> format;
-    if (sequence.format.has_value())
-        format = CheckedFrameFormat(sequence.format);
-    std::vector<EncodeFailure> failures;
-    const auto fail = [&](const CampaignEncode& encode, const std::string& message) {
-        failures.push_back({sequence.name, encode.config, encode.path, message});
-    };
-
-    // The encodes still to measure: a report that records the same inputs
-    // is kept.
-    std::vector<std::unique_ptr<EncodeRun>> runs;
-    for (const CampaignEncode& encode : sequence.encodes) {
-        auto run = std::make_unique<EncodeRun>();
-        run->encode = &encode;
-        run->reportPath = ReportPath(out, sequence, encode);
-        run->inputs = InputsRecord(sequence, encode, metricsText);
-        if (!ReportIsCurrent(run->reportPath, run->inputs))
-            runs.push_back(std::move(run));
-    }
-    // The encodes are decoded side by side: the job's threads are shared
-    // among their decoders, so that together they use what one would.
-    const auto decoded = std::count_if(runs.begin(), runs.end(), [](const auto& run) { return run->encode->encoded; });
-    const int decoderThreads = std::max(1, threads / static_cast<int>(std::max<std::ptrdiff_t>(1, decoded)));
-    std::vector<std::unique_ptr<EncodeRun>> opened;
-    for (auto& run : runs) {
-        const CampaignEncode& encode = *run->encode;
-        if (!MakeFolders(run->reportPath))
-            ErrorExit("Can't write file " + run->reportPath);
-        std::unique_ptr<FrameSource> rec;
-        if (encode.encoded) {
-            const FrameStatus status = OpenEncodedSource(encode.file, decoderThreads, false, rec);
-            if (!status.Found()) {
-                fail(encode, status.message);
-                continue;
-            }
-        } else {
-            rec = MakeFileSource(encode.file, PlainName(encode.file), format, true);
-        }
-        run->settings.nStart = 0;
-        run->settings.nEnd = kAllFrames;
-        run->settings.orgfile = sequence.original;
-        run->settings.recfile = encode.path;
-        run->settings.reportfile = run->reportPath;
-        run->settings.metrics = metricsText;
-        run->sides.rec = std::move(rec);
-        run->sides.formatted = true;
-        run->sides.recIsStream = encode.encoded;
-        run->sides.recIsDecoded = encode.encoded;
-        run->report = OpenReport(run->reportPath);
-        run->report.summaryExtra = ",\"campaign\":" + run->inputs;
-        opened.push_back(std::move(run));
-    }
-    runs = std::move(opened);
-
+    if (job.sequence.format.has_value())
+        job.format = CheckedFrameFormat(job.sequence.format);
+    HoldSequenceLock(out, index, job.sequence.name);
+    EncodeRuns runs = OpenRuns(job, PendingRuns(job), threads);
     if (!runs.empty()) {
-        std::unique_ptr<FrameSource> original =
-            MakeFileSource(sequence.originalFile, PlainName(sequence.originalFile), format, true);
-        MemoryFrame memory;
-        for (const auto& run : runs)
-            run->sides.org = std::make_unique<MemoryFrameView>(memory);
-        WorkerPool pool(threads - 1);
-        std::vector<BlockBuffers> buffers(static_cast<size_t>(pool.Threads()));
-        for (BlockBuffers& block : buffers)
-            if (!AllocateBlockBuffers(block))
-                ErrorExit("Malloc error!");
-        std::vector<WindowBuffers> windows(static_cast<size_t>(pool.Threads()));
-        for (int64_t pos = 0;; ++pos) {
-            std::vector<EncodeRun*> active;
-            for (const auto& run : runs)
-                if (run->active)
-                    active.push_back(run.get());
-            if (active.empty())
-                break;
-            // The original's frame, read once for every encode.
-            LocatedFrame frame;
-            FrameStatus status = original->Locate(pos, frame);
-            if (status.Found())
-                status = memory.Hold(*original, frame);
-            if (!status.Found()) {
-                for (EncodeRun* run : active) {
-                    run->active = false;
-                    if (status.answer == FrameAnswer::NoFrame && pos > 0)
-                        continue;
-                    run->status = status;
-                }
-                break;
-            }
-            pool.Run(static_cast<int64_t>(active.size()), [&](int64_t i, int thread) {
-                EncodeRun& run = *active[static_cast<size_t>(i)];
-                run.source = PositionSource{};
-                run.source.position = pos;
-                run.source.orgFrame = pos;
-                run.source.recFrame = pos;
-                run.status = MeasurePosition(run.sides, run.source, false, buffers[static_cast<size_t>(thread)],
-                                             &windows[static_cast<size_t>(thread)], wanted, run.result, run.format);
-            });
-            for (EncodeRun* run : active) {
-                if (run->status.Found()) {
-                    AddReportFrame(run->report, run->settings, run->source, &run->format, metrics, run->result);
-                    continue;
-                }
-                run->active = false;
-                // A reconstruction that ends after its first frame is done.
-                if (run->status.answer == FrameAnswer::NoFrame && pos > 0)
-                    run->status = FrameStatus{};
-            }
-        }
-        for (BlockBuffers& block : buffers)
-            ReleaseBlockBuffers(block);
-        for (const auto& run : runs) {
-            if (!run->status.Found()) {
-                AbandonReport(run->report);
-                fail(*run->encode, run->status.message);
-                continue;
-            }
-            run->report.orgFramesLeft = original->FramesAfter(run->report.lastOrgFrame);
-            run->report.recFramesLeft = run->sides.rec->FramesAfter(run->report.lastRecFrame);
-            run->report.encoded = EncodedSidesOf(run->sides, run->encode->fps.has_value()
-                                                                 ? CheckedFrameRate(run->encode->fps)
-                                                                 : std::optional<FrameRate>());
-            FinishReport(run->report);
-            run->sides = RunSides{};
-        }
+        MeasureRuns(job, runs, threads);
+        FinishRuns(job, runs);
     }
-
-    std::sort(failures.begin(), failures.end(), [](const EncodeFailure& a, const EncodeFailure& b) {
-        return std::tie(a.config, a.encode) < std::tie(b.config, b.encode);
-    });
-    nlohmann::ordered_json status;
-    status["sequence"] = sequence.name;
-    status["failed"] = nlohmann::ordered_json::array();
-    for (const EncodeFailure& failure : failures)
-        status["failed"].push_back({{"config", failure.config}, {"encode", failure.encode}, {"message", failure.message}});
-    const std::string statusPath = StatusPath(out, index);
-    if (!MakeFolders(statusPath) || !WriteDocumentFile(statusPath, status.dump() + "\n"))
-        ErrorExit("Can't write file " + statusPath);
-    return failures;
+    WriteJobStatus(out, index, job.sequence.name, job.failures);
+    return job.failures;
 }

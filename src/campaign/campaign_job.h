@@ -19,18 +19,11 @@ struct EncodeFailure {
 std::string ReportPath(const std::string& out, const CampaignSequence& sequence, const CampaignEncode& encode);
 std::string StatusPath(const std::string& out, size_t index);
 
-// What a campaign's report records of its inputs, so that a later run keeps
-// it only for the same ones: the paths as the manifest writes them, their
-// sizes and modification times, and the settings.
-std::string InputsRecord(const CampaignSequence& sequence, const CampaignEncode& encode, const std::string& metrics);
-
-// True where the encode's report is complete and records these inputs.
-bool ReportIsCurrent(const std::string& path, const std::string& inputs);
-
 // One sequence's job: reads its original once, position by position, and
 // measures every encode of it not already reported against each frame, on
-// threads threads (shared among the encodes' decoders, one at least each), writing each report
-// whole once its encode ends. An encode that fails is reported in the job's
+// threads threads, writing each report whole once its encode ends. An
+// encode must have as many frames as its original, or at least the
+// manifest's frames where it names them. An encode that fails is reported in the job's
 // status file with its message; the others go on. Returns the failures.
 std::vector<EncodeFailure> RunSequenceJob(const Manifest& manifest, const std::string& out, size_t index,
                                           int threads, const std::string& metrics);

@@ -21,6 +21,7 @@
 #include "campaign/campaign_table.h"
 #include "campaign/manifest.h"
 #include "cli/bd_options.h"
+#include "cli/quality_words.h"
 #include "common/decimal.h"
 #include "common/settings.h"
 #include "format/metrics.h"
@@ -109,6 +110,19 @@ std::string CheckedMetrics(const std::string& text)
     return text;
 }
 
+// -c's comma list, each column once.
+std::vector<std::string> CheckedColumns(const std::string& text)
+{
+    std::vector<std::string> columns;
+    std::istringstream list(text + ",");
+    for (std::string column; std::getline(list, column, ',');) {
+        CheckColumnWord(column);
+        if (std::find(columns.begin(), columns.end(), column) == columns.end())
+            columns.push_back(column);
+    }
+    return columns;
+}
+
 bool MakeFolder(const std::string& path)
 {
     return mkdir(path.c_str(), 0777) == 0 || errno == EEXIST;
@@ -159,6 +173,31 @@ int Wait(pid_t pid)
         if (errno != EINTR)
             return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A column the campaign does not read is most likely a misspelt optional
+// one, whose settings would be dropped without a word.
+void WarnOfUnknownColumns(const Manifest& manifest)
+{
+    for (const std::string& column : manifest.unknownColumns)
+        std::fprintf(stderr, "Manifest %s: column %s is not one seqmeter-campaign reads\n", manifest.path.c_str(),
+                     column.c_str());
+}
+
+// The table reads the campaign's own copy of the manifest, and opens its
+// files from where the manifest is.
+void WriteManifestCopy(const std::string& manifest, const std::string& out)
+{
+    if (!WriteDocumentFile(out + "/manifest.csv", FileBytes(manifest)))
+        ErrorExit("Can't write file " + out + "/manifest.csv");
+    char* const absolute = realpath(manifest.c_str(), nullptr);
+    if (absolute == nullptr)
+        ErrorExit("Can't open manifest " + manifest);
+    nlohmann::ordered_json record;
+    record["manifest"] = absolute;
+    std::free(absolute);
+    if (!WriteDocumentFile(out + "/campaign.json", record.dump() + "\n"))
+        ErrorExit("Can't write file " + out + "/campaign.json");
 }
 
 struct RunSettingsOfCampaign {
@@ -224,6 +263,7 @@ void RunOnSlurm(const RunSettingsOfCampaign& settings, size_t count)
 void RunCampaign(const RunSettingsOfCampaign& settings)
 {
     const Manifest manifest = ReadManifest(settings.manifest);
+    WarnOfUnknownColumns(manifest);
     if (!MakeFolder(settings.out))
         ErrorExit("Can't make folder " + settings.out);
     // One run on one OUT at a time; the lock goes with the process.
@@ -233,9 +273,7 @@ void RunCampaign(const RunSettingsOfCampaign& settings)
     for (const char* folder : {"/logs", "/status", "/reports"})
         if (!MakeFolder(settings.out + folder))
             ErrorExit("Can't make folder " + settings.out + folder);
-    // The table reads the campaign's own copy of the manifest.
-    if (!WriteDocumentFile(settings.out + "/manifest.csv", FileBytes(settings.manifest)))
-        ErrorExit("Can't write file " + settings.out + "/manifest.csv");
+    WriteManifestCopy(settings.manifest, settings.out);
     const size_t count = manifest.sequences.size();
     for (size_t i = 0; i < count; ++i)
         unlink(StatusPath(settings.out, i).c_str());
@@ -343,20 +381,17 @@ void RunCampaignProgram(int argc, const char* const argv[])
             switch (letter) {
             case 'a': settings.anchor = value; break;
             case 'm':
-                if (value != "psnr" && value != "ssim" && value != "msssim")
-                    ErrorExit("Unsupported metric " + value + " (psnr, ssim or msssim)");
+                CheckMetricWord(value);
                 settings.metric = value;
                 break;
-            case 'c': settings.columns = value; break;
+            case 'c': settings.columns = CheckedColumns(value); break;
             case 'M': settings.methods = CheckedMethods(value); break;
             case 'u':
-                if (value != "db")
-                    ErrorExit("Unsupported unit " + value + " (db)");
+                CheckUnitWord(value);
                 settings.decibels = true;
                 break;
             case 's':
-                if (value != "mean" && value != "min" && value != "max")
-                    ErrorExit("Unsupported statistic " + value + " (mean, min or max)");
+                CheckStatisticWord(value);
                 settings.statistic = value;
                 break;
             }

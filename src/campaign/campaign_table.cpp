@@ -1,42 +1,29 @@
 #include "campaign/campaign_table.h"
 
 #include <algorithm>
-#include <cmath>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
-#include <map>
 #include <nlohmann/json.hpp>
+#include <sys/file.h>
+#include <unistd.h>
 
-#include "bd/bd_delta.h"
 #include "bd/bd_report.h"
-#include "bd/rd_points.h"
 #include "campaign/campaign_job.h"
 #include "campaign/manifest.h"
-#include "common/decimal.h"
+#include "campaign/table_cells.h"
+#include "campaign/table_files.h"
+#include "campaign/table_text.h"
+#include "cli/quality_words.h"
+#include "common/file_path.h"
 #include "common/settings.h"
 #include "output/document_file.h"
 
 namespace {
 
-// One column of a metric the reports hold: psnr:y, ssim:all, ...
-struct Column {
-    std::string metric;
-    std::string column;
-};
-
-// One cell: a BD-rate, or why there is none.
-struct Cell {
-    std::string sequence;
-    std::string category;
-    std::string config;
-    std::string metric;
-    std::string column;
-    std::string method;
-    std::optional<double> bdRate;
-    int points = 0;
-    std::string reason;
-    std::optional<BdDelta> delta;
-};
+const char* const kMetricOrder[] = {"psnr", "ssim", "msssim"};
+const char* const kColumnOrder[] = {"y", "u", "v", "all"};
 
 nlohmann::json ReadJson(const std::string& path)
 {
@@ -46,318 +33,198 @@ nlohmann::json ReadJson(const std::string& path)
     return nlohmann::json::parse(stream, nullptr, false);
 }
 
-// The reports' summaries and metrics, each file read once however many
-// cells need it; the frames are not kept.
-class Reports {
-public:
-    const nlohmann::json& Of(const std::string& path)
-    {
-        auto found = reports_.find(path);
-        if (found == reports_.end()) {
-            const nlohmann::json report = ReadJson(path);
-            nlohmann::json kept;
-            if (report.is_object() && report.contains("summary") && report.contains("metrics")) {
-                kept["summary"] = report["summary"];
-                kept["metrics"] = report["metrics"];
-            }
-            found = reports_.emplace(path, std::move(kept)).first;
-        }
-        return found->second;
-    }
-
-private:
-    std::map<std::string, nlohmann::json> reports_;
-};
-
-// Why an encode has no report: its failure where the run recorded one.
-std::string MissingReason(const std::map<std::string, std::string>& failures, const std::string& key,
-                          const CampaignEncode& encode)
+// A run holds OUT's lock while its reports change: a table then would show
+// a part as if it were the whole. The shared lock is held to the end.
+void HoldTableLock(const std::string& out)
 {
-    const auto failure = failures.find(key);
-    if (failure != failures.end())
-        return "failed: " + encode.path + ": " + failure->second;
-    return "no report of " + encode.path;
+    const int lock = open((out + "/.lock").c_str(), O_RDONLY | O_CLOEXEC);
+    if (lock < 0) {
+        if (errno != ENOENT)
+            ErrorExit("Can't read file " + out + "/.lock");
+        return;
+    }
+    if (flock(lock, LOCK_SH | LOCK_NB) != 0)
+        ErrorExit("Campaign " + out + " is being run already");
 }
 
-// The points of one configuration of one sequence for one column, or why
-// there are none.
-struct Curve {
-    RdCurve curve;
-    std::string reason;
-};
-
-Curve CurveOf(const std::string& out, const CampaignSequence& sequence, const std::string& config,
-              const Column& column, const TableSettings& settings, const std::map<std::string, std::string>& failures,
-              Reports& reports)
+// The folder the campaign's manifest named its files from, as its run
+// recorded it; none for a campaign whose run did not.
+std::optional<std::string> ManifestFolder(const std::string& out)
 {
-    Curve result;
-    result.curve.file = sequence.name + "/" + config;
-    for (const CampaignEncode& encode : sequence.encodes) {
-        if (encode.config != config)
-            continue;
-        const std::string key = sequence.name + "/" + config + "/" + encode.path;
-        const nlohmann::json& report = reports.Of(ReportPath(out, sequence, encode));
-        if (!report.is_object() || !report.contains("summary")) {
-            result.reason = MissingReason(failures, key, encode);
-            return result;
-        }
-        RdPoint point;
-        point.line = encode.line;
-        // The manifest's rate where it gives one, else the encode's own.
-        std::string lacking;
-        const std::optional<double> rate = encode.rate.has_value() ? encode.rate : EncodedRateOf(report, lacking);
-        const QualityField field{column.metric, settings.statistic, column.column, settings.decibels};
-        const std::optional<double> quality = rate.has_value() ? QualityOf(report, field, lacking) : std::nullopt;
-        if (!quality.has_value() || !std::isfinite(*quality)) {
-            result.reason = "the report of " + encode.path + " has no " + (lacking.empty() ? "finite quality" : lacking);
-            return result;
-        }
-        point.rate = *rate;
-        point.quality = *quality;
-        result.curve.points.push_back(point);
-    }
-    std::stable_sort(result.curve.points.begin(), result.curve.points.end(),
-                     [](const RdPoint& a, const RdPoint& b) { return a.rate < b.rate; });
-    if (result.curve.points.size() < 2) {
-        result.reason = "fewer than 2 points";
-        return result;
-    }
-    for (size_t k = 1; k < result.curve.points.size(); ++k)
-        if (result.curve.points[k].rate == result.curve.points[k - 1].rate ||
-            result.curve.points[k].quality <= result.curve.points[k - 1].quality)
-            result.reason = "quality does not rise with rate";
-    return result;
+    const nlohmann::json record = ReadJson(out + "/campaign.json");
+    if (!record.is_object() || !record.contains("manifest") || !record["manifest"].is_string())
+        return std::nullopt;
+    return FolderPrefix(record["manifest"].get<std::string>());
 }
 
-// The columns the reports of a campaign hold, in the order of the metrics
-// and then of their columns.
-std::vector<Column> ColumnsOf(const std::string& out, const Manifest& manifest, const TableSettings& settings,
-                              Reports& reports)
+std::map<std::string, std::string> RecordedFailures(const std::string& out)
 {
-    std::vector<Column> columns;
+    std::map<std::string, std::string> failures;
+    const nlohmann::json failed = ReadJson(out + "/failed.json");
+    if (failed.is_object() && failed.contains("failed") && failed["failed"].is_array())
+        for (const nlohmann::json& failure : failed["failed"])
+            if (failure.is_object())
+                failures[failure.value("sequence", "") + "/" + failure.value("config", "") + "/" +
+                         failure.value("encode", "")] = failure.value("message", "");
+    return failures;
+}
+
+// Every metric's columns any report holds, in the order of the metrics and
+// then of their columns.
+std::vector<TableColumn> MeasuredColumns(const std::string& out, const Manifest& manifest, CampaignReports& reports)
+{
+    std::vector<TableColumn> found;
     for (const CampaignSequence& sequence : manifest.sequences) {
         for (const CampaignEncode& encode : sequence.encodes) {
-            const nlohmann::json& report = reports.Of(ReportPath(out, sequence, encode));
-            if (!report.is_object() || !report.contains("metrics") || !report.contains("summary"))
+            const nlohmann::json* report = reports.Of(ReportPath(out, sequence, encode));
+            if (report == nullptr)
                 continue;
-            for (const nlohmann::json& metric : report["metrics"]) {
-                const std::string name = metric.get<std::string>();
-                if (settings.metric.has_value() && *settings.metric != name)
-                    continue;
-                const nlohmann::json mean = report["summary"].value(name, nlohmann::json::object())
-                                                .value("mean", nlohmann::json::object());
-                for (const char* column : {"y", "u", "v", "all"}) {
-                    if (!mean.contains(column))
-                        continue;
-                    if (settings.columns.has_value()) {
-                        const std::string list = "," + *settings.columns + ",";
-                        if (list.find(std::string(",") + column + ",") == std::string::npos)
-                            continue;
-                    }
-                    columns.push_back({name, column});
-                }
+            for (const nlohmann::json& metric : (*report)["metrics"]) {
+                const nlohmann::json& figures = (*report)["summary"].value(metric.get<std::string>(), nlohmann::json());
+                const nlohmann::json mean = figures.is_object() ? figures.value("mean", nlohmann::json()) : nlohmann::json();
+                for (const char* column : kColumnOrder)
+                    if (mean.is_object() && mean.contains(column))
+                        found.push_back({metric.get<std::string>(), column});
             }
-            return columns;
         }
     }
-    return columns;
+    std::vector<TableColumn> ordered;
+    for (const char* metric : kMetricOrder)
+        for (const char* column : kColumnOrder)
+            if (std::find(found.begin(), found.end(), TableColumn{metric, column}) != found.end())
+                ordered.push_back({metric, column});
+    return ordered;
 }
 
-std::string Percent(const std::optional<double>& value)
+std::string Listed(const std::vector<std::string>& words)
 {
-    if (!value.has_value())
-        return "n/a";
-    const std::string text = FixedText(*value, 4);
-    return text.find_first_not_of("-0.") == std::string::npos ? text.substr(text[0] == '-' ? 1 : 0) : text;
+    std::string list;
+    for (const std::string& word : words)
+        list += (list.empty() ? "" : ", ") + word;
+    return list;
 }
 
-std::string CsvField(const std::string& text)
+bool Has(const std::vector<TableColumn>& columns, const std::string& metric, const std::string& column)
 {
-    if (text.find_first_of(",\"\n\r") == std::string::npos)
-        return text;
-    std::string quoted = "\"";
-    for (const char c : text)
-        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
+    return std::find(columns.begin(), columns.end(), TableColumn{metric, column}) != columns.end();
+}
+
+// The metrics printed: -m's, which must have been measured, or every one.
+std::vector<std::string> PrintedMetrics(const TableSettings& settings, const std::vector<TableColumn>& measured)
+{
+    std::vector<std::string> metrics;
+    for (const TableColumn& column : measured)
+        if (std::find(metrics.begin(), metrics.end(), column.metric) == metrics.end())
+            metrics.push_back(column.metric);
+    if (!settings.metric.has_value())
+        return metrics;
+    if (std::find(metrics.begin(), metrics.end(), *settings.metric) == metrics.end())
+        ErrorExit("Campaign " + settings.out + " measured no " + *settings.metric + " (its reports hold " +
+                  Listed(metrics) + ")");
+    return {*settings.metric};
+}
+
+// What a statistic or unit cannot do to the printed metrics.
+void CheckValueOptions(const TableSettings& settings, const std::vector<std::string>& metrics)
+{
+    const bool allPsnr = std::all_of(metrics.begin(), metrics.end(), [](const std::string& m) { return m == "psnr"; });
+    if (settings.statistic == "global" && !allPsnr)
+        ErrorExit(kGlobalIsPsnrs);
+    if (settings.decibels && allPsnr)
+        ErrorExit(kPsnrIsInDecibels);
+    const bool yuv611 = std::find(settings.columns.begin(), settings.columns.end(), "yuv611") != settings.columns.end();
+    if (yuv611 && std::find(metrics.begin(), metrics.end(), "psnr") == metrics.end())
+        ErrorExit(kYuv611IsPsnrs);
+}
+
+// The table's columns, which its files hold: every one measured that the
+// statistic is kept for, and yuv611 where asked. Of them, those printed.
+void ChooseColumns(const TableSettings& settings, const std::vector<TableColumn>& measured, TablePlan& plan,
+                   std::vector<TableColumn>& printed)
+{
+    const std::vector<std::string> metrics = PrintedMetrics(settings, measured);
+    CheckValueOptions(settings, metrics);
+    for (const TableColumn& column : measured)
+        if (settings.statistic != "global" || column.metric == "psnr")
+            plan.columns.push_back(column);
+    const bool yuv611 = std::find(settings.columns.begin(), settings.columns.end(), "yuv611") != settings.columns.end();
+    if (yuv611 && Has(measured, "psnr", "y") && Has(measured, "psnr", "u") && Has(measured, "psnr", "v"))
+        plan.columns.push_back({"psnr", "yuv611"});
+    for (const std::string& asked : settings.columns) {
+        bool held = false;
+        std::vector<std::string> heldColumns;
+        for (const TableColumn& column : plan.columns) {
+            if (std::find(metrics.begin(), metrics.end(), column.metric) == metrics.end())
+                continue;
+            held = held || column.column == asked;
+            if (std::find(heldColumns.begin(), heldColumns.end(), column.column) == heldColumns.end())
+                heldColumns.push_back(column.column);
+        }
+        if (!held)
+            ErrorExit("Campaign " + settings.out + " measured no column " + asked + " (its reports hold " +
+                      Listed(heldColumns) + ")");
+    }
+    for (const TableColumn& column : plan.columns)
+        if (std::find(metrics.begin(), metrics.end(), column.metric) != metrics.end() &&
+            (settings.columns.empty() ||
+             std::find(settings.columns.begin(), settings.columns.end(), column.column) != settings.columns.end()))
+            printed.push_back(column);
+}
+
+TablePlan PlanOf(const TableSettings& settings, const Manifest& manifest)
+{
+    TablePlan plan;
+    plan.out = settings.out;
+    plan.manifest = &manifest;
+    plan.anchor = settings.anchor.value_or(manifest.configs.front());
+    if (std::find(manifest.configs.begin(), manifest.configs.end(), plan.anchor) == manifest.configs.end())
+        ErrorExit("Campaign " + settings.out + " has no config " + plan.anchor);
+    for (const std::string& config : manifest.configs)
+        if (config != plan.anchor)
+            plan.tested.push_back(config);
+    if (plan.tested.empty())
+        ErrorExit("Campaign " + settings.out + " has no config to compare with its anchor " + plan.anchor);
+    plan.methods = MethodsOf(settings.methods);
+    plan.statistic = settings.statistic;
+    plan.decibels = settings.decibels;
+    plan.failures = RecordedFailures(settings.out);
+    for (const CampaignSequence& sequence : manifest.sequences)
+        if (!sequence.category.empty() &&
+            std::find(plan.categories.begin(), plan.categories.end(), sequence.category) == plan.categories.end())
+            plan.categories.push_back(sequence.category);
+    std::sort(plan.categories.begin(), plan.categories.end());
+    return plan;
+}
+
+void WriteTableFile(const std::string& path, const std::string& bytes)
+{
+    if (!WriteDocumentFile(path, bytes))
+        ErrorExit("Can't write file " + path);
 }
 
 }  // namespace
 
 void RunCampaignTable(const TableSettings& settings)
 {
-    const std::string out = settings.out;
-    const Manifest manifest = ReadManifest(out + "/manifest.csv", false);
-    const std::string anchor = settings.anchor.value_or(manifest.configs.front());
-    if (std::find(manifest.configs.begin(), manifest.configs.end(), anchor) == manifest.configs.end())
-        ErrorExit("Campaign " + out + " has no config " + anchor);
-    std::map<std::string, std::string> failures;
-    const nlohmann::json failed = ReadJson(out + "/failed.json");
-    if (failed.is_object() && failed.contains("failed"))
-        for (const nlohmann::json& failure : failed["failed"])
-            failures[failure.value("sequence", "") + "/" + failure.value("config", "") + "/" +
-                     failure.value("encode", "")] = failure.value("message", "");
-    const std::vector<BdMethod> methods = MethodsOf(settings.methods);
-    Reports reports;
-    const std::vector<Column> columns = ColumnsOf(out, manifest, settings, reports);
-    std::vector<std::string> tested;
-    for (const std::string& config : manifest.configs)
-        if (config != anchor)
-            tested.push_back(config);
+    const std::string& out = settings.out;
+    HoldTableLock(out);
+    const Manifest manifest = ReadManifest(out + "/manifest.csv", false, ManifestFolder(out));
+    TablePlan plan = PlanOf(settings, manifest);
+    CampaignReports reports;
+    const std::vector<TableColumn> measured = MeasuredColumns(out, manifest, reports);
+    if (measured.empty())
+        ErrorExit("Campaign " + out + " has no report to make a table of");
+    std::vector<TableColumn> printed;
+    ChooseColumns(settings, measured, plan, printed);
 
-    std::vector<Cell> cells;
-    for (const CampaignSequence& sequence : manifest.sequences) {
-        for (const std::string& config : tested) {
-            for (const Column& column : columns) {
-                const Curve anchorCurve = CurveOf(out, sequence, anchor, column, settings, failures, reports);
-                const Curve testCurve = CurveOf(out, sequence, config, column, settings, failures, reports);
-                std::string reason = !anchorCurve.reason.empty() ? "anchor: " + anchorCurve.reason
-                                     : !testCurve.reason.empty() ? testCurve.reason
-                                                                 : "";
-                std::optional<BdDelta> delta;
-                if (reason.empty()) {
-                    const double low = std::max(anchorCurve.curve.points.front().quality,
-                                                testCurve.curve.points.front().quality);
-                    const double high =
-                        std::min(anchorCurve.curve.points.back().quality, testCurve.curve.points.back().quality);
-                    if (low >= high)
-                        reason = "no overlap";
-                    else
-                        delta = CompareCurves(anchorCurve.curve, testCurve.curve);
-                }
-                for (const BdMethod method : methods) {
-                    Cell cell{sequence.name, sequence.category, config, column.metric, column.column,
-                              MethodKey(method), std::nullopt, static_cast<int>(testCurve.curve.points.size()),
-                              reason, delta};
-                    if (delta.has_value()) {
-                        cell.bdRate = delta->rate.Of(method);
-                        if (!cell.bdRate.has_value())
-                            cell.reason = "fewer than " + std::to_string(LeastPoints(method)) + " points";
-                    }
-                    cells.push_back(cell);
-                }
-            }
-        }
-    }
-    // The plain mean of the sequences' BD-rates, over the set and per
-    // category, with the count of sequences that had one.
-    std::vector<std::string> categories;
-    for (const CampaignSequence& sequence : manifest.sequences)
-        if (!sequence.category.empty() &&
-            std::find(categories.begin(), categories.end(), sequence.category) == categories.end())
-            categories.push_back(sequence.category);
-    std::sort(categories.begin(), categories.end());
-    std::vector<Cell> means;
-    const size_t perSequence = cells.size();
-    for (const std::string& config : tested) {
-        for (const Column& column : columns) {
-            for (const BdMethod method : methods) {
-                std::vector<std::string> groups = {""};
-                groups.insert(groups.end(), categories.begin(), categories.end());
-                for (const std::string& category : groups) {
-                    double sum = 0;
-                    int count = 0;
-                    for (size_t i = 0; i < perSequence; ++i) {
-                        const Cell& cell = cells[i];
-                        if (cell.config == config && cell.metric == column.metric && cell.column == column.column &&
-                            cell.method == MethodKey(method) && (category.empty() || cell.category == category) &&
-                            cell.bdRate.has_value()) {
-                            sum += *cell.bdRate;
-                            ++count;
-                        }
-                    }
-                    Cell mean{category.empty() ? "mean" : "mean:" + category, category, config, column.metric,
-                              column.column, MethodKey(method), std::nullopt, count, "", std::nullopt};
-                    if (count > 0)
-                        mean.bdRate = sum / count;
-                    else
-                        mean.reason = "no sequence has a BD-rate";
-                    means.push_back(mean);
-                }
-            }
-        }
-    }
+    std::vector<TableCell> cells = SequenceCells(plan, reports);
+    const std::vector<TableCell> means = MeanCells(plan, cells);
+    const std::string notes = GapNotes(plan, printed, cells);
     cells.insert(cells.end(), means.begin(), means.end());
-
-    // table.csv, long form.
-    std::string csv = "sequence,category,config,anchor,metric,column,method,bd_rate,points,reason\n";
-    nlohmann::ordered_json json;
-    json["anchor"] = anchor;
-    json["statistic"] = settings.statistic;
-    json["decibels"] = settings.decibels;
-    json["cells"] = nlohmann::ordered_json::array();
-    for (const Cell& cell : cells) {
-        csv += CsvField(cell.sequence) + "," + CsvField(cell.category) + "," + CsvField(cell.config) + "," +
-               CsvField(anchor) + "," + cell.metric + "," + cell.column + "," + cell.method + "," +
-               (cell.bdRate.has_value() ? ShortestText(*cell.bdRate) : "") + "," + std::to_string(cell.points) +
-               "," + CsvField(cell.reason) + "\n";
-        nlohmann::ordered_json entry;
-        entry["sequence"] = cell.sequence;
-        entry["category"] = cell.category;
-        entry["config"] = cell.config;
-        entry["metric"] = cell.metric;
-        entry["column"] = cell.column;
-        entry["method"] = cell.method;
-        entry["bd_rate"] = cell.bdRate.has_value() ? nlohmann::ordered_json(*cell.bdRate) : nlohmann::ordered_json();
-        entry["points"] = cell.points;
-        entry["reason"] = cell.reason.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(cell.reason);
-        if (cell.delta.has_value()) {
-            entry["overlap"]["quality"] = {cell.delta->qualityLow, cell.delta->qualityHigh};
-            entry["overlap"]["rate"] = cell.delta->ratesOverlap
-                                           ? nlohmann::ordered_json{cell.delta->rateLow, cell.delta->rateHigh}
-                                           : nlohmann::ordered_json();
-        } else {
-            entry["overlap"] = nullptr;
-        }
-        json["cells"].push_back(entry);
-    }
-    if (!WriteDocumentFile(out + "/table.csv", csv))
-        ErrorExit("Can't write file " + out + "/table.csv");
-    if (!WriteDocumentFile(out + "/table.json", json.dump() + "\n"))
-        ErrorExit("Can't write file " + out + "/table.json");
-
-    // The aligned table: sequences as rows, each tested config's columns as
-    // columns, one block per method.
-    for (const BdMethod method : methods) {
-        std::vector<std::vector<std::string>> rows;
-        std::vector<std::string> header = {std::string("BD-rate % (") + MethodName(method) + ") against " + anchor};
-        for (const std::string& config : tested)
-            for (const Column& column : columns)
-                header.push_back(config + " " + column.metric + ":" + column.column);
-        rows.push_back(header);
-        std::vector<std::string> names;
-        for (const CampaignSequence& sequence : manifest.sequences)
-            names.push_back(sequence.name);
-        names.push_back("mean");
-        for (const std::string& category : categories)
-            names.push_back("mean:" + category);
-        for (const std::string& name : names) {
-            std::vector<std::string> row = {name};
-            for (const std::string& config : tested)
-                for (const Column& column : columns)
-                    for (const Cell& cell : cells)
-                        if (cell.sequence == name && cell.config == config && cell.metric == column.metric &&
-                            cell.column == column.column && cell.method == MethodKey(method))
-                            row.push_back(cell.bdRate.has_value()
-                                              ? Percent(cell.bdRate) +
-                                                    (name.rfind("mean", 0) == 0 ? " (" + std::to_string(cell.points) + ")"
-                                                                                : "")
-                                              : "n/a (" + cell.reason + ")");
-            rows.push_back(row);
-        }
-        std::vector<size_t> widths(header.size(), 0);
-        for (const auto& row : rows)
-            for (size_t i = 0; i < row.size() && i < widths.size(); ++i)
-                widths[i] = std::max(widths[i], row[i].size());
-        for (const auto& row : rows) {
-            std::string line;
-            for (size_t i = 0; i < row.size(); ++i) {
-                line += row[i];
-                if (i + 1 < row.size())
-                    line += std::string(widths[i] - row[i].size() + 2, ' ');
-            }
-            std::printf("%s\n", line.c_str());
-        }
-    }
+    WriteTableFile(out + "/table.csv", TableCsv(plan, cells));
+    WriteTableFile(out + "/table.json", TableJson(plan, cells));
+    std::fputs(notes.c_str(), stderr);
+    std::fputs(TableText(plan, printed, cells).c_str(), stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
         ErrorExit("Can't write standard output");
 }

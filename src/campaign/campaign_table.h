@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
-// What the table is asked for.
+// What the table is asked for. The metric and columns choose what is
+// printed; the files hold every one measured.
 struct TableSettings {
     std::string out;
     std::optional<std::string> anchor;  // -a; the manifest's first config where not given
     std::optional<std::string> metric;  // -m: psnr, ssim or msssim; every one measured where not given
-    std::optional<std::string> columns;  // -c: a comma list of columns (y,all); every one where not given
+    std::vector<std::string> columns;   // -c: of y, u, v, all and yuv611; every one measured where empty
     std::vector<std::string> methods = {"pchip"};  // -M, as seqmeter-bd's
     std::string statistic = "mean";     // -s
     bool decibels = false;              // -u db
@@ -18,8 +19,10 @@ struct TableSettings {
 
 // Gathers a campaign's reports into BD-rates against the anchor: per
 // sequence, configuration, metric, column and method, and their means over
-// the set and per category; prints the table on standard output and writes
-// OUT/table.csv and OUT/table.json.
+// the set and per category; writes OUT/table.csv and OUT/table.json, prints
+// the table on standard output and a line on standard error for each
+// sequence with a cell left without a number. Refuses, before writing
+// anything, what the reports cannot show, and a campaign being run.
 void RunCampaignTable(const TableSettings& settings);
 
 #endif

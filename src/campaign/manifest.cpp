@@ -1,6 +1,8 @@
 #include "campaign/manifest.h"
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -8,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "campaign/csv_reader.h"
+#include "common/decimal.h"
 #include "common/file_path.h"
 #include "common/settings.h"
 #include "format/frame_format.h"
@@ -32,6 +35,22 @@ bool ReadRate(const std::string& text, double& rate)
     stream.imbue(std::locale::classic());
     stream >> rate;
     return stream && stream.peek() == EOF && std::isfinite(rate) && rate > 0;
+}
+
+// A name as it is opened: relative to the manifest's folder.
+std::string ResolvedName(const std::string& folder, const std::string& name)
+{
+    return name.empty() || name[0] == '/' ? name : folder + name;
+}
+
+std::string ManifestBytes(const std::string& path)
+{
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream)
+        ErrorExit("Can't open manifest " + path);
+    std::ostringstream bytes;
+    bytes << stream.rdbuf();
+    return bytes.str();
 }
 
 bool ReadFrameRate(const std::string& text)
@@ -61,132 +80,192 @@ bool IsCampaignName(const std::string& name)
     return true;
 }
 
-Manifest ReadManifest(const std::string& path, bool checkFiles)
+namespace {
+
+const char* const kManifestColumns[] = {"sequence", "config", "original", "encode", "rate",
+                                        "format",   "fps",    "category", "frames"};
+
+[[noreturn]] void Refuse(const std::string& path, int line, const std::string& reason)
 {
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream)
-        ErrorExit("Can't open manifest " + path);
-    std::ostringstream bytes;
-    bytes << stream.rdbuf();
+    ErrorExit("Manifest " + path + " line " + std::to_string(line) + ": " + reason);
+}
+
+// The header's columns by name; a name given twice is refused, since which
+// of the two is meant cannot be told.
+std::map<std::string, size_t> HeaderColumns(const std::string& path, const CsvRecord& header, Manifest& manifest)
+{
+    std::map<std::string, size_t> columns;
+    for (size_t i = 0; i < header.fields.size(); ++i) {
+        const std::string& name = header.fields[i];
+        if (!columns.emplace(name, i).second)
+            Refuse(path, header.line, "column " + name + " is named twice");
+        if (std::find(std::begin(kManifestColumns), std::end(kManifestColumns), name) == std::end(kManifestColumns))
+            manifest.unknownColumns.push_back(name);
+    }
+    for (const char* needed : {"sequence", "config", "original", "encode"})
+        if (columns.count(needed) == 0)
+            Refuse(path, header.line, std::string("no column ") + needed);
+    return columns;
+}
+
+// One row's fields by column name, empty where the row is short.
+struct Row {
+    const std::map<std::string, size_t>& columns;
+    const CsvRecord& record;
+
+    std::string operator()(const char* name) const
+    {
+        const auto column = columns.find(name);
+        return column == columns.end() || column->second >= record.fields.size() ? std::string()
+                                                                                  : record.fields[column->second];
+    }
+};
+
+bool ReadFrameCount(const std::string& text, int64_t& frames)
+{
+    return ScanDigitsUpTo(text, INT32_MAX, frames) && frames > 0;
+}
+
+// The sequence a row names, checked: its name, original, format, category
+// and frame count.
+CampaignSequence SequenceOfRow(const std::string& path, const std::string& folder, const Row& field, bool checkFiles)
+{
+    const int line = field.record.line;
+    CampaignSequence sequence;
+    sequence.name = field("sequence");
+    sequence.category = field("category");
+    sequence.original = field("original");
+    sequence.originalFile = ResolvedName(folder, sequence.original);
+    const std::string format = field("format");
+    if (sequence.original.empty())
+        Refuse(path, line, "no original");
+    if (checkFiles && !IsRegularFile(sequence.originalFile))
+        Refuse(path, line, "can't find file " + sequence.original);
+    if (!NamesY4mFile(sequence.original) && !EndsWithAnyCase(sequence.original, ".yuv"))
+        Refuse(path, line, "original " + sequence.original + " is neither .y4m nor .yuv");
+    if (!format.empty()) {
+        FrameFormat parsed;
+        std::string reason;
+        if (!ParseFrameFormat(format, parsed, reason))
+            Refuse(path, line, "format " + format + ": " + reason);
+        sequence.format = format;
+    }
+    if (EndsWithAnyCase(sequence.original, ".yuv") && format.empty())
+        Refuse(path, line, "original " + sequence.original + " is a .yuv without a format");
+    const std::string frames = field("frames");
+    int64_t count = 0;
+    if (!frames.empty() && !ReadFrameCount(frames, count))
+        Refuse(path, line, "frames " + frames + " is not a count of frames above 0");
+    if (!frames.empty())
+        sequence.frames = count;
+    return sequence;
+}
+
+CampaignEncode EncodeOfRow(const std::string& path, const std::string& folder, const Row& field, bool checkFiles)
+{
+    const int line = field.record.line;
+    CampaignEncode encode;
+    encode.line = line;
+    encode.config = field("config");
+    encode.path = field("encode");
+    if (encode.path.empty())
+        Refuse(path, line, "no encode");
+    encode.file = ResolvedName(folder, encode.path);
+    if (checkFiles && !IsRegularFile(encode.file))
+        Refuse(path, line, "can't find file " + encode.path);
+    encode.encoded = NamesEncodedFile(encode.path, PlainName(encode.path));
+    if (!encode.encoded && !NamesY4mFile(encode.path) && !EndsWithAnyCase(encode.path, ".yuv"))
+        Refuse(path, line, "encode " + encode.path + " is neither an encoded file nor a .y4m or .yuv");
+    if (EndsWithAnyCase(encode.path, ".yuv") && field("format").empty())
+        Refuse(path, line, "encode " + encode.path + " is a .yuv without a format");
+    const std::string rate = field("rate");
+    double kbps = 0;
+    if (!rate.empty() && !ReadRate(rate, kbps))
+        Refuse(path, line, "rate " + rate + " is not a number of kbit/s above 0");
+    if (!rate.empty())
+        encode.rate = kbps;
+    if (!encode.encoded && !encode.rate.has_value())
+        Refuse(path, line, "decoded encode " + encode.path + " needs a rate column (kbit/s)");
+    const std::string fps = field("fps");
+    if (!fps.empty() && !ReadFrameRate(fps))
+        Refuse(path, line, "fps " + fps + " is not N/D");
+    if (!fps.empty())
+        encode.fps = fps;
+    return encode;
+}
+
+// A sequence named again must be the one its first row gave.
+void CheckSameSequence(const std::string& path, int line, const CampaignSequence& first, int firstLine,
+                       const CampaignSequence& again)
+{
+    const auto differs = [&](const char* what, const std::string& given, const std::string& before, bool quoted) {
+        const std::string q = quoted ? "\"" : "";
+        Refuse(path, line, "sequence " + again.name + " has " + what + " " + q + given + q + ", but line " +
+                               std::to_string(firstLine) + " gave " + q + before + q);
+    };
+    if (first.original != again.original)
+        differs("original", again.original, first.original, false);
+    if (first.format != again.format)
+        differs("format", again.format.value_or(""), first.format.value_or(""), true);
+    if (first.category != again.category)
+        differs("category", again.category, first.category, true);
+    if (first.frames != again.frames)
+        differs("frames", again.frames ? std::to_string(*again.frames) : "", first.frames ? std::to_string(*first.frames) : "",
+                true);
+}
+
+}  // namespace
+
+bool CampaignSequence::HasConfig(const std::string& config) const
+{
+    return std::any_of(encodes.begin(), encodes.end(),
+                       [&config](const CampaignEncode& encode) { return encode.config == config; });
+}
+
+Manifest ReadManifest(const std::string& path, bool checkFiles, const std::optional<std::string>& folder)
+{
+    const std::string filesFolder = folder.value_or(FolderPrefix(path));
     std::vector<CsvRecord> records;
     int badLine = 0;
     std::string why;
-    const auto refuse = [&path](int line, const std::string& reason) {
-        ErrorExit("Manifest " + path + " line " + std::to_string(line) + ": " + reason);
-    };
-    if (!ReadCsv(bytes.str(), records, badLine, why))
-        refuse(badLine, why);
+    if (!ReadCsv(ManifestBytes(path), records, badLine, why))
+        Refuse(path, badLine, why);
     if (records.empty())
         ErrorExit("Manifest " + path + " is empty");
-    std::map<std::string, size_t> columns;
-    for (size_t i = 0; i < records[0].fields.size(); ++i)
-        columns.emplace(records[0].fields[i], i);
-    for (const char* needed : {"sequence", "config", "original", "encode"})
-        if (columns.count(needed) == 0)
-            refuse(records[0].line, std::string("no column ") + needed);
-
     Manifest manifest;
     manifest.path = path;
-    const std::string folder = FolderPrefix(path);
-    const auto resolved = [&folder](const std::string& name) { return name[0] == '/' ? name : folder + name; };
+    const std::map<std::string, size_t> columns = HeaderColumns(path, records[0], manifest);
     std::map<std::string, size_t> sequenceAt;
-    std::map<std::string, int> originalLine;
+    std::map<std::string, int> sequenceLine;
     std::map<std::string, int> reportLine;
     for (size_t r = 1; r < records.size(); ++r) {
         const CsvRecord& record = records[r];
-        const auto field = [&](const char* name) -> std::string {
-            const auto column = columns.find(name);
-            return column == columns.end() || column->second >= record.fields.size() ? std::string()
-                                                                                      : record.fields[column->second];
-        };
-        const std::string sequence = field("sequence");
-        const std::string config = field("config");
-        for (const auto& [what, name] : {std::pair{"sequence", sequence}, std::pair{"config", config}})
-            if (!IsCampaignName(name))
-                refuse(record.line, std::string(what) + " name \"" + name +
-                                        "\" is not letters, digits and ._+- (not starting with .)");
-        const std::string original = field("original");
-        const std::string format = field("format");
-        if (original.empty())
-            refuse(record.line, "no original");
-        if (checkFiles && !IsRegularFile(resolved(original)))
-            refuse(record.line, "can't find file " + original);
-        if (!NamesY4mFile(original) && !EndsWithAnyCase(original, ".yuv"))
-            refuse(record.line, "original " + original + " is neither .y4m nor .yuv");
-        if (!format.empty()) {
-            FrameFormat parsed;
-            std::string reason;
-            if (!ParseFrameFormat(format, parsed, reason))
-                refuse(record.line, "format " + format + ": " + reason);
-        }
-        if (EndsWithAnyCase(original, ".yuv") && format.empty())
-            refuse(record.line, "original " + original + " is a .yuv without a format");
-
-        CampaignEncode encode;
-        encode.line = record.line;
-        encode.config = config;
-        encode.path = field("encode");
-        if (encode.path.empty())
-            refuse(record.line, "no encode");
-        encode.file = resolved(encode.path);
-        if (checkFiles && !IsRegularFile(encode.file))
-            refuse(record.line, "can't find file " + encode.path);
-        NamePattern plain;
-        plain.head = encode.path;
-        encode.encoded = NamesEncodedFile(encode.path, plain);
-        if (!encode.encoded && !NamesY4mFile(encode.path) && !EndsWithAnyCase(encode.path, ".yuv"))
-            refuse(record.line, "encode " + encode.path + " is neither an encoded file nor a .y4m or .yuv");
-        if (EndsWithAnyCase(encode.path, ".yuv") && format.empty())
-            refuse(record.line, "encode " + encode.path + " is a .yuv without a format");
-        const std::string rate = field("rate");
-        double kbps = 0;
-        if (!rate.empty() && !ReadRate(rate, kbps))
-            refuse(record.line, "rate " + rate + " is not a number of kbit/s above 0");
-        if (!rate.empty())
-            encode.rate = kbps;
-        if (!encode.encoded && !encode.rate.has_value())
-            refuse(record.line, "decoded encode " + encode.path + " needs a rate column (kbit/s)");
-        const std::string fps = field("fps");
-        if (!fps.empty() && !ReadFrameRate(fps))
-            refuse(record.line, "fps " + fps + " is not N/D");
-        if (!fps.empty())
-            encode.fps = fps;
-
-        auto at = sequenceAt.find(sequence);
+        if (record.fields.size() > records[0].fields.size())
+            Refuse(path, record.line, std::to_string(record.fields.size()) + " fields, but the header names " +
+                                          std::to_string(records[0].fields.size()));
+        const Row field{columns, record};
+        for (const char* what : {"sequence", "config"})
+            if (!IsCampaignName(field(what)))
+                Refuse(path, record.line, std::string(what) + " name \"" + field(what) +
+                                              "\" is not letters, digits and ._+- (not starting with .)");
+        const CampaignSequence sequence = SequenceOfRow(path, filesFolder, field, checkFiles);
+        const CampaignEncode encode = EncodeOfRow(path, filesFolder, field, checkFiles);
+        auto at = sequenceAt.find(sequence.name);
         if (at == sequenceAt.end()) {
-            CampaignSequence entry;
-            entry.name = sequence;
-            entry.category = field("category");
-            entry.original = original;
-            entry.originalFile = resolved(original);
-            if (!format.empty())
-                entry.format = format;
-            at = sequenceAt.emplace(sequence, manifest.sequences.size()).first;
-            originalLine[sequence] = record.line;
-            manifest.sequences.push_back(entry);
+            at = sequenceAt.emplace(sequence.name, manifest.sequences.size()).first;
+            sequenceLine[sequence.name] = record.line;
+            manifest.sequences.push_back(sequence);
         }
         CampaignSequence& entry = manifest.sequences[at->second];
-        if (entry.original != original)
-            refuse(record.line, "sequence " + sequence + " has original " + original + ", but line " +
-                                    std::to_string(originalLine[sequence]) + " gave " + entry.original);
-        if (entry.format.value_or("") != format)
-            refuse(record.line, "sequence " + sequence + " has format \"" + format + "\", but line " +
-                                    std::to_string(originalLine[sequence]) + " gave \"" + entry.format.value_or("") +
-                                    "\"");
-        if (entry.category != field("category"))
-            refuse(record.line, "sequence " + sequence + " has category \"" + field("category") + "\", but line " +
-                                    std::to_string(originalLine[sequence]) + " gave \"" + entry.category + "\"");
+        CheckSameSequence(path, record.line, entry, sequenceLine[sequence.name], sequence);
         // Each encode's report is named by its file name within its folder.
-        const std::string report = sequence + "/" + config + "/" + encode.ReportName();
+        const std::string report = sequence.name + "/" + encode.config + "/" + encode.ReportName();
         if (reportLine.count(report) != 0)
-            refuse(record.line, "encode " + BaseName(encode.path) + " of " + sequence + "/" + config +
-                                    " is named on line " + std::to_string(reportLine[report]) + " too");
+            Refuse(path, record.line, "encode " + BaseName(encode.path) + " of " + sequence.name + "/" + encode.config +
+                                          " is named on line " + std::to_string(reportLine[report]) + " too");
         reportLine[report] = record.line;
-        bool known = false;
-        for (const std::string& name : manifest.configs)
-            known = known || name == config;
-        if (!known)
-            manifest.configs.push_back(config);
+        if (std::find(manifest.configs.begin(), manifest.configs.end(), encode.config) == manifest.configs.end())
+            manifest.configs.push_back(encode.config);
         entry.encodes.push_back(encode);
     }
     if (manifest.sequences.empty())

@@ -1,6 +1,7 @@
 #ifndef SEQMETER_CAMPAIGN_MANIFEST_H
 #define SEQMETER_CAMPAIGN_MANIFEST_H
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,7 +26,9 @@ struct CampaignSequence {
     std::string original;      // as the manifest writes it
     std::string originalFile;  // as it is opened
     std::optional<std::string> format;  // -f's form, for a .yuv original
+    std::optional<int64_t> frames;      // the first frames measured; every frame where not given
     std::vector<CampaignEncode> encodes;
+    bool HasConfig(const std::string& config) const;
 };
 
 // A test set: its sequences and configurations, each in the order the
@@ -34,16 +37,21 @@ struct Manifest {
     std::string path;
     std::vector<CampaignSequence> sequences;
     std::vector<std::string> configs;
+    // Header columns the campaign does not read, in their order: misspelt
+    // optional ones, most likely.
+    std::vector<std::string> unknownColumns;
 };
 
 // Reads and checks a manifest: a CSV file with a header line naming its
-// columns (sequence, config, original and encode; rate, format, fps and
-// category optional; others ignored), one row per encode, paths relative
-// to its folder. Ends the run with "Manifest F line N: ..." for the first
-// row that is not a sound encode, before anything is written. Without
-// checkFiles, the files are not looked at (a campaign's own copy, read for
-// its table).
-Manifest ReadManifest(const std::string& path, bool checkFiles = true);
+// columns (sequence, config, original and encode; rate, format, fps,
+// category and frames optional; others listed in unknownColumns), one row
+// per encode, paths relative to its folder. Ends the run with "Manifest F
+// line N: ..." for the first row that is not a sound encode, before
+// anything is written. Without checkFiles, the files are not looked at (a
+// campaign's own copy, read for its table); folder, where given, is the
+// prefix its relative paths are opened with (the first manifest's folder).
+Manifest ReadManifest(const std::string& path, bool checkFiles = true,
+                      const std::optional<std::string>& folder = std::nullopt);
 
 // True for names of letters, digits and ._+-, not starting with ".": they
 // become folder names.

@@ -7,25 +7,14 @@
 
 #include "cli/help.h"
 #include "cli/option_words.h"
+#include "cli/quality_words.h"
 #include "common/settings.h"
 
 const char kBdUsageText[] =
-    "Usage: seqmeter-bd [-m psnr|ssim|msssim] [-c y|u|v|all] [-s mean|global] [-j OUT] [-p CHART] [-x LABEL] ANCHOR TEST\n"
+    "Usage: seqmeter-bd [-m psnr|ssim|msssim] [-c y|u|v|all|yuv611] [-s mean|global|min|max] [-M METHODS] [-u db]\n"
+    "                   [-j OUT] [-p CHART] [-x LABEL] ANCHOR TEST\n"
     "   ANCHOR, TEST: one encode a line, RATE QUALITY or RATE REPORT (a seqmeter -j report),\n"
     "                 FILE=LABEL names the curve in the chart\n";
-
-namespace {
-
-void CheckOneOf(const char* what, const std::string& value, const std::vector<std::string>& allowed,
-                const char* list)
-{
-    for (const std::string& candidate : allowed)
-        if (value == candidate)
-            return;
-    ErrorExit(std::string("Unsupported ") + what + " " + value + " (" + list + ")");
-}
-
-}  // namespace
 
 std::vector<std::string> CheckedMethods(const std::string& text)
 {
@@ -69,18 +58,18 @@ void ParseBdOptions(int argc, const char* const argv[], BdSettings& settings)
     }
     settings.anchor = files[0];
     settings.test = files[1];
-    CheckOneOf("metric", settings.metric, {"psnr", "ssim", "msssim"}, "psnr, ssim or msssim");
+    CheckMetricWord(settings.metric);
     if (settings.column.has_value())
-        CheckOneOf("column", *settings.column, {"y", "u", "v", "all", "yuv611"}, "y, u, v, all or yuv611");
+        CheckColumnWord(*settings.column);
     if (settings.column == "yuv611" && settings.metric != "psnr")
-        ErrorExit("Column yuv611 is only kept for psnr");
-    CheckOneOf("statistic", settings.statistic, {"mean", "global", "min", "max"}, "mean, global, min or max");
+        ErrorExit(kYuv611IsPsnrs);
+    CheckStatisticWord(settings.statistic);
     if (settings.statistic == "global" && settings.metric != "psnr")
-        ErrorExit("Statistic global is only kept for psnr");
+        ErrorExit(kGlobalIsPsnrs);
     if (unit.has_value()) {
-        CheckOneOf("unit", *unit, {"db"}, "db");
+        CheckUnitWord(*unit);
         if (settings.metric == "psnr")
-            ErrorExit("Unit db is for ssim and msssim: psnr is in decibels already");
+            ErrorExit(kPsnrIsInDecibels);
         settings.decibels = true;
     }
     if (methods.has_value())

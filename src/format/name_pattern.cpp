@@ -186,3 +186,10 @@ bool FrameNumbersOfName(const NamePattern& pattern, const std::string& name, int
         numbers[count++] = number - (int64_t{1} << 32);
     return true;
 }
+
+NamePattern PlainName(const std::string& name)
+{
+    NamePattern plain;
+    plain.head = name;
+    return plain;
+}

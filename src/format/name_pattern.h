@@ -20,6 +20,9 @@ struct NamePattern {
     char conversion = 'd';    // d, i, u, o, x or X
 };
 
+// A name taken as it is, with no conversion in it.
+NamePattern PlainName(const std::string& name);
+
 // Widths and precisions above this name nothing that can be opened.
 constexpr int kMaxFieldWidth = 4096;
 

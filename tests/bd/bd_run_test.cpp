@@ -178,8 +178,8 @@ TEST(Bd, CasesPrintExactlyTheirBytes)
 
         // The command line.
         {"one file", {"a.txt"}, {{"a.txt", kAnchor}}, "",
-         "Usage: seqmeter-bd [-m psnr|ssim|msssim] [-c y|u|v|all] [-s mean|global] [-j OUT] [-p CHART] [-x LABEL] "
-         "ANCHOR TEST\n"
+         "Usage: seqmeter-bd [-m psnr|ssim|msssim] [-c y|u|v|all|yuv611] [-s mean|global|min|max] [-M METHODS] [-u db]\n"
+         "                   [-j OUT] [-p CHART] [-x LABEL] ANCHOR TEST\n"
          "   ANCHOR, TEST: one encode a line, RATE QUALITY or RATE REPORT (a seqmeter -j report),\n"
          "                 FILE=LABEL names the curve in the chart\n",
          255},
@@ -242,6 +242,9 @@ TEST(Bd, ChartShowsBothCurvesByTheirLabels)
     EXPECT_NE(svg.find("x264 'slow' `id`"), std::string::npos);
     EXPECT_NE(svg.find(">b.txt<"), std::string::npos);
     EXPECT_NE(svg.find("PSNR (dB)"), std::string::npos);
+    // The weighted column names its weights on the quality axis.
+    ASSERT_EQ(RunBd(dir.path, {"-c", "yuv611", "-p", "611.svg", "a.txt", "b.txt"}).status, 0);
+    EXPECT_NE(ReadFile(dir.path + "/611.svg").find("PSNR YUV 6:1:1 (dB)"), std::string::npos);
 
     // The title gives the figures, the rate axis its unit.
     EXPECT_NE(svg.find("BD-rate -10.00 %, BD-PSNR 0.458 dB (piecewise cubic)"), std::string::npos);

@@ -137,7 +137,7 @@ TEST_F(CampaignTest, RunResumeAndTheTable)
     const RunOutput table = Campaign(Dir(), {"table", "-M", "pchip,akima", "out"});
     ASSERT_EQ(table.status, 0) << table.err;
     const std::string csv = ReadFile(Dir() + "/out/table.csv");
-    EXPECT_EQ(csv.substr(0, csv.find('\n')), "sequence,category,config,anchor,metric,column,method,bd_rate,points,reason");
+    EXPECT_EQ(csv.substr(0, csv.find('\n')), "sequence,category,config,anchor,metric,column,method,bd_rate,points,reason,sequences");
     const nlohmann::json cells = nlohmann::json::parse(ReadFile(Dir() + "/out/table.json"))["cells"];
     int compared = 0;
     for (const char* sequence : {"bars", "mandel", "noise"}) {
@@ -196,8 +196,12 @@ TEST_F(CampaignTest, RunResumeAndTheTable)
                 ++count;
             }
         EXPECT_EQ(mean["points"], count);
+        EXPECT_EQ(mean["sequences"], 3);
         EXPECT_DOUBLE_EQ(mean["bd_rate"].get<double>(), sum / count);
     }
+    EXPECT_NE(table.out.find("mean:common"), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find(" (3 of 3)"), std::string::npos) << table.out;
+    EXPECT_EQ(table.err, "") << "every cell has its number";
     EXPECT_NE(table.out.find("mean:natural"), std::string::npos) << table.out;
 }
 

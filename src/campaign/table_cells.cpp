@@ -1,0 +1,195 @@
+#include "campaign/table_cells.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "bd/bd_report.h"
+#include "bd/rd_points.h"
+#include "campaign/campaign_job.h"
+#include "campaign/input_record.h"
+
+namespace {
+
+// Why an encode has no report: its failure where the run recorded one.
+std::string MissingReason(const TablePlan& plan, const CampaignSequence& sequence, const CampaignEncode& encode)
+{
+    const auto failure = plan.failures.find(sequence.name + "/" + encode.config + "/" + encode.path);
+    if (failure != plan.failures.end())
+        return "failed: " + encode.path + ": " + failure->second;
+    return "no report of " + encode.path;
+}
+
+// The points of one configuration of one sequence for one column, or why
+// there are none.
+struct Curve {
+    RdCurve curve;
+    std::string reason;
+};
+
+// One encode's point, or why it has none.
+std::string ReadPoint(const TablePlan& plan, const CampaignSequence& sequence, const CampaignEncode& encode,
+                      const TableColumn& column, CampaignReports& reports, RdPoint& point)
+{
+    const nlohmann::json* report = reports.Of(ReportPath(plan.out, sequence, encode));
+    if (report == nullptr)
+        return MissingReason(plan, sequence, encode);
+    const std::string changed = ChangedInput((*report)["summary"]["campaign"], sequence, encode);
+    if (!changed.empty())
+        return "stale: " + changed + " changed since it was measured";
+    point.line = encode.line;
+    // The manifest's rate where it gives one, else the encode's own.
+    std::string lacking;
+    const std::optional<double> rate = encode.rate.has_value() ? encode.rate : EncodedRateOf(*report, lacking);
+    // Decibels are for SSIM-like qualities; PSNR is in them already.
+    const QualityField field{column.metric, plan.statistic, column.column, plan.decibels && column.metric != "psnr"};
+    const std::optional<double> quality = rate.has_value() ? QualityOf(*report, field, lacking) : std::nullopt;
+    if (!quality.has_value() || !std::isfinite(*quality))
+        return "the report of " + encode.path + " has no " + (lacking.empty() ? "finite quality" : lacking);
+    point.rate = *rate;
+    point.quality = *quality;
+    return "";
+}
+
+Curve CurveOf(const TablePlan& plan, const CampaignSequence& sequence, const std::string& config,
+              const TableColumn& column, CampaignReports& reports)
+{
+    Curve result;
+    result.curve.file = sequence.name + "/" + config;
+    for (const CampaignEncode& encode : sequence.encodes) {
+        if (encode.config != config)
+            continue;
+        RdPoint point;
+        result.reason = ReadPoint(plan, sequence, encode, column, reports, point);
+        if (!result.reason.empty())
+            return result;
+        result.curve.points.push_back(point);
+    }
+    std::vector<RdPoint>& points = result.curve.points;
+    std::stable_sort(points.begin(), points.end(), [](const RdPoint& a, const RdPoint& b) { return a.rate < b.rate; });
+    if (points.size() < 2)
+        result.reason = "fewer than 2 points";
+    for (size_t k = 1; k < points.size(); ++k)
+        if (points[k].rate == points[k - 1].rate || points[k].quality <= points[k - 1].quality)
+            result.reason = "quality does not rise with rate";
+    return result;
+}
+
+// The BD figures of two curves, or why there are none.
+std::optional<BdDelta> Compare(const Curve& anchor, const Curve& test, std::string& reason)
+{
+    reason = !anchor.reason.empty() ? "anchor: " + anchor.reason : test.reason;
+    if (!reason.empty())
+        return std::nullopt;
+    const std::vector<RdPoint>& a = anchor.curve.points;
+    const std::vector<RdPoint>& t = test.curve.points;
+    if (std::max(a.front().quality, t.front().quality) >= std::min(a.back().quality, t.back().quality)) {
+        reason = "no overlap";
+        return std::nullopt;
+    }
+    return CompareCurves(anchor.curve, test.curve);
+}
+
+void AddCells(const TablePlan& plan, const CampaignSequence& sequence, const std::string& config,
+              const TableColumn& column, CampaignReports& reports, std::vector<TableCell>& cells)
+{
+    const Curve anchor = CurveOf(plan, sequence, plan.anchor, column, reports);
+    const Curve test = CurveOf(plan, sequence, config, column, reports);
+    std::string reason;
+    const std::optional<BdDelta> delta = Compare(anchor, test, reason);
+    for (const BdMethod method : plan.methods) {
+        TableCell cell{sequence.name, sequence.category, config, column, MethodKey(method), std::nullopt,
+                       static_cast<int>(test.curve.points.size()), std::nullopt, reason, delta};
+        if (delta.has_value()) {
+            cell.bdRate = delta->rate.Of(method);
+            if (!cell.bdRate.has_value())
+                cell.reason = "fewer than " + std::to_string(LeastPoints(method)) + " points";
+        }
+        cells.push_back(cell);
+    }
+}
+
+bool SameSlot(const TableCell& a, const TableCell& b)
+{
+    return a.column == b.column && a.method == b.method;
+}
+
+// The sequences in which every tested config has a BD-rate for this
+// cell's column and method.
+std::vector<std::string> CommonSequences(const TablePlan& plan, const std::vector<TableCell>& cells,
+                                         const TableCell& slot)
+{
+    std::vector<std::string> common;
+    for (const CampaignSequence& sequence : plan.manifest->sequences) {
+        size_t rated = 0;
+        for (const TableCell& cell : cells)
+            if (cell.sequence == sequence.name && SameSlot(cell, slot) && cell.bdRate.has_value())
+                ++rated;
+        if (rated == plan.tested.size())
+            common.push_back(sequence.name);
+    }
+    return common;
+}
+
+TableCell MeanOf(const std::vector<TableCell>& cells, const TableCell& slot, const std::string& name,
+                 const std::vector<std::string>& set, const std::string& category)
+{
+    double sum = 0;
+    int count = 0;
+    for (const TableCell& cell : cells) {
+        if (cell.config == slot.config && SameSlot(cell, slot) && cell.bdRate.has_value() &&
+            std::find(set.begin(), set.end(), cell.sequence) != set.end()) {
+            sum += *cell.bdRate;
+            ++count;
+        }
+    }
+    TableCell mean{name, category, slot.config, slot.column, slot.method, std::nullopt, count,
+                   static_cast<int>(set.size()), "", std::nullopt};
+    if (count > 0)
+        mean.bdRate = sum / count;
+    else
+        mean.reason = "no sequence has a BD-rate";
+    return mean;
+}
+
+}  // namespace
+
+std::vector<TableCell> SequenceCells(const TablePlan& plan, CampaignReports& reports)
+{
+    std::vector<TableCell> cells;
+    for (const CampaignSequence& sequence : plan.manifest->sequences)
+        for (const std::string& config : plan.tested)
+            if (sequence.HasConfig(config))
+                for (const TableColumn& column : plan.columns)
+                    AddCells(plan, sequence, config, column, reports, cells);
+    return cells;
+}
+
+std::vector<TableCell> MeanCells(const TablePlan& plan, const std::vector<TableCell>& sequenceCells)
+{
+    std::vector<std::string> everyone;
+    std::map<std::string, std::vector<std::string>> byCategory;
+    for (const CampaignSequence& sequence : plan.manifest->sequences) {
+        everyone.push_back(sequence.name);
+        if (!sequence.category.empty())
+            byCategory[sequence.category].push_back(sequence.name);
+    }
+    std::vector<TableCell> means;
+    for (const std::string& config : plan.tested) {
+        for (const TableColumn& column : plan.columns) {
+            for (const BdMethod method : plan.methods) {
+                TableCell slot;
+                slot.config = config;
+                slot.column = column;
+                slot.method = MethodKey(method);
+                means.push_back(MeanOf(sequenceCells, slot, "mean", everyone, ""));
+                TableCell common = MeanOf(sequenceCells, slot, "mean:common",
+                                          CommonSequences(plan, sequenceCells, slot), "");
+                common.sequences = static_cast<int>(everyone.size());
+                means.push_back(common);
+                for (const std::string& category : plan.categories)
+                    means.push_back(MeanOf(sequenceCells, slot, "mean:" + category, byCategory[category], category));
+            }
+        }
+    }
+    return means;
+}

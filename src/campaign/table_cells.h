@@ -1,0 +1,60 @@
+#ifndef SEQMETER_CAMPAIGN_TABLE_CELLS_H
+#define SEQMETER_CAMPAIGN_TABLE_CELLS_H
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bd/bd_delta.h"
+#include "campaign/campaign_reports.h"
+#include "campaign/manifest.h"
+
+// One column of a metric: psnr:y, ssim:all, psnr:yuv611.
+struct TableColumn {
+    std::string metric;
+    std::string column;
+    bool operator==(const TableColumn&) const = default;
+};
+
+// One cell: a BD-rate, or why there is none.
+struct TableCell {
+    std::string sequence;  // a sequence's name, or mean, mean:common or mean:CATEGORY
+    std::string category;
+    std::string config;
+    TableColumn column;
+    std::string method;
+    std::optional<double> bdRate;
+    int points = 0;                // a sequence's test points; a mean's sequences with a BD-rate
+    std::optional<int> sequences;  // a mean's: the sequences of its set or category
+    std::string reason;
+    std::optional<BdDelta> delta;
+
+    bool IsMean() const { return sequences.has_value(); }
+};
+
+// What the cells are made of.
+struct TablePlan {
+    std::string out;
+    const Manifest* manifest = nullptr;
+    std::string anchor;
+    std::vector<std::string> tested;  // every config but the anchor, in the manifest's order
+    std::vector<TableColumn> columns;
+    std::vector<BdMethod> methods;
+    std::string statistic = "mean";
+    bool decibels = false;
+    std::map<std::string, std::string> failures;  // SEQUENCE/CONFIG/ENCODE: the run's message
+    std::vector<std::string> categories;          // sorted
+};
+
+// Every sequence's cells: per tested config that has encodes of it, column
+// and method. A report whose record of its inputs no longer matches them
+// gives no number: its cells say it is stale.
+std::vector<TableCell> SequenceCells(const TablePlan& plan, CampaignReports& reports);
+
+// The plain means of the sequences' BD-rates, each with how many sequences
+// had one of how many in its set: over the set (mean), over the sequences
+// every tested config has a BD-rate for (mean:common), and per category.
+std::vector<TableCell> MeanCells(const TablePlan& plan, const std::vector<TableCell>& sequenceCells);
+
+#endif

@@ -1,0 +1,42 @@
+#include "cli/quality_words.h"
+
+#include <initializer_list>
+
+#include "common/settings.h"
+
+namespace {
+
+void CheckOneOf(const char* what, const std::string& value, std::initializer_list<const char*> allowed,
+                const char* list)
+{
+    for (const char* candidate : allowed)
+        if (value == candidate)
+            return;
+    ErrorExit(std::string("Unsupported ") + what + " " + value + " (" + list + ")");
+}
+
+}  // namespace
+
+const char kYuv611IsPsnrs[] = "Column yuv611 is only kept for psnr";
+const char kGlobalIsPsnrs[] = "Statistic global is only kept for psnr";
+const char kPsnrIsInDecibels[] = "Unit db is for ssim and msssim: psnr is in decibels already";
+
+void CheckMetricWord(const std::string& metric)
+{
+    CheckOneOf("metric", metric, {"psnr", "ssim", "msssim"}, "psnr, ssim or msssim");
+}
+
+void CheckColumnWord(const std::string& column)
+{
+    CheckOneOf("column", column, {"y", "u", "v", "all", "yuv611"}, "y, u, v, all or yuv611");
+}
+
+void CheckStatisticWord(const std::string& statistic)
+{
+    CheckOneOf("statistic", statistic, {"mean", "global", "min", "max"}, "mean, global, min or max");
+}
+
+void CheckUnitWord(const std::string& unit)
+{
+    CheckOneOf("unit", unit, {"db"}, "db");
+}

@@ -1,0 +1,20 @@
+#ifndef SEQMETER_CLI_QUALITY_WORDS_H
+#define SEQMETER_CLI_QUALITY_WORDS_H
+
+#include <string>
+
+// The words that choose which figure of a report is a point's quality,
+// checked alike by seqmeter-bd and the campaign's table: each ends the run
+// with "Unsupported WHAT WORD (the words it takes)" for any other word.
+void CheckMetricWord(const std::string& metric);        // psnr, ssim, msssim
+void CheckColumnWord(const std::string& column);        // y, u, v, all, yuv611
+void CheckStatisticWord(const std::string& statistic);  // mean, global, min, max
+void CheckUnitWord(const std::string& unit);            // db
+
+// What a metric cannot take: yuv611 and global are PSNR's alone, and PSNR
+// is in decibels already.
+extern const char kYuv611IsPsnrs[];
+extern const char kGlobalIsPsnrs[];
+extern const char kPsnrIsInDecibels[];
+
+#endif
