@@ -231,6 +231,25 @@ void MeasureRuns(const SequenceJob& job, const EncodeRuns& runs, int threads)
             run->report.orgFramesLeft = original->FramesAfter(run->report.lastOrgFrame);
 }
 
+// The frames a source has from pos on, read to its end, where it has one
+// (an encode that runs on is a failure, so the time is spent only then).
+// Located one by one: a decoder asked whether more follows would have
+// taken the next frame already.
+std::optional<int64_t> FramesOnward(FrameSource& source, int64_t pos)
+{
+    LocatedFrame frame;
+    int64_t count = 0;
+    for (;; ++count) {
+        FrameStatus status = source.Locate(pos + count, frame);
+        if (status.answer == FrameAnswer::NoFrame)
+            return count;
+        if (status.Found())
+            status = source.Release(frame);
+        if (!status.Found())
+            return std::nullopt;
+    }
+}
+
 // An encode must show every frame of its original (or the manifest's
 // frames first of them): one that ends early, drops a frame or runs on
 // would be measured against the wrong frames or over fewer.
@@ -243,7 +262,7 @@ std::string LengthFault(const SequenceJob& job, EncodeRun& run)
                                           std::to_string(*frames) + " the manifest measures"
                                     : "";
     const std::optional<int64_t> originalLeft = run.report.orgFramesLeft;
-    const std::optional<int64_t> encodeLeft = run.sides.rec->FramesAfter(run.frames - 1);
+    const std::optional<int64_t> encodeLeft = FramesOnward(*run.sides.rec, run.frames);
     if (originalLeft == 0 && encodeLeft == 0)
         return "";
     const auto count = [&run](const std::optional<int64_t>& left, const char* unknown) {

@@ -15,32 +15,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "run_harness.h"
+#include "campaign_material.h"
 
 namespace {
 
-RunOutput Campaign(const std::string& dir, const std::vector<std::string>& words)
-{
-    RunLimits limits;
-    limits.executable = SeqmeterCampaignPath();
-    return RunSeqmeter(dir, words, limits);
-}
-
 #ifdef SEQMETER_DECODING
-
-bool Shell(const std::string& dir, const std::string& command)
-{
-    return std::system(("cd '" + dir + "' && " + command + " > /dev/null 2>&1").c_str()) == 0;
-}
-
-int64_t ModificationTime(const std::string& path)
-{
-    struct stat status;
-    if (stat(path.c_str(), &status) != 0)
-        return -1;
-    return static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
-}
-
 
 // Three sequences of 30 QCIF frames, each by x264 at two presets and four
 // CRFs in .mkv, and by a third config decoded to .y4m with its rate given.
@@ -229,6 +208,16 @@ TEST_F(CampaignTest, ManifestRefusalsNameTheirLine)
          "Error: Manifest bad.csv line 2: sequence name \"../up\" is not letters, digits and ._+- (not starting with .)\n"},
         {"a rate that is no number", head + "bars,fast,orig/bars.y4m,enc/bars_fast_24.mkv,fast\n",
          "Error: Manifest bad.csv line 2: rate fast is not a number of kbit/s above 0\n"},
+        {"a column named twice", "sequence,config,original,encode,rate,rate\n" + good,
+         "Error: Manifest bad.csv line 1: column rate is named twice\n"},
+        {"a row longer than the header", head + "bars,fast,orig/bars.y4m,enc/bars_fast_24.mkv,,extra\n",
+         "Error: Manifest bad.csv line 2: 6 fields, but the header names 5\n"},
+        {"frames that are no count", "sequence,config,original,encode,frames\nbars,fast,orig/bars.y4m,enc/bars_fast_24.mkv,0\n",
+         "Error: Manifest bad.csv line 2: frames 0 is not a count of frames above 0\n"},
+        {"two frame counts for one sequence",
+         "sequence,config,original,encode,frames\nbars,fast,orig/bars.y4m,enc/bars_fast_24.mkv,20\n"
+         "bars,slow,orig/bars.y4m,enc/bars_slow_24.mkv,\n",
+         "Error: Manifest bad.csv line 3: sequence bars has frames \"\", but line 2 gave \"20\"\n"},
     };
     WriteFile(Dir() + "/orig/raw.yuv", std::string(176 * 144 * 3 / 2, '\0'));
     for (const Case& c : cases) {
