@@ -1,4 +1,4 @@
-#include "campaign/campaign_run.h"
+#include "campaign/campaign_program.h"
 
 #include "common/settings.h"
 

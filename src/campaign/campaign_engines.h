@@ -1,0 +1,31 @@
+#ifndef SEQMETER_CAMPAIGN_CAMPAIGN_ENGINES_H
+#define SEQMETER_CAMPAIGN_CAMPAIGN_ENGINES_H
+
+#include <optional>
+#include <string>
+
+#include "campaign/campaign_progress.h"
+
+// What seqmeter-campaign run is asked for.
+struct CampaignRunSettings {
+    std::string metrics = "psnr";
+    int threads = 1;
+    std::optional<int> jobs;
+    std::string engine = "local";
+    std::string sbatchOptions;
+    std::string manifest;
+    std::string out;
+};
+
+// Runs the count jobs, one per sequence, each a `seqmeter-campaign job`
+// process, and returns once every one has ended; its status file tells how
+// it went. On HUP, INT or TERM the jobs are ended first, then the run.
+
+// On this machine, the CPUs divided by -t (or -J) jobs at once.
+void RunLocally(const CampaignRunSettings& settings, size_t count, Progress& progress);
+
+// As one Slurm job array, watched until no task of it is left. Ends the
+// run where sbatch fails, and cancels an array no node can ever start.
+void RunOnSlurm(const CampaignRunSettings& settings, size_t count, Progress& progress);
+
+#endif

@@ -1,0 +1,198 @@
+#include "campaign/campaign_program.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "campaign/campaign_job.h"
+#include "campaign/campaign_run.h"
+#include "campaign/campaign_table.h"
+#include "campaign/manifest.h"
+#include "cli/bd_options.h"
+#include "cli/quality_words.h"
+#include "common/decimal.h"
+#include "common/settings.h"
+#include "format/metrics.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: seqmeter-campaign run [-m METRICS] [-t N] [-J JOBS] [-e local|slurm] [-S SBATCH_OPTIONS] MANIFEST OUT\n"
+    "       seqmeter-campaign job [-m METRICS] [-t N] MANIFEST OUT INDEX\n"
+    "       seqmeter-campaign jobs MANIFEST\n"
+    "       seqmeter-campaign table [-a ANCHOR] [-m METRIC] [-c COLUMNS] [-M METHODS] [-u db] [-s STATISTIC] OUT\n";
+
+const char kHelp[] =
+    "seqmeter-campaign: a test set's encodes measured in one command, into one BD-rate table\n"
+    "\n"
+    "  seqmeter-campaign run [options] MANIFEST OUT   measure every encode (resumable)\n"
+    "    -m metrics    as seqmeter's -m (psnr)\n"
+    "    -t threads    each job measures and decodes on this many threads (1)\n"
+    "    -J jobs       jobs at once with -e local (the CPUs divided by -t)\n"
+    "    -e engine     local (the default) or slurm: one job array, watched until it ends\n"
+    "    -S options    more sbatch options, split at spaces\n"
+    "  seqmeter-campaign job [-m M] [-t N] MANIFEST OUT INDEX   one sequence's job, for any engine\n"
+    "  seqmeter-campaign jobs MANIFEST                          how many jobs there are\n"
+    "  seqmeter-campaign table [options] OUT   BD-rates against the anchor, OUT/table.csv and .json\n"
+    "    -a anchor     the anchor config (the manifest's first)\n"
+    "    -m metric     psnr, ssim or msssim (every one measured)\n"
+    "    -c columns    a comma list of y, u, v, all, yuv611 (every one measured)\n"
+    "    -M methods    as seqmeter-bd's -M (pchip)\n"
+    "    -u db         SSIM-like qualities in decibels\n"
+    "    -s statistic  mean (the default), min, max, or global for psnr\n"
+    "\n"
+    "  MANIFEST: a CSV file, one encode a row: sequence, config, original, encode [, rate, format, fps, category, frames].\n"
+    "Manual: man seqmeter-campaign.\n";
+
+[[noreturn]] void Usage()
+{
+    std::fputs(kUsage, stderr);
+    ExitProcess(-1);
+}
+
+struct Words {
+    std::vector<std::pair<char, std::string>> options;
+    std::vector<std::string> operands;
+};
+
+Words SplitWords(int argc, const char* const argv[], int first, const std::string& letters)
+{
+    Words words;
+    for (int i = first; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "-h" || word == "--help") {
+            std::fputs(kHelp, stdout);
+            ExitProcess(0);
+        }
+        if (word.size() == 2 && word[0] == '-' && word[1] != '-') {
+            if (letters.find(word[1]) == std::string::npos)
+                ErrorExit("Unknown option " + word);
+            if (i + 1 >= argc)
+                ErrorExit("Option " + word + " needs a value");
+            words.options.emplace_back(word[1], argv[++i]);
+            continue;
+        }
+        words.operands.push_back(word);
+    }
+    return words;
+}
+
+int CheckedCount(const std::string& text, const char* what)
+{
+    int64_t value = 0;
+    if (!ScanDigitsUpTo(text, 4096, value) || value < 1)
+        ErrorExit(std::string("Unsupported ") + what + " " + text);
+    return static_cast<int>(value);
+}
+
+std::string CheckedMetrics(const std::string& text)
+{
+    std::vector<Metric> metrics;
+    std::string why;
+    if (!ParseMetrics(text, metrics, why))
+        ErrorExit("Unsupported metrics " + text + ": " + why);
+    return text;
+}
+
+// -c's comma list, each column once.
+std::vector<std::string> CheckedColumns(const std::string& text)
+{
+    std::vector<std::string> columns;
+    std::istringstream list(text + ",");
+    for (std::string column; std::getline(list, column, ',');) {
+        CheckColumnWord(column);
+        if (std::find(columns.begin(), columns.end(), column) == columns.end())
+            columns.push_back(column);
+    }
+    return columns;
+}
+
+}  // namespace
+
+void RunCampaignProgram(int argc, const char* const argv[])
+{
+    KeepStandardStreamsOpen();
+    if (argc < 2)
+        Usage();
+    const std::string command = argv[1];
+    if (command == "-h" || command == "--help") {
+        std::fputs(kHelp, stdout);
+        ExitProcess(0);
+    }
+    if (command == "--version") {
+        std::printf("seqmeter-campaign %s\n", SEQMETER_VERSION);
+        ExitProcess(0);
+    }
+    if (command == "run" || command == "job") {
+        const Words words = SplitWords(argc, argv, 2, command == "run" ? "mtJeS" : "mt");
+        CampaignRunSettings settings;
+        for (const auto& [letter, value] : words.options) {
+            switch (letter) {
+            case 'm': settings.metrics = CheckedMetrics(value); break;
+            case 't': settings.threads = CheckedCount(value, "thread count"); break;
+            case 'J': settings.jobs = CheckedCount(value, "job count"); break;
+            case 'e':
+                if (value != "local" && value != "slurm")
+                    ErrorExit("Unsupported engine " + value + " (local or slurm)");
+                settings.engine = value;
+                break;
+            case 'S': settings.sbatchOptions = value; break;
+            }
+        }
+        if (words.operands.size() != (command == "run" ? 2u : 3u))
+            Usage();
+        settings.manifest = words.operands[0];
+        settings.out = words.operands[1];
+        if (command == "run") {
+            RunCampaign(settings);
+            return;
+        }
+        const Manifest manifest = ReadManifest(settings.manifest);
+        int64_t index = 0;
+        if (!ScanDigitsUpTo(words.operands[2], INT32_MAX, index) ||
+            static_cast<size_t>(index) >= manifest.sequences.size())
+            ErrorExit("Unsupported job index " + words.operands[2] + " (0 to " +
+                      std::to_string(manifest.sequences.size() - 1) + ")");
+        RunSequenceJob(manifest, settings.out, static_cast<size_t>(index), settings.threads, settings.metrics);
+        return;
+    }
+    if (command == "jobs") {
+        const Words words = SplitWords(argc, argv, 2, "");
+        if (words.operands.size() != 1)
+            Usage();
+        std::printf("%zu\n", ReadManifest(words.operands[0]).sequences.size());
+        return;
+    }
+    if (command == "table") {
+        const Words words = SplitWords(argc, argv, 2, "amcMus");
+        TableSettings settings;
+        for (const auto& [letter, value] : words.options) {
+            switch (letter) {
+            case 'a': settings.anchor = value; break;
+            case 'm':
+                CheckMetricWord(value);
+                settings.metric = value;
+                break;
+            case 'c': settings.columns = CheckedColumns(value); break;
+            case 'M': settings.methods = CheckedMethods(value); break;
+            case 'u':
+                CheckUnitWord(value);
+                settings.decibels = true;
+                break;
+            case 's':
+                CheckStatisticWord(value);
+                settings.statistic = value;
+                break;
+            }
+        }
+        if (words.operands.size() != 1)
+            Usage();
+        settings.out = words.operands[0];
+        RunCampaignTable(settings);
+        return;
+    }
+    Usage();
+}

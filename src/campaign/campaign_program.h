@@ -1,0 +1,7 @@
+#ifndef SEQMETER_CAMPAIGN_CAMPAIGN_PROGRAM_H
+#define SEQMETER_CAMPAIGN_CAMPAIGN_PROGRAM_H
+
+// seqmeter-campaign's commands: run, job, jobs and table.
+void RunCampaignProgram(int argc, const char* const argv[]);
+
+#endif
