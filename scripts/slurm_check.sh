@@ -2,7 +2,9 @@
 # Starts a single-node Slurm cluster of its own (munge, slurmctld, slurmd,
 # all in a temporary folder, stopped by their process ids at the end), runs
 # a small seqmeter-campaign on it with -e slurm, and checks that its reports
-# and table are byte for byte those of -e local. Needs root; installs
+# and table are byte for byte those of -e local; then a folder named with %,
+# a failed sbatch, an array no node can start and a run ended by TERM, each
+# cancelled or said as it should be. Needs root; installs
 # slurm-wlm and munge where they are missing.
 #   bash scripts/slurm_check.sh BUILD
 set -euo pipefail
@@ -99,11 +101,47 @@ campaign="$build/seqmeter-campaign"
         done
     done
     "$campaign" run -t 2 m.csv local >/dev/null || exit 1
-    "$campaign" run -e slurm -t 2 -S "--time=10" m.csv slurm >/dev/null || exit 2
+    "$campaign" run -e slurm -t 2 -S "--time=10" m.csv slurm >/dev/null 2>slurm.err || exit 2
+    grep -q "^Slurm job [0-9]*: 2 tasks$" slurm.err || exit 4
     "$campaign" table local >local.txt && "$campaign" table slurm >slurm.txt || exit 3
 ) || fail "a campaign failed (status $?): $(cat "$work"/slurm/logs/*.log "$work"/slurm/slurm/sbatch.log 2>/dev/null | tail -n 5)"
 diff -r "$work/local/reports" "$work/slurm/reports" >/dev/null || fail "the reports of -e slurm differ from -e local"
 cmp -s "$work/local/table.csv" "$work/slurm/table.csv" || fail "table.csv differs"
 cmp -s "$work/local.txt" "$work/slurm.txt" || fail "the printed tables differ"
 [ "$(ls "$work/slurm/logs" | wc -l)" -eq 2 ] || fail "the array did not run one task per sequence"
+
+# A folder with % in its name: its logs are where it says.
+(cd "$work" && "$campaign" run -e slurm m.csv 'pc%a' 2>/dev/null) || fail "a campaign into pc%a failed"
+[ -f "$work/pc%a/logs/0.log" ] || fail "the logs of pc%a are not in pc%a/logs"
+
+# A failed sbatch says why, from its own output.
+err=$(cd "$work" && "$campaign" run -e slurm -S --partition=nosuch m.csv nosbatch 2>&1) && fail "a failed sbatch passed"
+case $err in
+"Error: sbatch failed (status 1): "*" (see nosbatch/slurm/sbatch.log)") ;;
+*) fail "a failed sbatch gave: $err" ;;
+esac
+
+# More CPUs a task than the node has: cancelled with the reason, not pending
+# for ever.
+cpus=$(( $(nproc) + 1 ))
+err=$(cd "$work" && timeout 60 "$campaign" run -e slurm -t "$cpus" m.csv toobig 2>&1) && fail "an impossible array passed"
+case $err in
+*"can never start (Reason=PartitionConfig: its partition cannot give a task what it asks: $cpus CPUs (-t), and any -S options): it was cancelled") ;;
+*) fail "an impossible array gave: $err" ;;
+esac
+[ -z "$(squeue -h)" ] || fail "the impossible array was left in the queue"
+
+# TERM while the array runs: the array is cancelled before the run ends.
+(
+    cd "$work"
+    truncate -s $((1920 * 1080 * 3 / 2 * 2000)) big.yuv big2.yuv
+    printf 'sequence,config,original,encode,rate,format\nbig,x,big.yuv,big2.yuv,100,1920x1080\n' >big.csv
+    "$campaign" run -e slurm -m msssim big.csv term 2>term.err &
+    run=$!
+    for _ in $(seq 100); do [ -n "$(squeue -h -t RUNNING)" ] && break; sleep 0.1; done
+    kill -TERM "$run"
+    wait "$run" && exit 1
+    [ -z "$(squeue -h)" ] || exit 2
+    grep -q '^Error: Stopped by SIGTERM: Slurm job [0-9]* was cancelled; run again to resume$' term.err || exit 3
+) || fail "TERM of a Slurm run (step $?): $(cat "$work/term.err")"
 echo "slurm check: passed"
