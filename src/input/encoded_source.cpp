@@ -1,6 +1,9 @@
 #include "input/encoded_source.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <numeric>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -50,6 +53,64 @@ FrameStatus NotEncodedVideo(const std::string& name, const std::string& why)
     return {FrameAnswer::Failed, "Can't read file " + name + " as encoded video: " + why};
 }
 
+// The presentation timestamps of the frames output, in the stream's time
+// base: their span, and how far apart neighbours are.
+struct TimestampSpan {
+    bool usable = true;  // every frame had one, each later than the one before
+    int64_t frames = 0;
+    int64_t first = 0;
+    int64_t last = 0;
+    int64_t lastDuration = 0;  // the last frame's own, where the file gives it
+    int64_t lastSpacing = 0;
+    int64_t leastSpacing = INT64_MAX;
+    int64_t mostSpacing = 0;
+};
+
+int64_t FrameDuration(const AVFrame& frame)
+{
+#if LIBAVUTIL_VERSION_INT >= AV_VERSION_INT(58, 0, 0)
+    return frame.duration;
+#else
+    return frame.pkt_duration;
+#endif
+}
+
+void AddTimestamp(TimestampSpan& span, const AVFrame& frame)
+{
+    const int64_t pts = frame.best_effort_timestamp;
+    if (!span.usable || pts == AV_NOPTS_VALUE || (span.frames > 0 && pts <= span.last)) {
+        span.usable = false;
+        return;
+    }
+    if (span.frames == 0) {
+        span.first = pts;
+    } else {
+        span.lastSpacing = pts - span.last;
+        span.leastSpacing = std::min(span.leastSpacing, span.lastSpacing);
+        span.mostSpacing = std::max(span.mostSpacing, span.lastSpacing);
+    }
+    span.last = pts;
+    span.lastDuration = FrameDuration(frame);
+    ++span.frames;
+}
+
+// Frames over the time the timestamps span, to the end of the last frame
+// (its own duration, else the spacing before it), where the spacing varies
+// by more than a tick: timestamps rounded to the time base differ by one
+// at a constant rate (41 and 42 ms at 24000/1001 in 1/1000).
+void TimestampRateOf(const TimestampSpan& span, AVRational timeBase, DecodedFacts& facts)
+{
+    if (!span.usable || span.frames < 2 || span.mostSpacing - span.leastSpacing <= 1 || timeBase.num <= 0 ||
+        timeBase.den <= 0)
+        return;
+    const int64_t ticks = span.last - span.first + (span.lastDuration > 0 ? span.lastDuration : span.lastSpacing);
+    int64_t numerator = span.frames * timeBase.den;
+    int64_t denominator = ticks * timeBase.num;
+    const int64_t common = std::gcd(numerator, denominator);
+    facts.timestampRate = FrameRate{numerator / common, denominator / common};
+    facts.timestampSeconds = static_cast<double>(ticks) * timeBase.num / timeBase.den;
+}
+
 // One pass of decoding through a file, from its start. Packets are read one
 // ahead of the decoder, so that damage in the last one is known for a file
 // cut inside a frame.
@@ -62,6 +123,7 @@ public:
     FrameStatus Next(AVFrame* frame);
 
     int64_t Output() const { return output_; }
+    const TimestampSpan& Timestamps() const { return timestamps_; }
     int64_t Bytes() const { return bytes_; }
     bool Ended() const { return ended_; }
     AVStream* Stream() const { return format_->streams[stream_]; }
@@ -83,13 +145,20 @@ private:
     int64_t output_ = 0;
     int64_t bytes_ = 0;
     bool lastSent_ = false;  // the file holds nothing after the packets sent
+    // A container gives each packet's size, so that a packet it hands over
+    // short (marked corrupt) is one the file ends inside; a raw stream's
+    // last packet is only where its bytes end.
+    bool sizedPackets_ = false;
+    bool sentShort_ = false;
     bool ended_ = false;
     FrameStatus failed_;
+    TimestampSpan timestamps_;
 };
 
 FrameStatus Decoding::Open(const std::string& name, int threads)
 {
     name_ = name;
+    sizedPackets_ = !NamesElementaryStream(name);
     // A file that is not there is told as any other missing file is.
     const int file = open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (file < 0)
@@ -163,7 +232,8 @@ void Decoding::ReadAhead()
 
 FrameStatus Decoding::Damage(const std::string& why)
 {
-    failed_ = lastSent_ ? FrameCutShort(output_, name_)
+    const bool endsInside = lastSent_ && (!sizedPackets_ || sentShort_);
+    failed_ = endsInside ? FrameCutShort(output_, name_)
                         : FrameStatus{FrameAnswer::Failed,
                                       "Can't decode frame " + std::to_string(output_) + " of file " + name_ + ": " + why};
     return failed_;
@@ -183,6 +253,7 @@ FrameStatus Decoding::Next(AVFrame* frame)
                 return Damage("the decoder found damage in it");
             }
             ++output_;
+            AddTimestamp(timestamps_, *frame);
             return {};
         }
         if (result == AVERROR_EOF) {
@@ -209,7 +280,8 @@ FrameStatus Decoding::Next(AVFrame* frame)
         std::swap(sending_, pending_);
         ReadAhead();
         lastSent_ = pendingIs_ == Pending::End;
-        if ((sending_->flags & AV_PKT_FLAG_CORRUPT) != 0)
+        sentShort_ = (sending_->flags & AV_PKT_FLAG_CORRUPT) != 0;
+        if (sentShort_)
             return Damage("the file marks its data damaged");
         bytes_ += sending_->size;
         result = avcodec_send_packet(codec_.get(), sending_.get());
@@ -234,6 +306,11 @@ bool FormatOfFrame(const AVFrame& frame, FrameFormat& format, bool& fullRange, s
     std::string why;
     return ParseFrameFormat(std::to_string(frame.width) + "x" + std::to_string(frame.height) + ":" + plain, format,
                             why);
+}
+
+const char* RangeName(bool fullRange)
+{
+    return fullRange ? "full range" : "limited range";
 }
 
 class EncodedSource final : public FrameSource {
@@ -335,6 +412,10 @@ FrameStatus EncodedSource::Locate(int64_t frameNumber, LocatedFrame& frame)
                                          DescribeFrameFormat(format) + ", but the frames before it are " +
                                          DescribeFrameFormat(format_)};
     }
+    if (lastRead_ >= 0 && frame.fullRange != fullRange_)
+        return {FrameAnswer::Failed, "Frame " + std::to_string(frameNumber) + " of file " + name_ + " is " +
+                                         RangeName(frame.fullRange) + ", but the frames before it are " +
+                                         RangeName(fullRange_)};
     frame.format = format_;
     lastRead_ = frameNumber;
     if (keepLast_) {
@@ -402,6 +483,7 @@ std::optional<DecodedFacts> EncodedSource::Decoded()
     facts.fullRange = fullRange_;
     if (!NamesElementaryStream(name_)) {
         const AVStream* const stream = decoding_->Stream();
+        TimestampRateOf(decoding_->Timestamps(), stream->time_base, facts);
         for (const AVRational rate : {stream->avg_frame_rate, stream->r_frame_rate}) {
             if (rate.num > 0 && rate.den > 0) {
                 facts.containerRate = FrameRate{rate.num, rate.den};

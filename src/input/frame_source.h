@@ -33,13 +33,19 @@ struct FrameRate {
 
 // What a side that is an encoded file tells of it once the run is done
 // with it: the stream's size and length where the run read it from its
-// frame 0 to its last, and the container's own frame rate.
+// frame 0 to its last, and the container's own frame rate; where the
+// container's timestamps show a variable rate, the time they span.
 struct DecodedFacts {
     bool wholeRead = false;
     std::string reason;  // why not, where not wholeRead
     int64_t bytes = 0;   // the video stream's packets, as the demuxer hands them over
     int64_t frames = 0;  // decoded
     std::optional<FrameRate> containerRate;
+    // Where the frames' timestamps vary beyond their rounding: frames over
+    // the time from the first frame's timestamp to the end of the last
+    // frame, and that time.
+    std::optional<FrameRate> timestampRate;
+    double timestampSeconds = 0;
     bool fullRange = false;  // the frames are full range (JPEG), read as their plain form
 };
 

@@ -83,7 +83,7 @@ std::string EncodedSummary(const std::vector<EncodedSide>& sides)
         text += "{\"bytes\":" + JsonNumber(facts.bytes) + ",\"frames\":" + JsonNumber(facts.frames) + ",\"fps\":";
         if (side.fps.has_value() && facts.frames > 0) {
             const double fps = static_cast<double>(side.fps->numerator) / static_cast<double>(side.fps->denominator);
-            const double seconds = static_cast<double>(facts.frames) / fps;
+            const double seconds = side.seconds.value_or(static_cast<double>(facts.frames) / fps);
             const double kbps = static_cast<double>(facts.bytes) * 8 / seconds / 1000;
             text += JsonText(std::to_string(side.fps->numerator) + "/" + std::to_string(side.fps->denominator)) +
                     ",\"fps_source\":" + JsonText(side.fpsSource) + ",\"seconds\":" + JsonNumber(seconds) +

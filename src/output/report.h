@@ -46,7 +46,8 @@ struct EncodedSide {
     const char* side = "rec";  // "org" or "rec"
     DecodedFacts facts;
     std::optional<FrameRate> fps;
-    const char* fpsSource = nullptr;  // "option", "container" or "original"; null without fps
+    const char* fpsSource = nullptr;  // "option", "timestamps", "container" or "original"; null without fps
+    std::optional<double> seconds;    // the timestamps' span; else frames / fps
 };
 
 // The JSON report of a run (-j). Frames are written as they come, so its

@@ -67,7 +67,8 @@ RunSides OpenRunSides(const RunSettings& settings, const NamePattern& orgPattern
 }
 
 // What the report tells of the encoded sides. An encoded side's frame rate
-// is -F's, else its container's, else the other side's YUV4MPEG2 header's.
+// is -F's, else its timestamps' where they vary, else its container's,
+// else the other side's YUV4MPEG2 header's.
 std::vector<EncodedSide> EncodedSidesOf(RunSides& sides, const std::optional<FrameRate>& frameRate)
 {
     std::vector<EncodedSide> encoded;
@@ -82,6 +83,10 @@ std::vector<EncodedSide> EncodedSidesOf(RunSides& sides, const std::optional<Fra
         if (frameRate.has_value()) {
             entry.fps = frameRate;
             entry.fpsSource = "option";
+        } else if (facts->timestampRate.has_value()) {
+            entry.fps = facts->timestampRate;
+            entry.fpsSource = "timestamps";
+            entry.seconds = facts->timestampSeconds;
         } else if (facts->containerRate.has_value()) {
             entry.fps = facts->containerRate;
             entry.fpsSource = "container";

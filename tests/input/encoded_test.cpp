@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -266,6 +267,85 @@ TEST_F(Encoded, DamageAndRefusals)
     EXPECT_EQ(back.out, Seqmeter({"-a", "0", "-b", "0", "-s", "org.y4m", "-r", "org.y4m", "-l", "back.txt"}).out);
     EXPECT_EQ(back.err, "Error: Can't go back to frame 0 in stream listed.mkv: frame 1 was read already\n");
     EXPECT_EQ(back.status, 255);
+}
+
+// The seconds an encode's packets span by ffprobe: the first timestamp to
+// the last one's end.
+double ProbedSeconds(const std::string& dir, const std::string& name)
+{
+    if (!Shell(dir, "(ffprobe -v error -select_streams v -show_entries packet=pts_time,duration_time -of csv=p=0 " +
+                        name + " | sort -g > " + name + ".pts)"))
+        return -1;
+    std::istringstream lines(ReadFile(dir + "/" + name + ".pts"));
+    double first = -1;
+    double last = 0;
+    double duration = 0;
+    char comma = 0;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        fields >> last >> comma >> duration;
+        first = first < 0 ? last : first;
+    }
+    return last + duration - first;
+}
+
+TEST_F(Encoded, TimestampsRangesAndTheLastFrame)
+{
+    // 15 frames at 30/s, then 15 at 15/s; and a constant 24000/1001.
+    const std::string vfr = "-f lavfi -i testsrc2=size=176x144:rate=30 -frames:v 30 -vf "
+                            "\"setpts='if(lt(N,15),N/30/TB,(15/30+(N-15)/15)/TB)'\" -fps_mode vfr -c:v libx264 ";
+    ASSERT_TRUE(Shell(Dir(), Ffmpeg(vfr + "vfr.mkv")));
+    ASSERT_TRUE(Shell(Dir(), Ffmpeg(vfr + "vfr.mp4")));
+    ASSERT_TRUE(Shell(Dir(), Ffmpeg("-f lavfi -i testsrc2=size=176x144:rate=24000/1001 -frames:v 30 -c:v libx264 ntsc.mkv")));
+    ASSERT_TRUE(Shell(Dir(), Ffmpeg("-f lavfi -i testsrc2=size=176x144:rate=30 -frames:v 30 -pix_fmt yuv420p org30.y4m")));
+    for (const char* name : {"vfr.mkv", "vfr.mp4", "ntsc.mkv"}) {
+        SCOPED_TRACE(name);
+        const RunOutput run = Seqmeter({"-a", "0", "-b", "-1", "-s", "org30.y4m", "-r", name, "-j", "vfr.json"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const nlohmann::json rate = nlohmann::json::parse(ReadFile(Dir() + "/vfr.json"))["summary"]["encoded"]["rec"]["rate"];
+        if (std::string(name) == "ntsc.mkv") {
+            // A constant rate keeps its container's figures, though its
+            // timestamps in milliseconds step by 41 and 42.
+            EXPECT_EQ(rate["fps"], "24000/1001");
+            EXPECT_EQ(rate["fps_source"], "container");
+            continue;
+        }
+        EXPECT_EQ(rate["fps_source"], "timestamps");
+        // ffprobe gives microseconds.
+        const double seconds = ProbedSeconds(Dir(), name);
+        EXPECT_NEAR(rate["seconds"].get<double>(), seconds, 2e-6);
+        const double kbps = rate["bytes"].get<double>() * 8 / seconds / 1000;
+        EXPECT_NEAR(rate["kbps"].get<double>(), kbps, kbps * 2e-6);
+        const std::string fps = rate["fps"];
+        EXPECT_NEAR(std::stod(fps) / std::stod(fps.substr(fps.find('/') + 1)), 30 / seconds, 30 / seconds * 2e-6);
+        // -F still decides.
+        ASSERT_EQ(Seqmeter({"-F", "30", "-a", "0", "-b", "-1", "-s", "org30.y4m", "-r", name, "-j", "vfr.json"}).status, 0);
+        EXPECT_EQ(nlohmann::json::parse(ReadFile(Dir() + "/vfr.json"))["summary"]["encoded"]["rec"]["rate"]["seconds"], 1);
+    }
+
+    // A colour range that changes mid-stream is refused at that frame.
+    ASSERT_TRUE(Shell(Dir(), Ffmpeg("-i org.y4m -frames:v 12 -c:v libx264 -f h264 limited.264")));
+    ASSERT_TRUE(Shell(Dir(), Ffmpeg("-i org.y4m -frames:v 12 -pix_fmt yuvj420p -c:v libx264 -f h264 full.264")));
+    WriteFile(Dir() + "/ranges.264", ReadFile(Dir() + "/limited.264") + ReadFile(Dir() + "/full.264"));
+    const RunOutput ranges = Seqmeter({"-a", "0", "-b", "-1", "-s", "org.y4m", "-r", "ranges.264"});
+    EXPECT_EQ(ranges.err, "Error: Frame 12 of file ranges.264 is full range, but the frames before it are limited range\n");
+    EXPECT_EQ(ranges.status, 255);
+
+    // Damage in the last packet of a whole file is damage, not a cut.
+    ASSERT_TRUE(Shell(Dir(), Ffmpeg("-i org.y4m -c:v libx264 -bf 0 last.mkv")));
+    ASSERT_TRUE(Shell(Dir(), "(ffprobe -v error -select_streams v -show_entries packet=pos,size -of csv=p=0 last.mkv "
+                             "| tail -n 1 > last.pos)"));
+    const std::string position = ReadFile(Dir() + "/last.pos");
+    const long start = std::stol(position.substr(position.find(',') + 1));
+    std::string bytes = ReadFile(Dir() + "/last.mkv");
+    for (long i = start + 20; i < start + 320 && i < static_cast<long>(bytes.size()); ++i)
+        bytes[static_cast<size_t>(i)] = static_cast<char>(i * 37);
+    WriteFile(Dir() + "/flip.mkv", bytes);
+    for (const char* threads : {"1", "4"}) {
+        const RunOutput flip = Seqmeter({"-t", threads, "-a", "0", "-b", "-1", "-s", "org.y4m", "-r", "flip.mkv"});
+        EXPECT_EQ(flip.err.rfind("Error: Can't decode frame 23 of file flip.mkv: ", 0), 0u) << flip.err;
+        EXPECT_EQ(flip.status, 255);
+    }
 }
 
 TEST_F(Encoded, AlignReadsAnEncodedReconstructionAsAStream)
