@@ -69,7 +69,9 @@ std::string MethodBlock(const TablePlan& plan, const std::vector<TableColumn>& p
         for (const TableColumn& column : printed)
             header.push_back(config + " " + column.metric + ":" + column.column);
     rows.push_back(header);
-    for (const auto& [name, isMean] : RowNames(plan)) {
+    for (const std::pair<std::string, bool>& rowName : RowNames(plan)) {
+        const std::string& name = rowName.first;
+        const bool isMean = rowName.second;
         std::vector<std::string> row = {name};
         for (const std::string& config : plan.tested) {
             for (const TableColumn& column : printed) {
