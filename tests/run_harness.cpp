@@ -151,6 +151,10 @@ StartedRun StartSeqmeter(const std::string& dir, const std::string& outputDir, c
         close(out);
         if (err != out)
             close(err);
+        // The run gets no descriptor of this process but the three it is
+        // given, so that what it can open does not hang on what the tests
+        // happen to hold.
+        close_range(3, ~0U, 0);
         if (limits.closeStdin)
             close(0);
         if (limits.closeStdout)

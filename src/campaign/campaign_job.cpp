@@ -64,6 +64,9 @@ struct SequenceJob {
     std::vector<Metric> metrics;
     std::optional<FrameFormat> format;
     std::vector<EncodeFailure> failures;
+    // The original's frame of the position being measured, which every
+    // run's original side reads, until the reports are written.
+    MemoryFrame originalFrame;
 
     void Fail(const CampaignEncode& encode, const std::string& message)
     {
@@ -182,11 +185,11 @@ bool HoldOriginal(const SequenceJob& job, FrameSource& original, MemoryFrame& me
 
 // Measures every run position by position against the original's frames,
 // the runs of a position shared among the threads.
-void MeasureRuns(const SequenceJob& job, const EncodeRuns& runs, int threads)
+void MeasureRuns(SequenceJob& job, const EncodeRuns& runs, int threads)
 {
     std::unique_ptr<FrameSource> original =
         MakeFileSource(job.sequence.originalFile, PlainName(job.sequence.originalFile), job.format, true);
-    MemoryFrame memory;
+    MemoryFrame& memory = job.originalFrame;
     for (const auto& run : runs)
         run->sides.org = std::make_unique<MemoryFrameView>(memory);
     const WindowMetrics wanted = WindowMetricsOf(job.metrics);
@@ -324,7 +327,7 @@ std::string StatusPath(const std::string& out, size_t index)
 std::vector<EncodeFailure> RunSequenceJob(const Manifest& manifest, const std::string& out, size_t index,
                                           int threads, const std::string& metricsText)
 {
-    SequenceJob job{manifest.sequences[index], out, metricsText, {}, {}, {}};
+    SequenceJob job{manifest.sequences[index], out, metricsText, {}, {}, {}, {}};
     std::string why;
     if (!ParseMetrics(metricsText, job.metrics, why))
         ErrorExit("Unsupported metrics " + metricsText + ": " + why);

@@ -164,7 +164,10 @@ TEST(AllFrames, FewDescriptorsDoNotEndTheRunEarly)
         for (const uint64_t descriptors : {uint64_t{8}, uint64_t{24}}) {
             SCOPED_TRACE(testing::Message() << "-t " << threads << ", " << descriptors << " descriptors");
             RunLimits limits;
-            limits.openFiles = descriptors;
+            // The sanitizers' check of an object's vptr probes its memory
+            // through a pipe of two descriptors; where it cannot make one it
+            // reports an invalid vptr.
+            limits.openFiles = descriptors + (UnderSanitizer() ? 4 : 0);
             const RunOutput output =
                 RunSeqmeter(dir.path, {"-a", "0", "-b", "-1", "-s", "o%d", "-r", "r%d", "-t", threads}, limits);
             EXPECT_EQ(output.out, expected);
