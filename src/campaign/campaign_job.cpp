@@ -113,9 +113,9 @@ EncodeRuns PendingRuns(const SequenceJob& job)
 // opened is a failure and is left out.
 EncodeRuns OpenRuns(SequenceJob& job, EncodeRuns runs, int threads)
 {
-    // The encodes are decoded side by side: the job's threads are shared
-    // among their decoders, one each at least, so that together they use
-    // about what one decoder of all the threads would.
+    // The encodes are decoded side by side: the job's threads are divided
+    // among their decoders, one each at least (as many encodes as threads:
+    // one each). The measuring threads come on top of these.
     const auto decoded = std::count_if(runs.begin(), runs.end(), [](const auto& run) { return run->encode->encoded; });
     const int decoderThreads = std::max(1, threads / static_cast<int>(std::max<std::ptrdiff_t>(1, decoded)));
     EncodeRuns opened;

@@ -156,6 +156,7 @@ void RunCampaignProgram(int argc, const char* const argv[])
             static_cast<size_t>(index) >= manifest.sequences.size())
             ErrorExit("Unsupported job index " + words.operands[2] + " (0 to " +
                       std::to_string(manifest.sequences.size() - 1) + ")");
+        WriteManifestCopy(settings.manifest, settings.out);
         RunSequenceJob(manifest, settings.out, static_cast<size_t>(index), settings.threads, settings.metrics);
         return;
     }

@@ -44,22 +44,6 @@ void WarnOfUnknownColumns(const Manifest& manifest)
                      column.c_str());
 }
 
-// The table reads the campaign's own copy of the manifest, and opens its
-// files from where the manifest is.
-void WriteManifestCopy(const std::string& manifest, const std::string& out)
-{
-    if (!WriteDocumentFile(out + "/manifest.csv", FileBytes(manifest)))
-        ErrorExit("Can't write file " + out + "/manifest.csv");
-    char* const absolute = realpath(manifest.c_str(), nullptr);
-    if (absolute == nullptr)
-        ErrorExit("Can't open manifest " + manifest);
-    nlohmann::ordered_json record;
-    record["manifest"] = absolute;
-    std::free(absolute);
-    if (!WriteDocumentFile(out + "/campaign.json", record.dump() + "\n"))
-        ErrorExit("Can't write file " + out + "/campaign.json");
-}
-
 // One run on one OUT at a time: the lock goes with the process, which
 // ends its jobs before it ends.
 void HoldCampaignLock(const std::string& out)
@@ -110,6 +94,22 @@ nlohmann::ordered_json GatherFailures(const std::string& out, const Manifest& ma
 }
 
 }  // namespace
+
+void WriteManifestCopy(const std::string& manifest, const std::string& out)
+{
+    if (!MakeFolder(out))
+        ErrorExit("Can't make folder " + out);
+    if (!WriteDocumentFile(out + "/manifest.csv", FileBytes(manifest)))
+        ErrorExit("Can't write file " + out + "/manifest.csv");
+    char* const absolute = realpath(manifest.c_str(), nullptr);
+    if (absolute == nullptr)
+        ErrorExit("Can't open manifest " + manifest);
+    nlohmann::ordered_json record;
+    record["manifest"] = absolute;
+    std::free(absolute);
+    if (!WriteDocumentFile(out + "/campaign.json", record.dump() + "\n"))
+        ErrorExit("Can't write file " + out + "/campaign.json");
+}
 
 void RunCampaign(const CampaignRunSettings& settings)
 {

@@ -28,7 +28,8 @@ const char kSeqmeterHelp[] =
     "  -t threads    measure (and decode) on this many threads, 1 to 4096 (1); 0: one per CPU\n"
     "  -p peak       PSNR's peak: max, 2^depth - 1 (the default), or scaled, 255 * 2^(depth - 8)\n"
     "  -F rate       the frame rate of an encoded side, N/D such as 30000/1001, for the report's rate\n"
-    "                (else the container's, else the other side's YUV4MPEG2 F)\n"
+    "                (else the timestamps' where the rate varies, else the container's, else the\n"
+    "                other side's YUV4MPEG2 F)\n"
     "\n"
     "  One value line per position: Y U V all with a format, one value without.\n"
     "  Encoded files, decoded inside (read in order, as a stream is):\n"
@@ -36,7 +37,8 @@ const char kSeqmeterHelp[] =
     "  Fewer than eight words print the usage text.\n"
     "\n"
     "Also: seqmeter-align (which original each decoded frame shows), seqmeter-bd (BD-rate),\n"
-    "seqmeter-plot (charts of result files and reports). Manual: man seqmeter.\n";
+    "seqmeter-campaign (a test set's encodes into one BD-rate table), seqmeter-plot (charts of\n"
+    "result files and reports). Manual: man seqmeter.\n";
 
 const char kBdHelp[] =
     "seqmeter-bd: Bjontegaard's BD-rate and BD-quality of a test encoder against an anchor\n"

@@ -361,8 +361,10 @@ FrameStatus EncodedSource::Decode(AVFrame* frame)
     FrameStatus status = decoding_->Next(frame);
     if (status.answer != FrameAnswer::Failed || !threaded_)
         return status;
-    // Frame threads may tell damage a frame late, or conceal it: the answer
-    // is that of one thread, decoding again from the start.
+    // Frame threads may tell damage a frame late: once they tell any, the
+    // file is decoded again from its start on one thread, and its answer
+    // (which frame, and why) is the one given. Damage they conceal is not
+    // seen here.
     threaded_ = false;
     auto alone = std::make_unique<Decoding>();
     status = alone->Open(name_, 1);

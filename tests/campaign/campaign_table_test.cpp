@@ -138,6 +138,18 @@ TEST_F(CampaignTable, TakesSeqmeterBdsColumnsAndStatistics)
     EXPECT_EQ(document["decibels"], true);
 }
 
+TEST_F(CampaignTable, JobsRunByAnyEngineMakeTheSameTable)
+{
+    ASSERT_EQ(Campaign(Dir(), {"run", "m.csv", "out"}).status, 0);
+    ASSERT_EQ(Campaign(Dir(), {"jobs", "m.csv"}).out, "1\n");
+    const RunOutput job = Campaign(Dir(), {"job", "m.csv", "byhand", "0"});
+    ASSERT_EQ(job.status, 0) << job.err;
+    const RunOutput table = Campaign(Dir(), {"table", "byhand"});
+    ASSERT_EQ(table.status, 0) << table.err;
+    EXPECT_EQ(table.err, "");
+    EXPECT_EQ(table.out, Campaign(Dir(), {"table", "out"}).out);
+}
+
 TEST_F(CampaignTable, SaysWhatItLeftOut)
 {
     // Sequence b shares a's files but has one point of y and no z at all;
