@@ -222,6 +222,50 @@ bool CampaignSequence::HasConfig(const std::string& config) const
                        [&config](const CampaignEncode& encode) { return encode.config == config; });
 }
 
+namespace {
+
+// Where each sequence and report was first named, for the checks of rows
+// that name them again.
+struct RowsSoFar {
+    std::map<std::string, size_t> sequenceAt;
+    std::map<std::string, int> sequenceLine;
+    std::map<std::string, int> reportLine;
+};
+
+void CheckNames(const std::string& path, const Row& field)
+{
+    for (const char* what : {"sequence", "config"})
+        if (!IsCampaignName(field(what)))
+            Refuse(path, field.record.line, std::string(what) + " name \"" + field(what) +
+                                                "\" is not letters, digits and ._+- (not starting with .)");
+}
+
+// Adds one row's encode to its sequence, the sequence where it is new.
+void AddEncode(const std::string& path, const CampaignSequence& sequence, const CampaignEncode& encode,
+               RowsSoFar& rows, Manifest& manifest)
+{
+    const int line = encode.line;
+    auto at = rows.sequenceAt.find(sequence.name);
+    if (at == rows.sequenceAt.end()) {
+        at = rows.sequenceAt.emplace(sequence.name, manifest.sequences.size()).first;
+        rows.sequenceLine[sequence.name] = line;
+        manifest.sequences.push_back(sequence);
+    }
+    CampaignSequence& entry = manifest.sequences[at->second];
+    CheckSameSequence(path, line, entry, rows.sequenceLine[sequence.name], sequence);
+    // Each encode's report is named by its file name within its folder.
+    const std::string report = sequence.name + "/" + encode.config + "/" + encode.ReportName();
+    if (rows.reportLine.count(report) != 0)
+        Refuse(path, line, "encode " + BaseName(encode.path) + " of " + sequence.name + "/" + encode.config +
+                               " is named on line " + std::to_string(rows.reportLine[report]) + " too");
+    rows.reportLine[report] = line;
+    if (std::find(manifest.configs.begin(), manifest.configs.end(), encode.config) == manifest.configs.end())
+        manifest.configs.push_back(encode.config);
+    entry.encodes.push_back(encode);
+}
+
+}  // namespace
+
 Manifest ReadManifest(const std::string& path, bool checkFiles, const std::optional<std::string>& folder)
 {
     const std::string filesFolder = folder.value_or(FolderPrefix(path));
@@ -235,38 +279,17 @@ Manifest ReadManifest(const std::string& path, bool checkFiles, const std::optio
     Manifest manifest;
     manifest.path = path;
     const std::map<std::string, size_t> columns = HeaderColumns(path, records[0], manifest);
-    std::map<std::string, size_t> sequenceAt;
-    std::map<std::string, int> sequenceLine;
-    std::map<std::string, int> reportLine;
+    RowsSoFar rows;
     for (size_t r = 1; r < records.size(); ++r) {
         const CsvRecord& record = records[r];
         if (record.fields.size() > records[0].fields.size())
             Refuse(path, record.line, std::to_string(record.fields.size()) + " fields, but the header names " +
                                           std::to_string(records[0].fields.size()));
         const Row field{columns, record};
-        for (const char* what : {"sequence", "config"})
-            if (!IsCampaignName(field(what)))
-                Refuse(path, record.line, std::string(what) + " name \"" + field(what) +
-                                              "\" is not letters, digits and ._+- (not starting with .)");
+        CheckNames(path, field);
         const CampaignSequence sequence = SequenceOfRow(path, filesFolder, field, checkFiles);
         const CampaignEncode encode = EncodeOfRow(path, filesFolder, field, checkFiles);
-        auto at = sequenceAt.find(sequence.name);
-        if (at == sequenceAt.end()) {
-            at = sequenceAt.emplace(sequence.name, manifest.sequences.size()).first;
-            sequenceLine[sequence.name] = record.line;
-            manifest.sequences.push_back(sequence);
-        }
-        CampaignSequence& entry = manifest.sequences[at->second];
-        CheckSameSequence(path, record.line, entry, sequenceLine[sequence.name], sequence);
-        // Each encode's report is named by its file name within its folder.
-        const std::string report = sequence.name + "/" + encode.config + "/" + encode.ReportName();
-        if (reportLine.count(report) != 0)
-            Refuse(path, record.line, "encode " + BaseName(encode.path) + " of " + sequence.name + "/" + encode.config +
-                                          " is named on line " + std::to_string(reportLine[report]) + " too");
-        reportLine[report] = record.line;
-        if (std::find(manifest.configs.begin(), manifest.configs.end(), encode.config) == manifest.configs.end())
-            manifest.configs.push_back(encode.config);
-        entry.encodes.push_back(encode);
+        AddEncode(path, sequence, encode, rows, manifest);
     }
     if (manifest.sequences.empty())
         ErrorExit("Manifest " + path + " names no encode");

@@ -125,6 +125,21 @@ TEST_F(CampaignInputs, ColumnsTheCampaignDoesNotReadAreNamed)
                        "Manifest w.csv: column rates is not one seqmeter-campaign reads\n");
 }
 
+TEST_F(CampaignInputs, ProgressShowsOnATerminalOnly)
+{
+    if (std::system("command -v script > /dev/null") != 0)
+        GTEST_SKIP() << "script(1) gives the run a terminal";
+    std::string command = "(script -qec \"'";
+    command += SeqmeterCampaignPath();
+    command += "' run m.csv tty\" /dev/null > tty.txt)";
+    ASSERT_TRUE(Shell(Dir(), command));
+    const std::string shown = ReadFile(Dir() + "/tty.txt");
+    EXPECT_NE(shown.find("\rMeasured 8 of 8 encodes\033[K"), std::string::npos) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K") << "the line is cleared at the end";
+    const RunOutput logged = Campaign(Dir(), {"run", "m.csv", "log"});
+    EXPECT_EQ(logged.err, "");
+}
+
 #endif  // the encodes are decoded inside
 
 }  // namespace
