@@ -16,6 +16,22 @@ for file in bin/seqmeter bin/seqmeter-plot bin/seqmeter-bd bin/seqmeter-align sh
     [ -f "$work/prefix/$file" ] || fail "$file was not installed"
 done
 
+# No program links FFmpeg's libraries: the decoding module alone does, and
+# only a run that decodes loads it.
+for program in "$work"/prefix/bin/*; do
+    [ "$(head -c 4 "$program")" = $'\x7fELF' ] || continue
+    ! ldd "$program" | grep -q libav || fail "$(basename "$program") links FFmpeg's libraries"
+done
+module=$(find "$work/prefix" -name libseqmeter-decode.so)
+decodes=$([ -n "$module" ] && command -v ffmpeg >/dev/null && echo yes || true)
+if [ -n "$decodes" ]; then
+    ffmpeg -nostdin -v error -i examples/org.y4m -c:v ffv1 "$work/lossless.mkv"
+    "$work/prefix/bin/seqmeter" -a 0 -b -1 -s examples/org.y4m -r "$work/lossless.mkv" >"$work/decoded.txt" ||
+        fail "the installed seqmeter did not decode an .mkv"
+    "$work/prefix/bin/seqmeter" -a 0 -b -1 -s examples/org.y4m -r examples/org.y4m | cmp -s - "$work/decoded.txt" ||
+        fail "the installed seqmeter decoded another .mkv"
+fi
+
 "$work/prefix/bin/seqmeter" -a 0 -b 4 -s examples/org%03d.y -r examples/rec%03d.y -o "$work/example.txt" >"$work/stdout"
 cmp -s "$work/stdout" examples/expected-output.txt || fail "installed seqmeter printed something else"
 cmp -s "$work/example.txt" examples/expected-output.txt || fail "installed seqmeter wrote another result file"
@@ -90,7 +106,7 @@ for file in ./usr/bin/seqmeter ./usr/bin/seqmeter-plot ./usr/share/man/man1/seqm
 done
 dpkg-deb --field "$package" Depends | grep -q libc6 || fail "the package names no dependencies"
 # A build that decodes needs FFmpeg's run-time libraries where it is installed.
-if ldd "$build/seqmeter" | grep -q libavcodec; then
+if [ -n "$module" ]; then
     for library in libavformat libavcodec libavutil; do
         dpkg-deb --field "$package" Depends | grep -q "$library" || fail "the package does not depend on $library"
     done
@@ -98,4 +114,8 @@ fi
 dpkg-deb -x "$package" "$work/unpacked"
 "$work/unpacked/usr/bin/seqmeter" -a 0 -b 4 -s examples/org%03d.y -r examples/rec%03d.y | cmp -s - examples/expected-output.txt ||
     fail "the packaged seqmeter printed something else"
+if [ -n "$decodes" ]; then
+    "$work/unpacked/usr/bin/seqmeter" -a 0 -b -1 -s examples/org.y4m -r "$work/lossless.mkv" | cmp -s - "$work/decoded.txt" ||
+        fail "the packaged seqmeter did not decode the .mkv"
+fi
 echo "install check: passed"

@@ -194,6 +194,11 @@ RunOutput FinishSeqmeter(const StartedRun& run, RunLimits limits)
     return result;
 }
 
+std::string SeqmeterPath()
+{
+    return SEQMETER_EXE;
+}
+
 std::string SeqmeterBdPath()
 {
     return SEQMETER_BD_EXE;

@@ -32,7 +32,8 @@ struct RunLimits {
     bool runAsNobody = false;
 };
 
-// The built programs beside seqmeter.
+// The built programs: seqmeter, and those beside it.
+std::string SeqmeterPath();
 std::string SeqmeterBdPath();
 std::string SeqmeterAlignPath();
 std::string SeqmeterCampaignPath();

@@ -14,7 +14,7 @@
 #include "common/settings.h"
 #include "common/worker_pool.h"
 #include "format/name_pattern.h"
-#include "input/encoded_source.h"
+#include "decode/encoded_source.h"
 #include "input/open_source.h"
 #include "measure/pair_sse.h"
 #include "measure/pair_windows.h"

@@ -16,7 +16,7 @@
 #include "format/frame_format.h"
 #include "format/name_pattern.h"
 #include "format/y4m_header.h"
-#include "input/encoded_names.h"
+#include "decode/encoded_names.h"
 
 namespace {
 

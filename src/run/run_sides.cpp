@@ -1,8 +1,8 @@
 #include "run/run_sides.h"
 
 #include "format/y4m_header.h"
-#include "input/encoded_names.h"
-#include "input/encoded_source.h"
+#include "decode/encoded_names.h"
+#include "decode/encoded_source.h"
 #include "input/open_source.h"
 #include "input/stream_source.h"
 #include "run/run_checks.h"

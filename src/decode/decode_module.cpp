@@ -1,4 +1,4 @@
-#include "input/encoded_source.h"
+#include "decode/decode_module.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,7 +14,7 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-#include "input/encoded_names.h"
+#include "decode/encoded_names.h"
 #include "input/frame_messages.h"
 
 namespace {
@@ -498,17 +498,20 @@ std::optional<DecodedFacts> EncodedSource::Decoded()
 
 }  // namespace
 
-FrameStatus OpenEncodedSource(const std::string& name, int threads, bool keepLast,
-                              std::unique_ptr<FrameSource>& source)
+const char* SeqmeterDecodeBuild()
+{
+    return SEQMETER_BUILD_ID;
+}
+
+void SeqmeterOpenEncoded(const std::string* name, int threads, bool keepLast, std::unique_ptr<FrameSource>* source,
+                         FrameStatus* status)
 {
     // The libraries' own notes on damage would reach standard error, which
     // carries only this tool's messages.
     av_log_set_level(AV_LOG_QUIET);
-    const int decoderThreads = NamesElementaryStream(name) ? 1 : threads;
-    auto encoded = std::make_unique<EncodedSource>(name, decoderThreads, keepLast);
-    const FrameStatus status = encoded->Open(decoderThreads);
-    if (!status.Found())
-        return status;
-    source = std::move(encoded);
-    return {};
+    const int decoderThreads = NamesElementaryStream(*name) ? 1 : threads;
+    auto encoded = std::make_unique<EncodedSource>(*name, decoderThreads, keepLast);
+    *status = encoded->Open(decoderThreads);
+    if (status->Found())
+        *source = std::move(encoded);
 }

@@ -1,5 +1,5 @@
-#include "input/encoded_names.h"
-#include "input/encoded_source.h"
+#include "decode/encoded_names.h"
+#include "decode/encoded_source.h"
 
 FrameStatus OpenEncodedSource(const std::string& name, int, bool, std::unique_ptr<FrameSource>&)
 {

@@ -1,4 +1,4 @@
-#include "input/encoded_names.h"
+#include "decode/encoded_names.h"
 
 #include "common/file_path.h"
 
@@ -41,8 +41,13 @@ bool NamesElementaryStream(const std::string& name)
     return EndsWithOneOf(name, kElementaryStreamEndings);
 }
 
+std::string DecodeFirst(const std::string& name)
+{
+    return "decode " + name + " first (ffmpeg -i " + name +
+           " -map 0:v:0 -fps_mode passthrough -f yuv4mpegpipe -strict -1 " + name + ".y4m)";
+}
+
 std::string BuiltWithoutDecoding(const std::string& name)
 {
-    return "seqmeter was built without decoding: decode " + name + " first (ffmpeg -i " + name +
-           " -map 0:v:0 -fps_mode passthrough -f yuv4mpegpipe -strict -1 " + name + ".y4m)";
+    return "seqmeter was built without decoding: " + DecodeFirst(name);
 }

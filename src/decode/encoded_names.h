@@ -1,5 +1,5 @@
-#ifndef SEQMETER_INPUT_ENCODED_NAMES_H
-#define SEQMETER_INPUT_ENCODED_NAMES_H
+#ifndef SEQMETER_DECODE_ENCODED_NAMES_H
+#define SEQMETER_DECODE_ENCODED_NAMES_H
 
 #include <string>
 
@@ -20,7 +20,11 @@ bool NamesEncodedFile(const std::string& patternText, const NamePattern& pattern
 // True where that ending is a raw elementary stream's.
 bool NamesElementaryStream(const std::string& name);
 
-// The refusal of a build without decoding, with the command that decodes F.
+// "decode F first (ffmpeg -i F ...)": the command that decodes F to a
+// sequence file seqmeter reads without decoding.
+std::string DecodeFirst(const std::string& name);
+
+// The refusal of a build without decoding, with that command.
 std::string BuiltWithoutDecoding(const std::string& name);
 
 #endif

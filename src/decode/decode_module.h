@@ -1,0 +1,28 @@
+#ifndef SEQMETER_DECODE_DECODE_MODULE_H
+#define SEQMETER_DECODE_DECODE_MODULE_H
+
+#include <memory>
+#include <string>
+
+#include "input/frame_source.h"
+
+// The interface of the decoding module, the one object linked with FFmpeg's
+// libraries, which a run loads the first time it opens an encoded side.
+// C++ objects cross it, so both sides must come from one build: the module
+// gives the build identifier it was compiled with, and the program loads it
+// only where that is its own.
+
+#define SEQMETER_DECODE_MODULE_NAME "libseqmeter-decode.so"
+
+extern "C" {
+
+// The build identifier compiled into the module.
+const char* SeqmeterDecodeBuild();
+
+// OpenEncodedSource's work, its answer in status. Failures come back as
+// values: the program's own ErrorExit and clean-up stay the program's.
+void SeqmeterOpenEncoded(const std::string* name, int threads, bool keepLast, std::unique_ptr<FrameSource>* source,
+                         FrameStatus* status);
+}
+
+#endif
