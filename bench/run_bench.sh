@@ -37,6 +37,8 @@
 #      original at -t 8, as decoded .y4m files against 8 seqmeter runs at
 #      -t 8 one after another, and as .mkv files against decoding the 8
 #      alone one after another, with the peaks.
+#  10. start-up: seqmeter --version and the README's example against a build
+#      without decoding, wall time and peak.
 #   bash bench/run_bench.sh [RUNS]        (default 9; cold cases at least 7)
 # The sequences are made once in $SEQMETER_BENCH_DATA (default
 # /tmp/seqmeter-bench, about 12 GB). FFmpeg is installed where it is missing:
@@ -309,3 +311,17 @@ echo "seqmeter-campaign, one job of 8 encodes of 1920x1080 x 120 at -t 8, median
      "decoded .y4m ${WALL[job_dec]} ms, $(ratio "${WALL[job_dec]}" "${WALL[runs_dec]}") x 8 seqmeter runs (${WALL[runs_dec]} ms);" \
      ".mkv ${WALL[job_enc]} ms, $(ratio "${WALL[job_enc]}" "${WALL[decode_enc]}") x decoding the 8 alone (${WALL[decode_enc]} ms);" \
      "peaks $(mib "${PEAK[job_dec]}") and $(mib "${PEAK[job_enc]}")"
+
+# 10. Start-up: FFmpeg's libraries are a module loaded only by a run that
+# decodes, so a run that does not starts as a build without decoding does.
+cmake -S . -B build/nodecode -G Ninja -DCMAKE_BUILD_TYPE=Release -DSEQMETER_DECODE=OFF -DSEQMETER_TESTS=OFF >/dev/null
+cmake --build build/nodecode -j "$(nproc)" >/dev/null
+version=("$bin/seqmeter" --version)
+version_off=(build/nodecode/seqmeter --version)
+example=("$bin/seqmeter" -a 0 -b 4 -s examples/org%03d.y -r examples/rec%03d.y)
+example_off=(build/nodecode/seqmeter -a 0 -b 4 -s examples/org%03d.y -r examples/rec%03d.y)
+alternate "$runs" version version_off example example_off
+echo "start-up, medians of $runs: --version $(ratio "${WALL[version]}" "${WALL[version_off]}") x a build without" \
+     "decoding (${WALL[version_off]} ms), peak $(mib "${PEAK[version]}") against $(mib "${PEAK[version_off]}");" \
+     "the README's example $(ratio "${WALL[example]}" "${WALL[example_off]}") x, peak $(mib "${PEAK[example]}")" \
+     "against $(mib "${PEAK[example_off]}")"
