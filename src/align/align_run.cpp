@@ -49,16 +49,16 @@ std::unique_ptr<FrameSource> SequenceSource(const std::string& name, const std::
 
 // The reconstruction is read once, in order: a sequence file, a stream
 // (standard input, a FIFO, a pipe), YUV4MPEG2 or raw with -f, or an encoded
-// file, decoded on threads threads and read as a stream is.
+// file, decoded with decoderThreads frame threads and read as a stream is.
 std::unique_ptr<FrameSource> ReconstructionSource(const std::string& name, const std::optional<FrameFormat>& format,
-                                                  int threads, bool& isStream)
+                                                  int decoderThreads, bool& isStream)
 {
     const bool encoded = NamesEncodedFile(name, PlainName(name));
     isStream = encoded || NamesStream(name, PlainName(name));
     if (!isStream)
         return SequenceSource(name, format);
     std::unique_ptr<FrameSource> stream;
-    const FrameStatus status = encoded ? OpenEncodedSource(name, threads, false, stream)
+    const FrameStatus status = encoded ? OpenEncodedSource(name, decoderThreads, false, stream)
                                        : StreamSource::Open(name, format, false, stream);
     if (!status.Found())
         ErrorExit(status.message);
@@ -152,7 +152,8 @@ void RunAlign(int argc, const char* const argv[])
     std::unique_ptr<FrameSource> org = SequenceSource(settings.orgfile, format);
     std::unique_ptr<FrameSource> orgWhole = SequenceSource(settings.orgfile, format);
     bool recIsStream = false;
-    std::unique_ptr<FrameSource> rec = ReconstructionSource(settings.recfile, format, threads, recIsStream);
+    std::unique_ptr<FrameSource> rec =
+        ReconstructionSource(settings.recfile, format, CheckedDecoderThreads(settings.decoderThreads), recIsStream);
     CheckOutputsSpareInputs({{"-j", settings.mapfile}}, {settings.orgfile, settings.recfile});
     DocumentFile map;
     if (!settings.mapfile.empty() && !OpenDocumentFile(settings.mapfile, map))

@@ -110,14 +110,11 @@ EncodeRuns PendingRuns(const SequenceJob& job)
 }
 
 // Opens each encode's reconstruction and report; an encode that cannot be
-// opened is a failure and is left out.
-EncodeRuns OpenRuns(SequenceJob& job, EncodeRuns runs, int threads)
+// opened is a failure and is left out. Each decoder runs on one thread,
+// the only count that finds every damaged frame: the job's threads go to
+// the encodes' decoding and measuring side by side.
+EncodeRuns OpenRuns(SequenceJob& job, EncodeRuns runs)
 {
-    // The encodes are decoded side by side: the job's threads are divided
-    // among their decoders, one each at least (as many encodes as threads:
-    // one each). The measuring threads come on top of these.
-    const auto decoded = std::count_if(runs.begin(), runs.end(), [](const auto& run) { return run->encode->encoded; });
-    const int decoderThreads = std::max(1, threads / static_cast<int>(std::max<std::ptrdiff_t>(1, decoded)));
     EncodeRuns opened;
     for (auto& run : runs) {
         const CampaignEncode& encode = *run->encode;
@@ -125,7 +122,7 @@ EncodeRuns OpenRuns(SequenceJob& job, EncodeRuns runs, int threads)
             ErrorExit("Can't write file " + run->reportPath);
         std::unique_ptr<FrameSource> rec;
         if (encode.encoded) {
-            const FrameStatus status = OpenEncodedSource(encode.file, decoderThreads, false, rec);
+            const FrameStatus status = OpenEncodedSource(encode.file, 1, false, rec);
             if (!status.Found()) {
                 job.Fail(encode, status.message);
                 continue;
@@ -334,7 +331,7 @@ std::vector<EncodeFailure> RunSequenceJob(const Manifest& manifest, const std::s
     if (job.sequence.format.has_value())
         job.format = CheckedFrameFormat(job.sequence.format);
     HoldSequenceLock(out, index, job.sequence.name);
-    EncodeRuns runs = OpenRuns(job, PendingRuns(job), threads);
+    EncodeRuns runs = OpenRuns(job, PendingRuns(job));
     if (!runs.empty()) {
         MeasureRuns(job, runs, threads);
         FinishRuns(job, runs);

@@ -43,13 +43,14 @@ double CheckedPenalty(const std::string& text)
 void ParseAlignOptions(int argc, const char* const argv[], AlignSettings& settings)
 {
     const std::vector<std::string> files = ReadOptionWords(
-        argc, argv, "seqmeter-align", kAlignHelp, "fwPjt", [&settings](char letter, const std::string& value) {
+        argc, argv, "seqmeter-align", kAlignHelp, "fwPjtD", [&settings](char letter, const std::string& value) {
             switch (letter) {
             case 'f': settings.format = value; break;
             case 'w': settings.window = CheckedWindow(value); break;
             case 'P': settings.penalty = CheckedPenalty(value); break;
             case 'j': settings.mapfile = value; break;
             case 't': settings.threads = value; break;
+            case 'D': settings.decoderThreads = value; break;
             }
         });
     if (files.size() != 2) {

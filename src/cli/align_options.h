@@ -12,6 +12,7 @@ struct AlignSettings {
     double penalty = 3.0;               // -P: decibels a step other than +1 costs
     std::string mapfile;                // -j; empty when not given
     std::optional<std::string> threads; // -t, checked by the run
+    std::optional<std::string> decoderThreads;  // -D, checked by the run
     std::string orgfile;
     std::string recfile;
 };

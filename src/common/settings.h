@@ -22,6 +22,7 @@ struct RunSettings {
     std::string reportfile;  // -j; empty when not given
     std::optional<std::string> metrics;  // -m, checked by the run; none when not given
     std::optional<std::string> threads;  // -t, checked by the run; none when not given
+    std::optional<std::string> decoderThreads;  // -D, checked by the run; none when not given
     std::optional<std::string> frameRate;  // -F, checked by the run; none when not given
     std::optional<std::string> peak;  // -p, checked by the run; none when not given
 

@@ -70,7 +70,7 @@ LoadedModule Load()
 
 }  // namespace
 
-FrameStatus OpenEncodedSource(const std::string& name, int threads, bool keepLast,
+FrameStatus OpenEncodedSource(const std::string& name, int frameThreads, bool keepLast,
                               std::unique_ptr<FrameSource>& source)
 {
     // Loaded once, by the first run that opens an encoded side.
@@ -81,6 +81,6 @@ FrameStatus OpenEncodedSource(const std::string& name, int threads, bool keepLas
         return {FrameAnswer::Failed,
                 "seqmeter can't load its decoding module (" + module.reason + "): " + DecodeFirst(name)};
     FrameStatus status;
-    module.open(&name, threads, keepLast, &source, &status);
+    module.open(&name, frameThreads, keepLast, &source, &status);
     return status;
 }

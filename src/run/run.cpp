@@ -73,7 +73,8 @@ void RunSequence(int argc, const char* const argv[])
     const int threads = CheckedThreadCount(settings.threads);
     const std::optional<FrameRate> frameRate = CheckedFrameRate(settings.frameRate);
     const PeakRule peakRule = CheckedPeakRule(settings.peak);
-    RunSides sides = OpenRunSides(settings, orgPattern, recPattern, givenFormat, threads);
+    const int decoderThreads = CheckedDecoderThreads(settings.decoderThreads);
+    RunSides sides = OpenRunSides(settings, orgPattern, recPattern, givenFormat, decoderThreads);
     sides.peakRule = peakRule;
     CheckRunCanEnd(settings, sides.formatted, orgPattern, recPattern);
     CheckSsimCanMeasure(metrics, sides.formatted, settings, givenFormat);

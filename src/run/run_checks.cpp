@@ -1,5 +1,7 @@
 #include "run/run_checks.h"
 
+#include <algorithm>
+
 #include <sched.h>
 
 #include "common/decimal.h"
@@ -96,6 +98,16 @@ int CheckedThreadCount(const std::optional<std::string>& text)
     if (!ScanDigitsUpTo(*text, kMaxThreads, count))
         ErrorExit("Unsupported thread count " + *text);
     return count > 0 ? static_cast<int>(count) : AvailableCpuCount();
+}
+
+int CheckedDecoderThreads(const std::optional<std::string>& text)
+{
+    if (!text.has_value())
+        return 1;
+    int64_t count = 0;
+    if (!ScanDigitsUpTo(*text, kMaxThreads, count) || count < 1)
+        ErrorExit("Unsupported decoder thread count " + *text + " (1 to " + std::to_string(kMaxThreads) + ")");
+    return static_cast<int>(std::min<int64_t>({count, AvailableCpuCount(), kMostDecoderThreads}));
 }
 
 std::optional<FrameRate> CheckedFrameRate(const std::optional<std::string>& text)

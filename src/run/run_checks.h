@@ -27,6 +27,12 @@ void CheckOneSideReadsStandardInput(const RunSettings& settings);
 constexpr int kMaxThreads = 4096;
 int CheckedThreadCount(const std::optional<std::string>& text);
 
+// The frame threads of one decoder: 1, the only count that finds every
+// damaged frame, when -D is not given; else -D's 1 to kMaxThreads (digits
+// only), capped at the CPUs and at FFmpeg's own cap of automatic threads.
+constexpr int kMostDecoderThreads = 16;
+int CheckedDecoderThreads(const std::optional<std::string>& text);
+
 // -F's frame rate: N/D or N, whole numbers above 0 (up to 2^31 - 1).
 std::optional<FrameRate> CheckedFrameRate(const std::optional<std::string>& text);
 

@@ -9,16 +9,17 @@
 
 namespace {
 
-// A side read once in order: a stream, or an encoded file, decoded.
+// A side read once in order: a stream, or an encoded file, decoded with
+// decoderThreads frame threads.
 std::unique_ptr<FrameSource> OpenStreamOrNone(const std::string& patternText, const NamePattern& pattern,
                                               const std::optional<FrameFormat>& givenFormat, bool keepLast,
-                                              int threads)
+                                              int decoderThreads)
 {
     std::unique_ptr<FrameSource> stream;
     const bool encoded = NamesEncodedFile(patternText, pattern);
     if (!encoded && !NamesStream(patternText, pattern))
         return stream;
-    const FrameStatus status = encoded ? OpenEncodedSource(patternText, threads, keepLast, stream)
+    const FrameStatus status = encoded ? OpenEncodedSource(patternText, decoderThreads, keepLast, stream)
                                        : StreamSource::Open(patternText, givenFormat, keepLast, stream);
     if (!status.Found())
         ErrorExit(status.message);
@@ -34,7 +35,7 @@ bool HasOwnFormat(const std::unique_ptr<FrameSource>& stream, const std::string&
 }  // namespace
 
 RunSides OpenRunSides(const RunSettings& settings, const NamePattern& orgPattern, const NamePattern& recPattern,
-                      const std::optional<FrameFormat>& givenFormat, int threads)
+                      const std::optional<FrameFormat>& givenFormat, int decoderThreads)
 {
     RunSides sides;
     sides.orgListed = !settings.listfile.empty();
@@ -43,8 +44,9 @@ RunSides OpenRunSides(const RunSettings& settings, const NamePattern& orgPattern
         SameStream(settings.orgfile, settings.recfile))
         ErrorExit("Files " + settings.orgfile + " and " + settings.recfile + " are one stream: each side needs its own");
     // Only the original is ever asked for the same frame twice, by a list.
-    sides.org = OpenStreamOrNone(settings.orgfile, orgPattern, givenFormat, !settings.listfile.empty(), threads);
-    sides.rec = OpenStreamOrNone(settings.recfile, recPattern, givenFormat, false, threads);
+    sides.org =
+        OpenStreamOrNone(settings.orgfile, orgPattern, givenFormat, !settings.listfile.empty(), decoderThreads);
+    sides.rec = OpenStreamOrNone(settings.recfile, recPattern, givenFormat, false, decoderThreads);
     sides.orgIsStream = sides.org != nullptr;
     sides.recIsStream = sides.rec != nullptr;
     sides.orgIsDecoded = NamesEncodedFile(settings.orgfile, orgPattern);

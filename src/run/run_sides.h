@@ -35,10 +35,11 @@ struct RunSides {
 
 // Opens the streams and encoded files among the two sides, which reads
 // their headers, and makes the sources of the others, which open their
-// files when asked for a frame. An encoded file's decoder runs on threads
-// threads. Ends the run with the message of the first side that fails.
+// files when asked for a frame. An encoded file's decoder runs on
+// decoderThreads frame threads (-D; one, which finds every damaged frame,
+// by default). Ends the run with the message of the first side that fails.
 RunSides OpenRunSides(const RunSettings& settings, const NamePattern& orgPattern, const NamePattern& recPattern,
-                      const std::optional<FrameFormat>& givenFormat, int threads);
+                      const std::optional<FrameFormat>& givenFormat, int decoderThreads);
 
 // What the report tells of the sides that are encoded files, once the run
 // is done with them. An encoded side's frame rate is frameRate (-F's) where

@@ -116,6 +116,27 @@ TEST_F(CampaignInputs, AnEncodeMustShowEveryFrameOfItsOriginal)
     }
 }
 
+TEST_F(CampaignInputs, AFailureIsTheSameAtEveryThreadCountAndOnResume)
+{
+    // 40 bytes overwritten in each of the encode's frames after its first.
+    std::string bytes = ReadFile(Dir() + "/enc/y_24.mkv");
+    for (size_t at = 2000; at + 40 < bytes.size(); at += 1500)
+        for (size_t i = at; i < at + 40; ++i)
+            bytes[i] = static_cast<char>(i * 131);
+    WriteFile(Dir() + "/enc/damaged.mkv", bytes);
+    std::string manifest = ReadFile(Dir() + "/m.csv");
+    manifest.replace(manifest.find("enc/y_24.mkv"), 12, "enc/damaged.mkv");
+    WriteFile(Dir() + "/d.csv", manifest);
+    ASSERT_EQ(Campaign(Dir(), {"run", "-t", "1", "d.csv", "one"}).status, 255);
+    const std::string failed = ReadFile(Dir() + "/one/failed.json");
+    EXPECT_NE(failed.find("enc/damaged.mkv"), std::string::npos) << failed;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "-t 8" : "-t 8, resumed with the damaged encode alone");
+        ASSERT_EQ(Campaign(Dir(), {"run", "-t", "8", "d.csv", "eight"}).status, 255);
+        EXPECT_EQ(ReadFile(Dir() + "/eight/failed.json"), failed);
+    }
+}
+
 TEST_F(CampaignInputs, ColumnsTheCampaignDoesNotReadAreNamed)
 {
     WriteFile(Dir() + "/w.csv", "sequence,config,original,encode,catgory,rates\na,x,orig/a.y4m,enc/x_24.mkv,sport,1\n");

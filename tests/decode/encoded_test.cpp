@@ -348,6 +348,73 @@ TEST_F(Encoded, TimestampsRangesAndTheLastFrame)
     }
 }
 
+// The file with one random bit flipped in each of count random bytes, as a
+// seeded generator picks them.
+std::string Flipped(std::string bytes, uint32_t seed, int count)
+{
+    uint64_t state = seed * 0x9E3779B97F4A7C15ull + 1;
+    const auto next = [&state] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<uint32_t>(state >> 33);
+    };
+    for (int i = 0; i < count; ++i) {
+        const size_t at = next() % bytes.size();
+        bytes[at] = static_cast<char>(bytes[at] ^ (1 << (next() % 8)));
+    }
+    return bytes;
+}
+
+TEST_F(Encoded, EveryThreadCountFindsTheSameDamage)
+{
+    ASSERT_TRUE(Shell(Dir(), Ffmpeg("-i org.y4m -c:v libx264 -bf 3 -crf 20 sound.mkv")));
+    const std::string sound = ReadFile(Dir() + "/sound.mkv");
+    std::vector<std::string> names = {"sound.mkv"};
+    for (const int count : {1, 3, 40}) {
+        // One flipped byte is the damage frame threads conceal most often.
+        for (uint32_t seed = 1; seed <= (count == 1 ? 20u : 5u); ++seed) {
+            const std::string name = "flip" + std::to_string(count) + "_" + std::to_string(seed) + ".mkv";
+            WriteFile(Dir() + "/" + name, Flipped(sound, seed, count));
+            names.push_back(name);
+        }
+    }
+    for (const int percent : {30, 70}) {
+        const std::string name = "cut" + std::to_string(percent) + ".mkv";
+        WriteFile(Dir() + "/" + name, sound.substr(0, sound.size() * static_cast<size_t>(percent) / 100));
+        names.push_back(name);
+    }
+    int failing = 0;
+    int concealed = 0;
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const RunOutput one = Seqmeter({"-a", "0", "-b", "-1", "-s", "org.y4m", "-r", name});
+        failing += one.status != 0 ? 1 : 0;
+        const RunOutput frameThreads = Seqmeter({"-D", "8", "-a", "0", "-b", "-1", "-s", "org.y4m", "-r", name});
+        concealed += frameThreads.out != one.out || frameThreads.status != one.status ? 1 : 0;
+        for (const char* threads : {"2", "8", "15"}) {
+            const RunOutput many = Seqmeter({"-t", threads, "-a", "0", "-b", "-1", "-s", "org.y4m", "-r", name});
+            EXPECT_EQ(many.out, one.out) << "-t " << threads;
+            EXPECT_EQ(many.err, one.err) << "-t " << threads;
+            EXPECT_EQ(many.status, one.status) << "-t " << threads;
+        }
+    }
+    EXPECT_GE(failing, 10) << "most of the damage is found";
+    // Frame threads conceal some of it (libavcodec 59): the material holds
+    // what -t must not pass over.
+    EXPECT_GT(concealed, 0);
+
+    // -D opts in to frame threads, which give a sound file's frames alike;
+    // it is capped, and refused where it is no count.
+    const RunOutput exact = Seqmeter({"-a", "0", "-b", "-1", "-s", "org.y4m", "-r", "sound.mkv"});
+    for (const char* frameThreads : {"4", "4096"}) {
+        const RunOutput threaded = Seqmeter({"-D", frameThreads, "-a", "0", "-b", "-1", "-s", "org.y4m", "-r", "sound.mkv"});
+        EXPECT_EQ(threaded.out, exact.out) << "-D " << frameThreads;
+        EXPECT_EQ(threaded.status, 0) << threaded.err;
+    }
+    const RunOutput none = Seqmeter({"-D", "0", "-a", "0", "-b", "-1", "-s", "org.y4m", "-r", "sound.mkv"});
+    EXPECT_EQ(none.err, "Error: Unsupported decoder thread count 0 (1 to 4096)\n");
+    EXPECT_EQ(none.status, 255);
+}
+
 TEST_F(Encoded, AlignReadsAnEncodedReconstructionAsAStream)
 {
     ASSERT_TRUE(Shell(Dir(), Ffmpeg("-i org.y4m -c:v libx264 -crf 30 align.mkv")));
