@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <fstream>
 
+#include "campaign/campaign_job.h"
+#include "campaign/input_record.h"
 #include "common/settings.h"
 
 namespace {
@@ -26,23 +28,26 @@ std::string ReportFault(const nlohmann::json& report)
 
 }  // namespace
 
-const nlohmann::json* CampaignReports::Of(const std::string& path)
+const CampaignReport* CampaignReports::Of(const CampaignSequence& sequence, const CampaignEncode& encode)
 {
+    const std::string path = ReportPath(out_, sequence, encode);
     auto found = reports_.find(path);
     if (found == reports_.end()) {
-        nlohmann::json kept;
+        std::optional<CampaignReport> kept;
         std::ifstream stream(path, std::ios::binary);
         if (stream) {
             const nlohmann::json report = nlohmann::json::parse(stream, nullptr, false);
             const std::string fault = ReportFault(report);
             if (!fault.empty())
                 ErrorExit("Report " + path + " is not one seqmeter-campaign wrote: " + fault);
-            kept["summary"] = report["summary"];
-            kept["metrics"] = report["metrics"];
+            kept.emplace();
+            kept->document["summary"] = report["summary"];
+            kept->document["metrics"] = report["metrics"];
+            kept->changed = ChangedInput(report["summary"]["campaign"], sequence, encode);
         } else if (errno != ENOENT) {
             ErrorExit("Can't read file " + path);
         }
         found = reports_.emplace(path, std::move(kept)).first;
     }
-    return found->second.is_null() ? nullptr : &found->second;
+    return found->second.has_value() ? &*found->second : nullptr;
 }

@@ -3,20 +3,33 @@
 
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
-// A campaign's reports as the table reads them: each file read once however
-// many cells need it, its summary and metrics kept, its frames dropped.
+#include "campaign/manifest.h"
+
+// One encode's report as the table reads it: its summary and metrics (the
+// frames dropped), and what changed since it was measured.
+struct CampaignReport {
+    nlohmann::json document;
+    std::string changed;  // empty where its inputs are as it records them
+};
+
+// A campaign's reports, each file read and checked against its inputs once
+// however many cells need it.
 class CampaignReports {
 public:
-    // The report at path, or null where there is none. Ends the run, naming
+    explicit CampaignReports(std::string out) : out_(std::move(out)) {}
+
+    // The encode's report, or null where there is none. Ends the run, naming
     // the file and what is wrong, for one that is not what seqmeter-campaign
     // writes: not JSON, no summary or campaign record, metrics that are not
     // a list of names.
-    const nlohmann::json* Of(const std::string& path);
+    const CampaignReport* Of(const CampaignSequence& sequence, const CampaignEncode& encode);
 
 private:
-    std::map<std::string, nlohmann::json> reports_;
+    std::string out_;
+    std::map<std::string, std::optional<CampaignReport>> reports_;
 };
 
 #endif

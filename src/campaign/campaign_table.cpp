@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include "bd/bd_report.h"
-#include "campaign/campaign_job.h"
 #include "campaign/manifest.h"
 #include "campaign/table_cells.h"
 #include "campaign/table_files.h"
@@ -71,14 +70,15 @@ std::map<std::string, std::string> RecordedFailures(const std::string& out)
 
 // Every metric's columns any report holds, in the order of the metrics and
 // then of their columns.
-std::vector<TableColumn> MeasuredColumns(const std::string& out, const Manifest& manifest, CampaignReports& reports)
+std::vector<TableColumn> MeasuredColumns(const Manifest& manifest, CampaignReports& reports)
 {
     std::vector<TableColumn> found;
     for (const CampaignSequence& sequence : manifest.sequences) {
         for (const CampaignEncode& encode : sequence.encodes) {
-            const nlohmann::json* report = reports.Of(ReportPath(out, sequence, encode));
-            if (report == nullptr)
+            const CampaignReport* read = reports.Of(sequence, encode);
+            if (read == nullptr)
                 continue;
+            const nlohmann::json* report = &read->document;
             for (const nlohmann::json& metric : (*report)["metrics"]) {
                 const nlohmann::json& figures = (*report)["summary"].value(metric.get<std::string>(), nlohmann::json());
                 const nlohmann::json mean = figures.is_object() ? figures.value("mean", nlohmann::json()) : nlohmann::json();
@@ -109,6 +109,11 @@ bool Has(const std::vector<TableColumn>& columns, const std::string& metric, con
     return std::find(columns.begin(), columns.end(), TableColumn{metric, column}) != columns.end();
 }
 
+bool AsksFor(const TableSettings& settings, const std::string& column)
+{
+    return std::find(settings.columns.begin(), settings.columns.end(), column) != settings.columns.end();
+}
+
 // The metrics printed: -m's, which must have been measured, or every one.
 std::vector<std::string> PrintedMetrics(const TableSettings& settings, const std::vector<TableColumn>& measured)
 {
@@ -132,8 +137,7 @@ void CheckValueOptions(const TableSettings& settings, const std::vector<std::str
         ErrorExit(kGlobalIsPsnrs);
     if (settings.decibels && allPsnr)
         ErrorExit(kPsnrIsInDecibels);
-    const bool yuv611 = std::find(settings.columns.begin(), settings.columns.end(), "yuv611") != settings.columns.end();
-    if (yuv611 && std::find(metrics.begin(), metrics.end(), "psnr") == metrics.end())
+    if (AsksFor(settings, "yuv611") && std::find(metrics.begin(), metrics.end(), "psnr") == metrics.end())
         ErrorExit(kYuv611IsPsnrs);
 }
 
@@ -147,8 +151,7 @@ void ChooseColumns(const TableSettings& settings, const std::vector<TableColumn>
     for (const TableColumn& column : measured)
         if (settings.statistic != "global" || column.metric == "psnr")
             plan.columns.push_back(column);
-    const bool yuv611 = std::find(settings.columns.begin(), settings.columns.end(), "yuv611") != settings.columns.end();
-    if (yuv611 && Has(measured, "psnr", "y") && Has(measured, "psnr", "u") && Has(measured, "psnr", "v"))
+    if (AsksFor(settings, "yuv611") && Has(measured, "psnr", "y") && Has(measured, "psnr", "u") && Has(measured, "psnr", "v"))
         plan.columns.push_back({"psnr", "yuv611"});
     for (const std::string& asked : settings.columns) {
         bool held = false;
@@ -167,7 +170,7 @@ void ChooseColumns(const TableSettings& settings, const std::vector<TableColumn>
     for (const TableColumn& column : plan.columns)
         if (std::find(metrics.begin(), metrics.end(), column.metric) != metrics.end() &&
             (settings.columns.empty() ||
-             std::find(settings.columns.begin(), settings.columns.end(), column.column) != settings.columns.end()))
+             AsksFor(settings, column.column)))
             printed.push_back(column);
 }
 
@@ -210,8 +213,8 @@ void RunCampaignTable(const TableSettings& settings)
     HoldTableLock(out);
     const Manifest manifest = ReadManifest(out + "/manifest.csv", false, ManifestFolder(out));
     TablePlan plan = PlanOf(settings, manifest);
-    CampaignReports reports;
-    const std::vector<TableColumn> measured = MeasuredColumns(out, manifest, reports);
+    CampaignReports reports(out);
+    const std::vector<TableColumn> measured = MeasuredColumns(manifest, reports);
     if (measured.empty())
         ErrorExit("Campaign " + out + " has no report to make a table of");
     std::vector<TableColumn> printed;

@@ -112,13 +112,13 @@ bool ReportIsCurrent(const std::string& path, const nlohmann::ordered_json& inpu
     if (!report.is_object() || !report.contains("summary") || !report["summary"].is_object() ||
         !report["summary"].contains("campaign"))
         return false;
-    return report["summary"]["campaign"] == nlohmann::json::parse(inputs.dump());
+    return report["summary"]["campaign"] == nlohmann::json(inputs);
 }
 
 std::string ChangedInput(const nlohmann::json& recorded, const CampaignSequence& sequence,
                          const CampaignEncode& encode)
 {
-    const nlohmann::json now = WithoutRunFields(nlohmann::json::parse(InputsRecord(sequence, encode, "", nullptr).dump()));
+    const nlohmann::json now = WithoutRunFields(nlohmann::json(InputsRecord(sequence, encode, "", nullptr)));
     const nlohmann::json then = WithoutRunFields(recorded);
     if (!then.is_object())
         return "the manifest's row of " + encode.path;

@@ -5,8 +5,6 @@
 
 #include "bd/bd_report.h"
 #include "bd/rd_points.h"
-#include "campaign/campaign_job.h"
-#include "campaign/input_record.h"
 
 namespace {
 
@@ -30,12 +28,12 @@ struct Curve {
 std::string ReadPoint(const TablePlan& plan, const CampaignSequence& sequence, const CampaignEncode& encode,
                       const TableColumn& column, CampaignReports& reports, RdPoint& point)
 {
-    const nlohmann::json* report = reports.Of(ReportPath(plan.out, sequence, encode));
-    if (report == nullptr)
+    const CampaignReport* read = reports.Of(sequence, encode);
+    if (read == nullptr)
         return MissingReason(plan, sequence, encode);
-    const std::string changed = ChangedInput((*report)["summary"]["campaign"], sequence, encode);
-    if (!changed.empty())
-        return "stale: " + changed + " changed since it was measured";
+    if (!read->changed.empty())
+        return "stale: " + read->changed + " changed since it was measured";
+    const nlohmann::json* report = &read->document;
     point.line = encode.line;
     // The manifest's rate where it gives one, else the encode's own.
     std::string lacking;
@@ -113,20 +111,20 @@ bool SameSlot(const TableCell& a, const TableCell& b)
     return a.column == b.column && a.method == b.method;
 }
 
-// The sequences in which every tested config has a BD-rate for this
-// cell's column and method.
-std::vector<std::string> CommonSequences(const TablePlan& plan, const std::vector<TableCell>& cells,
-                                         const TableCell& slot)
+// Per column and method (column:metric:method), the sequences in which
+// every tested config has a BD-rate.
+std::map<std::string, std::vector<std::string>> CommonSequences(const TablePlan& plan,
+                                                                const std::vector<TableCell>& cells)
 {
-    std::vector<std::string> common;
-    for (const CampaignSequence& sequence : plan.manifest->sequences) {
-        size_t rated = 0;
-        for (const TableCell& cell : cells)
-            if (cell.sequence == sequence.name && SameSlot(cell, slot) && cell.bdRate.has_value())
-                ++rated;
-        if (rated == plan.tested.size())
-            common.push_back(sequence.name);
-    }
+    std::map<std::string, std::map<std::string, size_t>> rated;
+    for (const TableCell& cell : cells)
+        if (cell.bdRate.has_value())
+            ++rated[cell.column.metric + ":" + cell.column.column + ":" + cell.method][cell.sequence];
+    std::map<std::string, std::vector<std::string>> common;
+    for (const auto& [slot, counts] : rated)
+        for (const CampaignSequence& sequence : plan.manifest->sequences)
+            if (counts.count(sequence.name) != 0 && counts.at(sequence.name) == plan.tested.size())
+                common[slot].push_back(sequence.name);
     return common;
 }
 
@@ -173,6 +171,7 @@ std::vector<TableCell> MeanCells(const TablePlan& plan, const std::vector<TableC
         if (!sequence.category.empty())
             byCategory[sequence.category].push_back(sequence.name);
     }
+    const std::map<std::string, std::vector<std::string>> common = CommonSequences(plan, sequenceCells);
     std::vector<TableCell> means;
     for (const std::string& config : plan.tested) {
         for (const TableColumn& column : plan.columns) {
@@ -182,10 +181,11 @@ std::vector<TableCell> MeanCells(const TablePlan& plan, const std::vector<TableC
                 slot.column = column;
                 slot.method = MethodKey(method);
                 means.push_back(MeanOf(sequenceCells, slot, "mean", everyone, ""));
-                TableCell common = MeanOf(sequenceCells, slot, "mean:common",
-                                          CommonSequences(plan, sequenceCells, slot), "");
-                common.sequences = static_cast<int>(everyone.size());
-                means.push_back(common);
+                const auto set = common.find(column.metric + ":" + column.column + ":" + slot.method);
+                TableCell commonMean = MeanOf(sequenceCells, slot, "mean:common",
+                                              set == common.end() ? std::vector<std::string>() : set->second, "");
+                commonMean.sequences = static_cast<int>(everyone.size());
+                means.push_back(commonMean);
                 for (const std::string& category : plan.categories)
                     means.push_back(MeanOf(sequenceCells, slot, "mean:" + category, byCategory[category], category));
             }

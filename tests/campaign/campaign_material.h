@@ -35,29 +35,17 @@ inline int64_t ModificationTime(const std::string& path)
 
 inline const char kFfmpeg[] = "ffmpeg -nostdin -v error -y ";
 
-// One original of 30 QCIF frames, orig/a.y4m, and x264 encodes of it in
-// .mkv at four CRFs for two configs: enc/x_CRF.mkv (ultrafast, the anchor)
-// and enc/y_CRF.mkv (medium). The manifest m.csv names them for sequence a.
-class SmallTestSet : public testing::Test {
+// Material made once for every test of a suite, by Material::Make() in
+// Dir(); the tests are skipped where FFmpeg, which makes it, is missing.
+template <typename Material>
+class FfmpegMaterial : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         if (std::system("command -v ffmpeg > /dev/null") != 0)
             return;
         dir_ = std::make_unique<TempDir>();
-        ASSERT_TRUE(Shell(Dir(), "mkdir orig enc"));
-        ASSERT_TRUE(Shell(Dir(), std::string(kFfmpeg) +
-                                     "-f lavfi -i testsrc2=size=176x144:rate=25 -frames:v 30 -pix_fmt yuv420p orig/a.y4m"));
-        std::string manifest = "sequence,config,original,encode\n";
-        for (const auto& [config, preset] : {std::pair{"x", "ultrafast"}, std::pair{"y", "medium"}}) {
-            for (const char* crf : {"24", "30", "36", "42"}) {
-                const std::string encode = std::string("enc/") + config + "_" + crf + ".mkv";
-                ASSERT_TRUE(Shell(Dir(), std::string(kFfmpeg) + "-i orig/a.y4m -c:v libx264 -threads 1 -preset " +
-                                             preset + " -crf " + crf + " " + encode));
-                manifest += std::string("a,") + config + ",orig/a.y4m," + encode + "\n";
-            }
-        }
-        WriteFile(Dir() + "/m.csv", manifest);
+        Material::Make();
     }
 
     static void TearDownTestSuite() { dir_.reset(); }
@@ -72,6 +60,29 @@ protected:
 
 private:
     static inline std::unique_ptr<TempDir> dir_;
+};
+
+// One original of 30 QCIF frames, orig/a.y4m, and x264 encodes of it in
+// .mkv at four CRFs for two configs: enc/x_CRF.mkv (ultrafast, the anchor)
+// and enc/y_CRF.mkv (medium). The manifest m.csv names them for sequence a.
+class SmallTestSet : public FfmpegMaterial<SmallTestSet> {
+public:
+    static void Make()
+    {
+        ASSERT_TRUE(Shell(Dir(), "mkdir orig enc"));
+        ASSERT_TRUE(Shell(Dir(), std::string(kFfmpeg) +
+                                     "-f lavfi -i testsrc2=size=176x144:rate=25 -frames:v 30 -pix_fmt yuv420p orig/a.y4m"));
+        std::string manifest = "sequence,config,original,encode\n";
+        for (const auto& [config, preset] : {std::pair{"x", "ultrafast"}, std::pair{"y", "medium"}}) {
+            for (const char* crf : {"24", "30", "36", "42"}) {
+                const std::string encode = std::string("enc/") + config + "_" + crf + ".mkv";
+                ASSERT_TRUE(Shell(Dir(), std::string(kFfmpeg) + "-i orig/a.y4m -c:v libx264 -threads 1 -preset " +
+                                             preset + " -crf " + crf + " " + encode));
+                manifest += std::string("a,") + config + ",orig/a.y4m," + encode + "\n";
+            }
+        }
+        WriteFile(Dir() + "/m.csv", manifest);
+    }
 };
 
 #endif

@@ -23,14 +23,11 @@ namespace {
 
 // Three sequences of 30 QCIF frames, each by x264 at two presets and four
 // CRFs in .mkv, and by a third config decoded to .y4m with its rate given.
-class CampaignTest : public testing::Test {
-protected:
-    static void SetUpTestSuite()
+class CampaignTest : public FfmpegMaterial<CampaignTest> {
+public:
+    static void Make()
     {
-        if (std::system("command -v ffmpeg > /dev/null") != 0)
-            return;
-        dir_ = std::make_unique<TempDir>();
-        const std::string ff = "ffmpeg -nostdin -v error -y ";
+        const std::string ff = kFfmpeg;
         ASSERT_TRUE(Shell(Dir(), "mkdir orig enc"));
         std::string manifest = "sequence,config,original,encode,rate,category\n";
         const char* const sources[][3] = {{"bars", "testsrc2", "synthetic"},
@@ -66,22 +63,7 @@ protected:
         }
         WriteFile(Dir() + "/m.csv", manifest);
     }
-
-    static void TearDownTestSuite() { dir_.reset(); }
-
-    void SetUp() override
-    {
-        if (dir_ == nullptr)
-            GTEST_SKIP() << "FFmpeg makes this test's material";
-    }
-
-    static const std::string& Dir() { return dir_->path; }
-
-private:
-    static std::unique_ptr<TempDir> dir_;
 };
-
-std::unique_ptr<TempDir> CampaignTest::dir_;
 
 TEST_F(CampaignTest, RunResumeAndTheTable)
 {

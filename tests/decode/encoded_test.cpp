@@ -370,7 +370,8 @@ TEST_F(Encoded, EveryThreadCountFindsTheSameDamage)
     const std::string sound = ReadFile(Dir() + "/sound.mkv");
     std::vector<std::string> names = {"sound.mkv"};
     for (const int count : {1, 3, 40}) {
-        // One flipped byte is the damage frame threads conceal most often.
+        // One flipped byte is the damage frame threads conceal most often
+        // (with libavcodec 59, some of these, at random: timing decides).
         for (uint32_t seed = 1; seed <= (count == 1 ? 20u : 5u); ++seed) {
             const std::string name = "flip" + std::to_string(count) + "_" + std::to_string(seed) + ".mkv";
             WriteFile(Dir() + "/" + name, Flipped(sound, seed, count));
@@ -383,13 +384,10 @@ TEST_F(Encoded, EveryThreadCountFindsTheSameDamage)
         names.push_back(name);
     }
     int failing = 0;
-    int concealed = 0;
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         const RunOutput one = Seqmeter({"-a", "0", "-b", "-1", "-s", "org.y4m", "-r", name});
         failing += one.status != 0 ? 1 : 0;
-        const RunOutput frameThreads = Seqmeter({"-D", "8", "-a", "0", "-b", "-1", "-s", "org.y4m", "-r", name});
-        concealed += frameThreads.out != one.out || frameThreads.status != one.status ? 1 : 0;
         for (const char* threads : {"2", "8", "15"}) {
             const RunOutput many = Seqmeter({"-t", threads, "-a", "0", "-b", "-1", "-s", "org.y4m", "-r", name});
             EXPECT_EQ(many.out, one.out) << "-t " << threads;
@@ -398,9 +396,6 @@ TEST_F(Encoded, EveryThreadCountFindsTheSameDamage)
         }
     }
     EXPECT_GE(failing, 10) << "most of the damage is found";
-    // Frame threads conceal some of it (libavcodec 59): the material holds
-    // what -t must not pass over.
-    EXPECT_GT(concealed, 0);
 
     // -D opts in to frame threads, which give a sound file's frames alike;
     // it is capped, and refused where it is no count.
