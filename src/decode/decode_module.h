@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "decode/encoded_stretches.h"
 #include "input/frame_source.h"
 
 // The interface of the decoding module, the one object linked with FFmpeg's
@@ -23,6 +24,9 @@ const char* SeqmeterDecodeBuild();
 // values: the program's own ErrorExit and clean-up stay the program's.
 void SeqmeterOpenEncoded(const std::string* name, int threads, bool keepLast, std::unique_ptr<FrameSource>* source,
                          FrameStatus* status);
+
+// OpenEncodedStretches's work.
+void SeqmeterOpenStretches(const std::string* name, std::unique_ptr<EncodedStretches>* stretches, FrameStatus* status);
 }
 
 #endif

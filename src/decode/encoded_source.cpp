@@ -9,16 +9,19 @@
 #include "common/file_path.h"
 #include "decode/decode_module.h"
 #include "decode/encoded_names.h"
+#include "decode/encoded_stretches.h"
 
 namespace {
 
 using OpenFunction = decltype(&SeqmeterOpenEncoded);
+using StretchesFunction = decltype(&SeqmeterOpenStretches);
 using BuildFunction = decltype(&SeqmeterDecodeBuild);
 
 // The module as loaded, or why it is not: a reason for the loader's line,
 // or a whole refusal for a module of another build.
 struct LoadedModule {
     OpenFunction open = nullptr;
+    StretchesFunction stretches = nullptr;
     std::string reason;
     std::string refusal;
 };
@@ -56,15 +59,31 @@ LoadedModule Load()
         }
         const auto build = reinterpret_cast<BuildFunction>(dlsym(handle, "SeqmeterDecodeBuild"));
         const auto open = reinterpret_cast<OpenFunction>(dlsym(handle, "SeqmeterOpenEncoded"));
-        if (build == nullptr || open == nullptr || std::strcmp(build(), SEQMETER_BUILD_ID) != 0) {
+        const auto stretches = reinterpret_cast<StretchesFunction>(dlsym(handle, "SeqmeterOpenStretches"));
+        if (build == nullptr || open == nullptr || stretches == nullptr ||
+            std::strcmp(build(), SEQMETER_BUILD_ID) != 0) {
             module.refusal = "seqmeter's decoding module " + place + " belongs to another build: reinstall seqmeter";
             return module;
         }
         module.open = open;
+        module.stretches = stretches;
         return module;
     }
     module.reason = std::string(SEQMETER_DECODE_MODULE_NAME) + ": not beside the program, nor in " +
                     ProgramFolder() + SEQMETER_MODULE_FROM_PROGRAM;
+    return module;
+}
+
+// Loaded once, by the first run that opens an encoded side; the refusal of
+// a module that cannot be had, for that file.
+const LoadedModule& Module(const std::string& name, FrameStatus& refusal)
+{
+    static const LoadedModule module = Load();
+    if (!module.refusal.empty())
+        refusal = {FrameAnswer::Failed, module.refusal};
+    else if (module.open == nullptr)
+        refusal = {FrameAnswer::Failed,
+                   "seqmeter can't load its decoding module (" + module.reason + "): " + DecodeFirst(name)};
     return module;
 }
 
@@ -73,14 +92,18 @@ LoadedModule Load()
 FrameStatus OpenEncodedSource(const std::string& name, int frameThreads, bool keepLast,
                               std::unique_ptr<FrameSource>& source)
 {
-    // Loaded once, by the first run that opens an encoded side.
-    static const LoadedModule module = Load();
-    if (!module.refusal.empty())
-        return {FrameAnswer::Failed, module.refusal};
-    if (module.open == nullptr)
-        return {FrameAnswer::Failed,
-                "seqmeter can't load its decoding module (" + module.reason + "): " + DecodeFirst(name)};
     FrameStatus status;
-    module.open(&name, frameThreads, keepLast, &source, &status);
+    const LoadedModule& module = Module(name, status);
+    if (status.Found())
+        module.open(&name, frameThreads, keepLast, &source, &status);
+    return status;
+}
+
+FrameStatus OpenEncodedStretches(const std::string& name, std::unique_ptr<EncodedStretches>& stretches)
+{
+    FrameStatus status;
+    const LoadedModule& module = Module(name, status);
+    if (status.Found())
+        module.stretches(&name, &stretches, &status);
     return status;
 }

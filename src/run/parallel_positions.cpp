@@ -191,8 +191,9 @@ public:
     {
     }
 
-    void Run(int threads)
+    void Run(int threads, int64_t fromPosition)
     {
+        fromPosition_ = fromPosition;
         const int mostPositions = PositionsTheDescriptorsAllow();
         const int workers = threads < mostPositions ? threads : mostPositions;
         mostInFlight_ = 2 * workers < mostPositions ? 2 * workers : mostPositions;
@@ -266,9 +267,9 @@ private:
     void Produce()
     {
         const int64_t lastPosition = LastPosition(settings_);
-        int64_t recNo = settings_.nStartRec;
+        int64_t recNo = settings_.nStartRec + (fromPosition_ - settings_.nStart);
         int32_t listNo = 0;
-        for (int64_t pos = settings_.nStart; pos <= lastPosition && !window_.ended; ++pos, ++recNo) {
+        for (int64_t pos = fromPosition_; pos <= lastPosition && !window_.ended; ++pos, ++recNo) {
             while (window_.jobs.size() >= static_cast<size_t>(mostInFlight_) && !window_.ended)
                 WriteOldest();
             if (window_.ended)
@@ -337,13 +338,14 @@ private:
     MeasuringPool pool_;
     Window window_;
     int mostInFlight_ = 1;
+    int64_t fromPosition_ = 0;
 };
 
 }  // namespace
 
 void MeasurePositionsInParallel(const RunSettings& settings, const std::vector<Metric>& metrics, RunSides& sides,
-                                RunOutputs& outputs, int threads)
+                                RunOutputs& outputs, int threads, std::optional<int64_t> fromPosition)
 {
     ParallelRun run(settings, metrics, sides, outputs);
-    run.Run(threads);
+    run.Run(threads, fromPosition.value_or(settings.nStart));
 }

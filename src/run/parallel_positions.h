@@ -1,6 +1,8 @@
 #ifndef SEQMETER_RUN_PARALLEL_POSITIONS_H
 #define SEQMETER_RUN_PARALLEL_POSITIONS_H
 
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "common/settings.h"
@@ -19,7 +21,10 @@
 // back to this thread, which writes them in order. A failure is a result
 // like any other: it wins only once every position before it is written.
 // Frames held in memory stay within a fixed budget of bytes.
+//
+// The run starts at fromPosition where given (positions before it have been
+// written already, and the sides are ready for its frames), else at nStart.
 void MeasurePositionsInParallel(const RunSettings& settings, const std::vector<Metric>& metrics, RunSides& sides,
-                                RunOutputs& outputs, int threads);
+                                RunOutputs& outputs, int threads, std::optional<int64_t> fromPosition = {});
 
 #endif

@@ -19,6 +19,7 @@
 #include "run/run_checks.h"
 #include "run/run_outputs.h"
 #include "run/run_sides.h"
+#include "run/stretch_positions.h"
 
 namespace {
 
@@ -81,9 +82,11 @@ void RunSequence(int argc, const char* const argv[])
     CheckOutputsSpareInputs(settings, orgPattern, recPattern);
     RunOutputs outputs = OpenRunOutputs(settings);
     outputs.report.peakRule = peakRule;
+    // Frame threads (-D) decode one file at a time: no stretches beside them.
     if (threads == 1)
         MeasurePositions(settings, metrics, sides, outputs);
-    else
+    else if (decoderThreads > 1 ||
+             !MeasurePositionsInStretches(settings, metrics, sides, outputs, threads, orgPattern, givenFormat))
         MeasurePositionsInParallel(settings, metrics, sides, outputs, threads);
     if (WantsReport(outputs.report)) {
         outputs.report.orgFramesLeft = sides.org->FramesAfter(outputs.report.lastOrgFrame);

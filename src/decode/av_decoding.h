@@ -1,0 +1,134 @@
+#ifndef SEQMETER_DECODE_AV_DECODING_H
+#define SEQMETER_DECODE_AV_DECODING_H
+
+// The decoding module's own: one pass of FFmpeg's decoder through a file,
+// and what it learns of the frames' timestamps. Only the module includes it.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include "input/frame_source.h"
+
+namespace decode_module {
+
+std::string AvErrorText(int error);
+
+struct FormatCloser {
+    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+};
+struct CodecCloser {
+    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+};
+struct PacketFreer {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+struct FrameFreer {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+using FramePointer = std::unique_ptr<AVFrame, FrameFreer>;
+
+FramePointer NewFrame();
+
+FrameStatus NotEncodedVideo(const std::string& name, const std::string& why);
+
+// The presentation timestamps of the frames output, in the stream's time
+// base: their span, and how far apart neighbours are.
+struct TimestampSpan {
+    bool usable = true;  // every frame had one, each later than the one before
+    bool allFromPts = true;  // each was the frame's own pts, not a guess from the packets
+    int64_t frames = 0;
+    int64_t first = 0;
+    int64_t last = 0;
+    int64_t lastDuration = 0;  // the last frame's own, where the file gives it
+    int64_t lastSpacing = 0;
+    int64_t leastSpacing = INT64_MAX;
+    int64_t mostSpacing = 0;
+};
+
+void AddTimestamp(TimestampSpan& span, const AVFrame& frame);
+
+// Frames over the time the timestamps span, where they vary.
+void TimestampRateOf(const TimestampSpan& span, AVRational timeBase, DecodedFacts& facts);
+
+// The container's own frame rate, where it gives one.
+std::optional<FrameRate> ContainerRateOf(const AVStream& stream);
+
+// The video packets a decoding sends: count of them from the first (in
+// the file's order), with the in-band parameter sets of before it put in
+// front of the first.
+struct PacketRange {
+    int64_t first = 0;
+    int64_t count = INT64_MAX;
+    const std::vector<uint8_t>* before = nullptr;
+};
+
+// One pass of decoding through a file, from its start or through a range
+// of its packets. Packets are read one ahead of the decoder, so that damage
+// in the last one is known for a file cut inside a frame.
+class Decoding {
+public:
+    FrameStatus Open(const std::string& name, int threads, PacketRange range = {});
+
+    // The next frame in output order: found, no frame once the decoder has
+    // output its last, or the failure of a damaged frame (then for good).
+    FrameStatus Next(AVFrame* frame);
+
+    int64_t Output() const { return output_; }
+    const TimestampSpan& Timestamps() const { return timestamps_; }
+    int64_t Bytes() const { return bytes_; }
+    bool Ended() const { return ended_; }
+    AVStream* Stream() const { return format_->streams[stream_]; }
+
+    // Reads the rest of the video stream's packets, without decoding them.
+    template <typename Visit>
+    void ReadPackets(Visit visit)
+    {
+        while (pendingIs_ == Pending::Packet) {
+            visit(*pending_);
+            av_packet_unref(pending_.get());
+            ReadAhead();
+        }
+    }
+
+private:
+    enum class Pending { Packet, End, Error };
+
+    void ReadAhead();
+    int SendPacket();
+    FrameStatus Damage(const std::string& why);
+
+    std::string name_;
+    std::unique_ptr<AVFormatContext, FormatCloser> format_;
+    std::unique_ptr<AVCodecContext, CodecCloser> codec_;
+    std::unique_ptr<AVPacket, PacketFreer> sending_;
+    std::unique_ptr<AVPacket, PacketFreer> pending_;
+    Pending pendingIs_ = Pending::End;
+    int pendingError_ = 0;
+    int stream_ = -1;
+    PacketRange range_;
+    int64_t packetsRead_ = 0;  // of the video stream
+    bool sentFirst_ = false;
+    int64_t output_ = 0;
+    int64_t bytes_ = 0;
+    bool lastSent_ = false;  // the file holds nothing after the packets sent
+    // A container gives each packet's size, so that a packet it hands over
+    // short (marked corrupt) is one the file ends inside; a raw stream's
+    // last packet is only where its bytes end.
+    bool sizedPackets_ = false;
+    bool sentShort_ = false;
+    bool ended_ = false;
+    FrameStatus failed_;
+    TimestampSpan timestamps_;
+};
+
+}  // namespace decode_module
+
+#endif

@@ -1,0 +1,48 @@
+#ifndef SEQMETER_DECODE_ENCODED_STRETCHES_H
+#define SEQMETER_DECODE_ENCODED_STRETCHES_H
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "input/frame_source.h"
+
+// An encoded file split at the places where its bitstream lets a fresh
+// one-thread decoder start (see bitstream/access_points.h): each stretch
+// can be decoded on its own, at once with the others, and gives the frames
+// one decoder running through the whole file gives there. Frame numbers
+// are the file's own, as its packets foretell them: a stretch that gives
+// another count (damage, a decoder that drops a frame) or fails shifts
+// every later one, which the caller must then decode in order instead.
+struct EncodedStretch {
+    int64_t firstFrame = 0;
+    int64_t frames = 0;  // foretold by its packets
+};
+
+class EncodedStretches {
+public:
+    virtual ~EncodedStretches() = default;
+
+    virtual const std::vector<EncodedStretch>& Stretches() const = 0;
+
+    // A side reading the stretch's frames in order, from its first frame
+    // (numbered as in the whole file) to its last, then none. Each stretch
+    // is opened once; any thread may open and read one.
+    virtual FrameStatus Open(size_t index, std::unique_ptr<FrameSource>& source) = 0;
+
+    // What the whole file tells, once every stretch opened was read and
+    // closed: the run read frames firstRead to lastRead, and moreAfterLast
+    // says whether the last one's stretch had another after it. None where
+    // the stretches cannot tell what one decoder would (a stretch not read
+    // to its end, or whose count was not foretold).
+    virtual std::optional<DecodedFacts> Decoded(int64_t firstRead, int64_t lastRead, bool moreAfterLast) const = 0;
+};
+
+// Scans the file's packets for its stretches; a file that has no place to
+// split at, or that cannot be scanned, is one stretch. In a build without
+// decoding, every encoded file is refused, with the command that decodes it.
+FrameStatus OpenEncodedStretches(const std::string& name, std::unique_ptr<EncodedStretches>& stretches);
+
+#endif

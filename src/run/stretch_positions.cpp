@@ -1,0 +1,482 @@
+#include "run/stretch_positions.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "decode/encoded_source.h"
+#include "decode/encoded_stretches.h"
+#include "input/frame_messages.h"
+#include "input/open_source.h"
+#include "measure/pair_sse.h"
+#include "measure/pair_windows.h"
+#include "run/measure_position.h"
+#include "run/parallel_positions.h"
+#include "run/run_checks.h"
+
+namespace {
+
+// A reconstruction's side that tells how its last Locate went, so that a
+// position that failed is known to have failed on the stretch's side.
+class WatchedSource final : public FrameSource {
+public:
+    explicit WatchedSource(std::unique_ptr<FrameSource> source) : source_(std::move(source)) {}
+
+    bool HasOwnFormat() const override { return source_->HasOwnFormat(); }
+    FrameStatus Locate(int64_t frameNumber, LocatedFrame& frame) override
+    {
+        located_ = true;
+        FrameStatus status = source_->Locate(frameNumber, frame);
+        answer_ = status.answer;
+        if (status.Found() && !haveFirst_) {
+            haveFirst_ = true;
+            firstFormat_ = frame.format;
+            firstFullRange_ = frame.fullRange;
+        }
+        return status;
+    }
+    FrameStatus Read(const LocatedFrame& frame, uint8_t* buffer, int64_t count, int64_t offsetInFrame) override
+    {
+        return source_->Read(frame, buffer, count, offsetInFrame);
+    }
+    FrameStatus Release(LocatedFrame& frame) override { return source_->Release(frame); }
+    FrameStatus CheckWhatFollows(const LocatedFrame& last) override { return source_->CheckWhatFollows(last); }
+
+    // Whether Locate was called since the last time this was asked, and how.
+    bool TakeLocated(FrameAnswer& answer)
+    {
+        const bool located = located_;
+        located_ = false;
+        answer = answer_;
+        return located;
+    }
+
+    bool haveFirst_ = false;
+    FrameFormat firstFormat_;
+    bool firstFullRange_ = false;
+
+private:
+    std::unique_ptr<FrameSource> source_;
+    bool located_ = false;
+    FrameAnswer answer_ = FrameAnswer::Found;
+};
+
+struct PositionOutcome {
+    PositionSource source;
+    FrameStatus status;
+    FrameResult result;
+    FrameFormat format;
+};
+
+// What the worker of one stretch found. Trouble: the stretch failed, or
+// gave another count of frames than its packets foretold; its frames and
+// those of the stretch before it are then decoded in order instead.
+struct StretchOutcome {
+    std::vector<PositionOutcome> positions;  // the last may be one that ends the run
+    bool trouble = false;
+    bool endsRun = false;
+    int64_t frames = 0;
+    bool haveFirst = false;
+    FrameFormat firstFormat;
+    bool firstFullRange = false;
+    bool done = false;  // under the run's lock
+};
+
+// The reconstruction once the stretches are done: what the report tells of
+// it, from the stretches where they can tell, else from one decoder run
+// again over the frames the run read.
+class StretchedSide final : public FrameSource {
+public:
+    StretchedSide(std::string name, std::unique_ptr<EncodedStretches> stretches, int64_t firstRead, int64_t lastRead,
+                  bool moreAfterLast, int64_t framesKnown)
+        : name_(std::move(name)), stretches_(std::move(stretches)), firstRead_(firstRead), lastRead_(lastRead),
+          moreAfterLast_(moreAfterLast), framesKnown_(framesKnown)
+    {
+    }
+
+    bool HasOwnFormat() const override { return true; }
+    FrameStatus Locate(int64_t frameNumber, LocatedFrame&) override { return CantFindFrame(frameNumber, name_); }
+    FrameStatus Read(const LocatedFrame&, uint8_t*, int64_t, int64_t) override { return {}; }
+
+    std::optional<int64_t> FramesAfter(int64_t frameNumber) override
+    {
+        if (Replayed() != nullptr)
+            return replay_->FramesAfter(frameNumber);
+        if (moreAfterLast_)
+            return std::nullopt;
+        const int64_t after = framesKnown_ - frameNumber - 1;
+        return after < 0 ? 0 : after;
+    }
+
+    std::optional<DecodedFacts> Decoded() override
+    {
+        return Replayed() != nullptr ? replay_->Decoded() : facts_;
+    }
+
+private:
+    // One decoder over the frames the run read, where the stretches cannot
+    // tell what it would.
+    FrameSource* Replayed()
+    {
+        if (!asked_) {
+            asked_ = true;
+            facts_ = stretches_->Decoded(firstRead_, lastRead_, moreAfterLast_);
+            if (!facts_.has_value() && OpenEncodedSource(name_, 1, false, replay_).Found()) {
+                LocatedFrame frame;
+                for (int64_t k = firstRead_; k >= 0 && k <= lastRead_; ++k)
+                    if (replay_->Locate(k, frame).Found())
+                        replay_->Release(frame);
+            }
+        }
+        return replay_.get();
+    }
+
+    std::string name_;
+    std::unique_ptr<EncodedStretches> stretches_;
+    int64_t firstRead_;
+    int64_t lastRead_;
+    bool moreAfterLast_;
+    int64_t framesKnown_;
+    bool asked_ = false;
+    std::optional<DecodedFacts> facts_;
+    std::unique_ptr<FrameSource> replay_;
+};
+
+class StretchRun {
+public:
+    StretchRun(const RunSettings& settings, const std::vector<Metric>& metrics, RunSides& sides, RunOutputs& outputs,
+               const NamePattern& orgPattern, const std::optional<FrameFormat>& givenFormat,
+               std::unique_ptr<EncodedStretches> stretches)
+        : settings_(settings), metrics_(metrics), sides_(sides), outputs_(outputs), orgPattern_(orgPattern),
+          givenFormat_(givenFormat), stretches_(std::move(stretches)), plan_(stretches_->Stretches()),
+          outcomes_(plan_.size()), lastPosition_(LastPosition(settings))
+    {
+        // The stretches up to the one after that of the run's last position:
+        // damage there could stop one decoder before it outputs the last.
+        const int64_t lastRec = settings.nStartRec + (lastPosition_ - settings.nStart);
+        limit_ = 0;
+        while (limit_ < plan_.size() && plan_[limit_].firstFrame <= lastRec)
+            ++limit_;
+        limit_ = std::min(limit_ + 1, plan_.size());
+    }
+
+    void Run(int threads)
+    {
+        threads_ = threads;
+        const size_t workers =
+            std::min<size_t>({static_cast<size_t>(threads), static_cast<size_t>(AvailableCpuCount()), limit_});
+        window_ = 2 * workers;
+        try {
+            for (size_t i = 0; i < workers; ++i)
+                workers_.emplace_back([this] { Work(); });
+        } catch (const std::system_error&) {
+            Stop();
+            ErrorExit("Malloc error!");
+        }
+        const std::optional<size_t> troubleAt = WriteInOrder();
+        Stop();
+        if (troubleAt.has_value()) {
+            DecodeInOrderFrom(plan_[*troubleAt].firstFrame);
+            return;
+        }
+        if (failed_.has_value())
+            ErrorExit(failed_->message);
+        FinishSide();
+    }
+
+private:
+    void Stop()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& thread : workers_)
+            thread.join();
+        workers_.clear();
+    }
+
+    // Hands out stretches in order, never far ahead of the writing.
+    void Work()
+    {
+        BlockBuffers buffers;
+        const bool haveBuffers = AllocateBlockBuffers(buffers);
+        WindowBuffers windows;
+        for (;;) {
+            size_t index = 0;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                changed_.wait(lock, [this] { return stopping_ || next_ >= limit_ || next_ < written_ + window_; });
+                if (stopping_ || next_ >= limit_)
+                    break;
+                index = next_++;
+            }
+            StretchOutcome outcome;
+            if (haveBuffers)
+                MeasureStretch(index, buffers, windows, outcome);
+            else
+                outcome.trouble = true;
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                outcomes_[index] = std::move(outcome);
+                outcomes_[index].done = true;
+            }
+            changed_.notify_all();
+        }
+        if (haveBuffers)
+            ReleaseBlockBuffers(buffers);
+    }
+
+    bool Stopping()
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return stopping_;
+    }
+
+    void MeasureStretch(size_t index, const BlockBuffers& buffers, WindowBuffers& windows, StretchOutcome& outcome)
+    {
+        std::unique_ptr<FrameSource> stretch;
+        if (!stretches_->Open(index, stretch).Found()) {
+            outcome.trouble = true;
+            return;
+        }
+        RunSides sides;
+        sides.org = MakeFileSource(settings_.orgfile, orgPattern_, givenFormat_, sides_.formatted);
+        auto watched = std::make_unique<WatchedSource>(std::move(stretch));
+        WatchedSource& rec = *watched;
+        sides.rec = std::move(watched);
+        sides.formatted = sides_.formatted;
+        sides.recIsStream = sides.recIsDecoded = true;
+        sides.peakRule = sides_.peakRule;
+        const EncodedStretch& planned = plan_[index];
+        const bool last = index + 1 == plan_.size();
+        const WindowMetrics wanted = WindowMetricsOf(metrics_);
+        bool ended = false;  // a position ended the run
+        for (int64_t frame = planned.firstFrame; last || frame < planned.firstFrame + planned.frames; ++frame) {
+            if (Stopping()) {
+                outcome.trouble = true;
+                break;
+            }
+            const int64_t pos = settings_.nStart + (frame - settings_.nStartRec);
+            if (ended || frame < settings_.nStartRec || pos > lastPosition_) {
+                // Outside the run: the frame is only decoded, to learn that
+                // the stretch holds no damage, and its count of frames.
+                if (!DecodeOnly(rec, frame, last, outcome))
+                    break;
+                continue;
+            }
+            PositionOutcome position;
+            position.source.position = pos;
+            position.source.orgFrame = pos;
+            position.source.recFrame = frame;
+            position.status = MeasurePosition(sides, position.source, pos == settings_.nEnd, buffers, &windows,
+                                              wanted, position.result, position.format);
+            FrameAnswer answer = FrameAnswer::Found;
+            const bool recLocated = rec.TakeLocated(answer);
+            if (recLocated && answer == FrameAnswer::Found)
+                ++outcome.frames;
+            if (recLocated && answer != FrameAnswer::Found) {
+                // The stretch's own end is the file's only in the last one.
+                if (answer == FrameAnswer::Failed || !last)
+                    outcome.trouble = true;
+                if (!outcome.trouble) {
+                    outcome.positions.push_back(std::move(position));
+                    outcome.endsRun = true;
+                }
+                break;
+            }
+            const bool ends = !position.status.Found();
+            outcome.positions.push_back(std::move(position));
+            if (ends)
+                outcome.endsRun = ended = true;
+        }
+        if (!outcome.trouble && !last)
+            CheckStretchEnds(rec, planned, outcome);
+        outcome.haveFirst = rec.haveFirst_;
+        outcome.firstFormat = rec.firstFormat_;
+        outcome.firstFullRange = rec.firstFullRange_;
+    }
+
+    // Decodes one frame the run does not measure; false where the stretch
+    // ends there or fails (the end of the last stretch is no trouble).
+    static bool DecodeOnly(WatchedSource& rec, int64_t frame, bool last, StretchOutcome& outcome)
+    {
+        LocatedFrame located;
+        const FrameStatus status = rec.Locate(frame, located);
+        FrameAnswer answer;
+        rec.TakeLocated(answer);
+        if (status.Found()) {
+            ++outcome.frames;
+            if (rec.Release(located).Found())
+                return true;
+            outcome.trouble = true;
+            return false;
+        }
+        if (status.answer == FrameAnswer::Failed || !last)
+            outcome.trouble = true;
+        return false;
+    }
+
+    // A stretch before the last must end with its foretold frames.
+    static void CheckStretchEnds(WatchedSource& rec, const EncodedStretch& planned, StretchOutcome& outcome)
+    {
+        if (outcome.frames != planned.frames) {
+            outcome.trouble = true;
+            return;
+        }
+        LocatedFrame located;
+        const FrameStatus status = rec.Locate(planned.firstFrame + planned.frames, located);
+        if (status.Found())
+            rec.Release(located);
+        if (status.answer != FrameAnswer::NoFrame)
+            outcome.trouble = true;
+    }
+
+    // Waits for a stretch's outcome.
+    StretchOutcome& Outcome(size_t index)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this, index] { return outcomes_[index].done; });
+        return outcomes_[index];
+    }
+
+    bool Troubled(size_t index)
+    {
+        const StretchOutcome& outcome = Outcome(index);
+        if (outcome.trouble)
+            return true;
+        // Frames of one file share a format: a stretch that changes it is
+        // told by one decoder, at its frame.
+        for (size_t before = index; before-- > 0;) {
+            const StretchOutcome& earlier = Outcome(before);
+            if (!earlier.haveFirst)
+                continue;
+            return outcome.haveFirst && (!SameFrameFormat(outcome.firstFormat, earlier.firstFormat) ||
+                                         outcome.firstFullRange != earlier.firstFullRange);
+        }
+        return false;
+    }
+
+    // Writes each stretch's positions once it and the one after it are
+    // done without trouble. The stretch whose trouble sends the run back to
+    // one decoder, if any.
+    std::optional<size_t> WriteInOrder()
+    {
+        for (size_t index = 0; index < limit_; ++index) {
+            if (index == 0 && Troubled(0))
+                return 0;
+            if (index + 1 < limit_ && Troubled(index + 1))
+                return index;
+            StretchOutcome& outcome = Outcome(index);
+            for (const PositionOutcome& position : outcome.positions) {
+                if (!position.status.Found()) {
+                    if (!EndsRunToLastFrame(settings_, position.source.position, position.status))
+                        failed_ = position.status;
+                    break;
+                }
+                WritePosition(outputs_, settings_, metrics_, position.source,
+                              sides_.formatted ? &position.format : nullptr, position.result);
+                firstRead_ = firstRead_ < 0 ? position.source.recFrame : firstRead_;
+                lastRead_ = position.source.recFrame;
+                lastOrgFrame_ = position.source.orgFrame;
+            }
+            framesSeen_ = plan_[index].firstFrame + outcome.frames;
+            lastWritten_ = index;
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                written_ = index + 1;
+                outcome.positions.clear();
+            }
+            changed_.notify_all();
+            if (outcome.endsRun || failed_.has_value())
+                break;
+        }
+        return std::nullopt;
+    }
+
+    // From frame start on, one decoder through the whole file measures the
+    // rest of the run, as it would have from the start.
+    void DecodeInOrderFrom(int64_t start)
+    {
+        const int threads = threads_;
+        std::unique_ptr<FrameSource> whole;
+        const FrameStatus opened = OpenEncodedSource(settings_.recfile, 1, false, whole);
+        if (!opened.Found())
+            ErrorExit(opened.message);
+        const int64_t from = std::max<int64_t>(start, settings_.nStartRec);
+        LocatedFrame frame;
+        for (int64_t k = settings_.nStartRec; k < from; ++k) {
+            const FrameStatus status = whole->Locate(k, frame);
+            if (!status.Found())
+                ErrorExit(status.message);
+            whole->Release(frame);
+        }
+        sides_.rec = std::move(whole);
+        MeasurePositionsInParallel(settings_, metrics_, sides_, outputs_, threads,
+                                   settings_.nStart + (from - settings_.nStartRec));
+    }
+
+    void FinishSide()
+    {
+        // The original's own side has read nothing: it opens its file at
+        // the last frame measured, to tell what follows it.
+        if (lastRead_ >= 0) {
+            LocatedFrame frame;
+            if (sides_.org->Locate(lastOrgFrame_, frame).Found())
+                sides_.org->Release(frame);
+        }
+        // One more frame after the last read, in its stretch or the next.
+        bool moreAfterLast = lastRead_ + 1 < framesSeen_;
+        if (!moreAfterLast && lastWritten_ + 1 < limit_) {
+            const StretchOutcome& next = Outcome(lastWritten_ + 1);
+            moreAfterLast = next.frames > 0 || next.trouble;
+        }
+        sides_.rec = std::make_unique<StretchedSide>(settings_.recfile, std::move(stretches_), firstRead_, lastRead_,
+                                                     moreAfterLast, framesSeen_);
+    }
+
+    const RunSettings& settings_;
+    const std::vector<Metric>& metrics_;
+    RunSides& sides_;
+    RunOutputs& outputs_;
+    const NamePattern& orgPattern_;
+    const std::optional<FrameFormat>& givenFormat_;
+    std::unique_ptr<EncodedStretches> stretches_;
+    const std::vector<EncodedStretch> plan_;
+    std::vector<StretchOutcome> outcomes_;
+    const int64_t lastPosition_;
+    size_t limit_ = 0;
+    size_t window_ = 1;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    size_t next_ = 0;
+    size_t written_ = 0;
+    bool stopping_ = false;
+    std::vector<std::thread> workers_;
+    int threads_ = 1;
+    std::optional<FrameStatus> failed_;
+    int64_t firstRead_ = -1;
+    int64_t lastRead_ = -1;
+    int64_t lastOrgFrame_ = -1;
+    int64_t framesSeen_ = 0;
+    size_t lastWritten_ = 0;
+};
+
+}  // namespace
+
+bool MeasurePositionsInStretches(const RunSettings& settings, const std::vector<Metric>& metrics, RunSides& sides,
+                                 RunOutputs& outputs, int threads, const NamePattern& orgPattern,
+                                 const std::optional<FrameFormat>& givenFormat)
+{
+    if (!sides.recIsDecoded || sides.orgIsStream || !settings.listfile.empty() || !sides.formatted)
+        return false;
+    std::unique_ptr<EncodedStretches> stretches;
+    if (!OpenEncodedStretches(settings.recfile, stretches).Found() || stretches->Stretches().size() < 2)
+        return false;
+    StretchRun run(settings, metrics, sides, outputs, orgPattern, givenFormat, std::move(stretches));
+    run.Run(threads);
+    return true;
+}
