@@ -64,6 +64,9 @@ public:
 
     bool Ok() const { return !failed_; }
 
+    // The bits read so far.
+    size_t Position() const { return at_; }
+
 private:
     const uint8_t* data_;
     size_t bits_;

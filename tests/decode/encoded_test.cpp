@@ -6,12 +6,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
+#include <future>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "bitstream/nal_units.h"
+#include "bitstream/sps_rewrite.h"
 #include "run_harness.h"
 
 namespace {
@@ -364,38 +368,145 @@ std::string Flipped(std::string bytes, uint32_t seed, int count)
     return bytes;
 }
 
+std::string ReadFileIfAny(const std::string& path)
+{
+    return access(path.c_str(), F_OK) == 0 ? ReadFile(path) : std::string();
+}
+
+// A raw H.264 stream with access unit delimiters, one packet per unit.
+std::vector<std::vector<uint8_t>> AnnexBAccessUnits(const std::string& stream)
+{
+    const auto* const bytes = reinterpret_cast<const uint8_t*>(stream.data());
+    std::vector<NalUnit> units;
+    SplitNalUnits(bytes, stream.size(), NalFraming{}, units);
+    std::vector<std::vector<uint8_t>> packets;
+    for (const NalUnit& unit : units) {
+        if ((unit.data[0] & 0x1f) == 9 || packets.empty())
+            packets.emplace_back();
+        AppendFramed(unit, NalFraming{}, packets.back());
+    }
+    return packets;
+}
+
+// seqmeter's answer at -t 1, 2, 8 and 15 on the original org of each file
+// of names, compared with -t 1's: every value line, message, status and
+// report. Files are run several at once.
+void ExpectEveryThreadCountAlike(const std::string& dir, const std::string& org, const std::vector<std::string>& names,
+                                 int* failing = nullptr)
+{
+    std::vector<std::future<std::vector<std::string>>> runs;
+    for (const std::string& name : names) {
+        runs.push_back(std::async(std::launch::async, [&dir, &org, name] {
+            std::vector<std::string> differences;
+            const auto run = [&](const char* threads) {
+                const std::string report = name + ".t" + threads + ".json";
+                const RunOutput output = RunSeqmeter(dir, {"-t", threads, "-a", "0", "-b", "-1", "-s", org, "-r", name,
+                                                           "-j", report});
+                return std::make_pair(output, ReadFileIfAny(dir + "/" + report));
+            };
+            const auto one = run("1");
+            if (one.first.status != 0)
+                differences.push_back("fails");
+            for (const char* threads : {"2", "8", "15"}) {
+                const auto many = run(threads);
+                if (many.first.out != one.first.out || many.first.err != one.first.err ||
+                    many.first.status != one.first.status || many.second != one.second)
+                    differences.push_back(name + " at -t " + threads + ": " + many.first.err + " vs " + one.first.err);
+            }
+            return differences;
+        }));
+        // A few files at a time: each run has up to 15 threads of its own.
+        if (runs.size() % 4 == 0)
+            runs[runs.size() - 4].wait();
+    }
+    for (auto& run : runs) {
+        std::vector<std::string> differences = run.get();
+        if (!differences.empty() && differences.front() == "fails") {
+            if (failing != nullptr)
+                ++*failing;
+            differences.erase(differences.begin());
+        }
+        for (const std::string& difference : differences)
+            ADD_FAILURE() << difference;
+    }
+}
+
+TEST_F(Encoded, EveryThreadCountGivesWhatOneDecoderGives)
+{
+    ASSERT_TRUE(Shell(Dir(), Ffmpeg("-f lavfi -i testsrc2=size=176x144:rate=25 -frames:v 100 -pix_fmt yuv420p "
+                                    "long.y4m")));
+    ASSERT_TRUE(Shell(Dir(), Ffmpeg("-i long.y4m -pix_fmt yuv420p10le -strict -1 long10.y4m")));
+    const std::string x264 = "-c:v libx264 -bf 3 -crf 30 -x264-params scenecut=0:keyint=10:min-keyint=10";
+    const std::string x265 = "-c:v libx265 -crf 30 -x265-params log-level=none:keyint=10:min-keyint=10:scenecut=0";
+    const std::vector<std::pair<std::string, std::string>> encodes = {
+        {"x264.mkv", "long.y4m " + x264},
+        {"x264.mp4", "long.y4m " + x264},
+        {"x264.264", "long.y4m " + x264 + " -f h264"},
+        {"x264_open.mkv", "long.y4m " + x264 + ":open-gop=1"},
+        {"x264_1s.mkv", "long.y4m -c:v libx264 -bf 3 -crf 30 -g 25"},
+        {"x264_10s.mkv", "long.y4m -c:v libx264 -bf 3 -crf 30 -g 250"},
+        {"x264_one_key.mkv", "long.y4m -c:v libx264 -bf 3 -crf 30 -x264-params keyint=infinite:scenecut=0"},
+        {"x264_intra.mkv", "long.y4m -c:v libx264 -crf 30 -g 1"},
+        {"full.mkv", "long.y4m " + x264 + " -pix_fmt yuvj420p"},
+        {"x265.mp4", "long10.y4m " + x265 + ":open-gop=0"},
+        {"x265_open.mkv", "long10.y4m " + x265},
+        {"x265_cra.mkv", "long.y4m " + x265 + ":bframes=0"},
+        {"x265.hevc", "long10.y4m " + x265 + ":open-gop=0 -f hevc"},
+        {"vp9.webm", "long.y4m -c:v libvpx-vp9 -crf 40 -b:v 0 -deadline realtime -cpu-used 8 -g 10"},
+        {"av1.mkv", "long.y4m -c:v libsvtav1 -preset 12 -crf 50 -g 16 -svtav1-params lp=1:irefresh-type=2"},
+        {"av1_forward.ivf", "long.y4m -c:v libsvtav1 -preset 12 -crf 50 -g 16 -svtav1-params lp=1:irefresh-type=1"},
+        {"av1.obu", "long.y4m -c:v libsvtav1 -preset 12 -crf 50 -g 16 -svtav1-params lp=1 -f obu"},
+        {"mpeg4.avi", "long.y4m -c:v mpeg4 -q:v 6 -g 10"},
+        {"ffv1.mkv", "long.y4m -c:v ffv1"},
+    };
+    std::vector<std::string> names8;
+    std::vector<std::string> names10;
+    for (const auto& [name, options] : encodes) {
+        ASSERT_TRUE(Shell(Dir(), Ffmpeg("-i " + options + " " + name))) << name;
+        (options.rfind("long10", 0) == 0 ? names10 : names8).push_back(name);
+    }
+    // An edit list that starts the shown frames after the first keyframe,
+    // and a stream that no longer signals its reordering depth.
+    ASSERT_TRUE(Shell(Dir(), Ffmpeg("-ss 1.5 -i x264.mp4 -c copy edit.mp4")));
+    names8.push_back("edit.mp4");
+    // Without B frames, so that FFmpeg can give the raw stream timestamps.
+    ASSERT_TRUE(Shell(Dir(), Ffmpeg("-i long.y4m -c:v libx264 -bf 0 -crf 30 -x264-params "
+                                    "scenecut=0:keyint=10:min-keyint=10:aud=1 -f h264 vui.264")));
+    std::string noVui;
+    for (const std::vector<uint8_t>& unit : WithoutVui(AnnexBAccessUnits(ReadFile(Dir() + "/vui.264"))))
+        noVui.append(unit.begin(), unit.end());
+    WriteFile(Dir() + "/no_vui.264", noVui);
+    ASSERT_TRUE(Shell(Dir(), Ffmpeg("-fflags +genpts -r 25 -i no_vui.264 -c copy no_vui.mkv")));
+    names8.push_back("no_vui.mkv");
+    ExpectEveryThreadCountAlike(Dir(), "long.y4m", names8);
+    ExpectEveryThreadCountAlike(Dir(), "long10.y4m", names10);
+}
+
 TEST_F(Encoded, EveryThreadCountFindsTheSameDamage)
 {
-    ASSERT_TRUE(Shell(Dir(), Ffmpeg("-i org.y4m -c:v libx264 -bf 3 -crf 20 sound.mkv")));
+    ASSERT_TRUE(Shell(Dir(), Ffmpeg("-f lavfi -i testsrc2=size=176x144:rate=25 -frames:v 100 -pix_fmt yuv420p "
+                                    "damage.y4m")));
+    // Keyframes every 10 frames: a stretch every 20, each decoded apart.
+    ASSERT_TRUE(Shell(Dir(), Ffmpeg("-i damage.y4m -c:v libx264 -bf 3 -crf 20 -x264-params "
+                                    "scenecut=0:keyint=10:min-keyint=10 sound.mkv")));
     const std::string sound = ReadFile(Dir() + "/sound.mkv");
     std::vector<std::string> names = {"sound.mkv"};
-    for (const int count : {1, 3, 40}) {
-        // One flipped byte is the damage frame threads conceal most often
-        // (with libavcodec 59, some of these, at random: timing decides).
-        for (uint32_t seed = 1; seed <= (count == 1 ? 20u : 5u); ++seed) {
-            const std::string name = "flip" + std::to_string(count) + "_" + std::to_string(seed) + ".mkv";
-            WriteFile(Dir() + "/" + name, Flipped(sound, seed, count));
-            names.push_back(name);
-        }
-    }
-    for (const int percent : {30, 70}) {
-        const std::string name = "cut" + std::to_string(percent) + ".mkv";
-        WriteFile(Dir() + "/" + name, sound.substr(0, sound.size() * static_cast<size_t>(percent) / 100));
+    const auto add = [&names](const std::string& name, const std::string& bytes) {
+        WriteFile(Dir() + "/" + name, bytes);
         names.push_back(name);
-    }
-    int failing = 0;
-    for (const std::string& name : names) {
-        SCOPED_TRACE(name);
-        const RunOutput one = Seqmeter({"-a", "0", "-b", "-1", "-s", "org.y4m", "-r", name});
-        failing += one.status != 0 ? 1 : 0;
-        for (const char* threads : {"2", "8", "15"}) {
-            const RunOutput many = Seqmeter({"-t", threads, "-a", "0", "-b", "-1", "-s", "org.y4m", "-r", name});
-            EXPECT_EQ(many.out, one.out) << "-t " << threads;
-            EXPECT_EQ(many.err, one.err) << "-t " << threads;
-            EXPECT_EQ(many.status, one.status) << "-t " << threads;
+        for (const size_t percent : {30u, 70u}) {
+            const std::string cut = "cut" + std::to_string(percent) + "_" + name;
+            WriteFile(Dir() + "/" + cut, bytes.substr(0, bytes.size() * percent / 100));
+            names.push_back(cut);
         }
-    }
-    EXPECT_GE(failing, 10) << "most of the damage is found";
+    };
+    add("sound_again.mkv", sound);
+    for (const int count : {1, 3, 40})
+        for (uint32_t seed = 1; seed <= 15; ++seed)
+            add("flip" + std::to_string(count) + "_" + std::to_string(seed) + ".mkv", Flipped(sound, seed, count));
+    int failing = 0;
+    ExpectEveryThreadCountAlike(Dir(), "damage.y4m", names, &failing);
+    EXPECT_GE(failing, 60) << "most of the damage is found";
 
     // -D opts in to frame threads, which give a sound file's frames alike;
     // it is capped, and refused where it is no count.
