@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "campaign/campaign_progress.h"
 
@@ -21,8 +22,9 @@ struct CampaignRunSettings {
 // process, and returns once every one has ended; its status file tells how
 // it went. On HUP, INT or TERM the jobs are ended first, then the run.
 
-// On this machine, the CPUs divided by -t (or -J) jobs at once.
-void RunLocally(const CampaignRunSettings& settings, size_t count, Progress& progress);
+// On this machine, the jobs of order one after another, -J at once (by
+// default one more than the CPUs divided by -t).
+void RunLocally(const CampaignRunSettings& settings, const std::vector<size_t>& order, Progress& progress);
 
 // As one Slurm job array, watched until no task of it is left. Ends the
 // run where sbatch fails, and cancels an array no node can ever start.

@@ -52,6 +52,7 @@ struct EncodeRun {
     FrameStatus status;
     int64_t frames = 0;  // positions measured
     bool active = true;
+    std::unique_ptr<MemoryFrame> heldOriginal;
 };
 
 using EncodeRuns = std::vector<std::unique_ptr<EncodeRun>>;
@@ -64,9 +65,6 @@ struct SequenceJob {
     std::vector<Metric> metrics;
     std::optional<FrameFormat> format;
     std::vector<EncodeFailure> failures;
-    // The original's frame of the position being measured, which every
-    // run's original side reads, until the reports are written.
-    MemoryFrame originalFrame;
 
     void Fail(const CampaignEncode& encode, const std::string& message)
     {
@@ -147,20 +145,10 @@ EncodeRuns OpenRuns(SequenceJob& job, EncodeRuns runs)
     return opened;
 }
 
-std::vector<EncodeRun*> ActiveRuns(const EncodeRuns& runs)
-{
-    std::vector<EncodeRun*> active;
-    for (const auto& run : runs)
-        if (run->active)
-            active.push_back(run.get());
-    return active;
-}
-
-// The original's frame at pos, read once for every encode. False where the
-// original has no more: each run still active ends there, failed where
-// the original broke or is shorter than the manifest's frames.
-bool HoldOriginal(const SequenceJob& job, FrameSource& original, MemoryFrame& memory, int64_t pos,
-                  const std::vector<EncodeRun*>& active)
+// The original's frame at pos, read whole for the run. False where the
+// original has no more: the run ends there, failed where the original broke
+// or is shorter than the manifest's frames.
+bool HoldOriginal(const SequenceJob& job, FrameSource& original, MemoryFrame& memory, int64_t pos, EncodeRun& run)
 {
     LocatedFrame frame;
     FrameStatus status = original.Locate(pos, frame);
@@ -172,63 +160,64 @@ bool HoldOriginal(const SequenceJob& job, FrameSource& original, MemoryFrame& me
         status = {FrameAnswer::Failed, "Original " + job.sequence.original + " has " + std::to_string(pos) +
                                            " frames, fewer than the " + std::to_string(*job.sequence.frames) +
                                            " the manifest measures"};
-    for (EncodeRun* run : active) {
-        run->active = false;
-        if (status.answer != FrameAnswer::NoFrame || pos == 0)
-            run->status = status;
-    }
+    run.active = false;
+    if (status.answer != FrameAnswer::NoFrame || pos == 0)
+        run.status = status;
     return false;
 }
 
-// Measures every run position by position against the original's frames,
-// the runs of a position shared among the threads.
-void MeasureRuns(SequenceJob& job, const EncodeRuns& runs, int threads)
+// Measures one encode position by position against the original's frames,
+// read by a side of its own: an encode is a unit of work for one thread,
+// which waits for no other encode's decoder.
+void MeasureRun(const SequenceJob& job, EncodeRun& run, const BlockBuffers& buffers, WindowBuffers& windows)
 {
     std::unique_ptr<FrameSource> original =
         MakeFileSource(job.sequence.originalFile, PlainName(job.sequence.originalFile), job.format, true);
-    MemoryFrame& memory = job.originalFrame;
-    for (const auto& run : runs)
-        run->sides.org = std::make_unique<MemoryFrameView>(memory);
+    // The original's frame stays held until the report is written, which
+    // reads its frame rate.
+    run.heldOriginal = std::make_unique<MemoryFrame>();
+    MemoryFrame& memory = *run.heldOriginal;
+    run.sides.org = std::make_unique<MemoryFrameView>(memory);
     const WindowMetrics wanted = WindowMetricsOf(job.metrics);
+    const int64_t last = job.sequence.frames.value_or(INT64_MAX);
+    for (int64_t pos = 0; pos < last && HoldOriginal(job, *original, memory, pos, run); ++pos) {
+        run.source = PositionSource{};
+        run.source.position = pos;
+        run.source.orgFrame = pos;
+        run.source.recFrame = pos;
+        run.status = MeasurePosition(run.sides, run.source, false, buffers, &windows, wanted, run.result, run.format);
+        if (run.status.Found()) {
+            AddReportFrame(run.report, run.settings, run.source, &run.format, job.metrics, run.result);
+            ++run.frames;
+            continue;
+        }
+        run.active = false;
+        // A reconstruction that ends after its first frame is checked for
+        // its length once the original's is known.
+        if (run.status.answer == FrameAnswer::NoFrame && pos > 0)
+            run.status = FrameStatus{};
+        break;
+    }
+    if (run.status.Found())
+        run.report.orgFramesLeft = original->FramesAfter(run.report.lastOrgFrame);
+}
+
+// Measures every encode, the encodes shared among the threads as they come
+// free.
+void MeasureRuns(SequenceJob& job, const EncodeRuns& runs, int threads)
+{
     WorkerPool pool(threads - 1);
     std::vector<BlockBuffers> buffers(static_cast<size_t>(pool.Threads()));
     for (BlockBuffers& block : buffers)
         if (!AllocateBlockBuffers(block))
             ErrorExit("Malloc error!");
     std::vector<WindowBuffers> windows(static_cast<size_t>(pool.Threads()));
-    const int64_t last = job.sequence.frames.value_or(INT64_MAX);
-    int64_t pos = 0;
-    for (; pos < last; ++pos) {
-        const std::vector<EncodeRun*> active = ActiveRuns(runs);
-        if (active.empty() || !HoldOriginal(job, *original, memory, pos, active))
-            break;
-        pool.Run(static_cast<int64_t>(active.size()), [&](int64_t i, int thread) {
-            EncodeRun& run = *active[static_cast<size_t>(i)];
-            run.source = PositionSource{};
-            run.source.position = pos;
-            run.source.orgFrame = pos;
-            run.source.recFrame = pos;
-            run.status = MeasurePosition(run.sides, run.source, false, buffers[static_cast<size_t>(thread)],
-                                         &windows[static_cast<size_t>(thread)], wanted, run.result, run.format);
-        });
-        for (EncodeRun* run : active) {
-            if (run->status.Found()) {
-                AddReportFrame(run->report, run->settings, run->source, &run->format, job.metrics, run->result);
-                ++run->frames;
-                continue;
-            }
-            run->active = false;
-            // A reconstruction that ends after its first frame is checked
-            // for its length once the original's is known.
-            if (run->status.answer == FrameAnswer::NoFrame && pos > 0)
-                run->status = FrameStatus{};
-        }
-    }
+    pool.Run(static_cast<int64_t>(runs.size()), [&](int64_t i, int thread) {
+        MeasureRun(job, *runs[static_cast<size_t>(i)], buffers[static_cast<size_t>(thread)],
+                   windows[static_cast<size_t>(thread)]);
+    });
     for (BlockBuffers& block : buffers)
         ReleaseBlockBuffers(block);
-    for (const auto& run : runs)
-        if (run->status.Found())
-            run->report.orgFramesLeft = original->FramesAfter(run->report.lastOrgFrame);
 }
 
 // The frames a source has from pos on, read to its end, where it has one
@@ -324,7 +313,7 @@ std::string StatusPath(const std::string& out, size_t index)
 std::vector<EncodeFailure> RunSequenceJob(const Manifest& manifest, const std::string& out, size_t index,
                                           int threads, const std::string& metricsText)
 {
-    SequenceJob job{manifest.sequences[index], out, metricsText, {}, {}, {}, {}};
+    SequenceJob job{manifest.sequences[index], out, metricsText, {}, {}, {}};
     std::string why;
     if (!ParseMetrics(metricsText, job.metrics, why))
         ErrorExit("Unsupported metrics " + metricsText + ": " + why);

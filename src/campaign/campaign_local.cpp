@@ -6,18 +6,26 @@
 #include "common/settings.h"
 #include "run/run_checks.h"
 
-void RunLocally(const CampaignRunSettings& settings, size_t count, Progress& progress)
+size_t JobsAtOnce(const CampaignRunSettings& settings)
+{
+    // One job more than the CPUs hold: while a job's last encodes leave
+    // some of its threads idle, the next one takes them.
+    return static_cast<size_t>(settings.jobs.value_or(AvailableCpuCount() / settings.threads + 1));
+}
+
+void RunLocally(const CampaignRunSettings& settings, const std::vector<size_t>& order, Progress& progress)
 {
     const std::string self = OwnProgramPath();
-    const size_t most =
-        static_cast<size_t>(settings.jobs.value_or(std::max(1, AvailableCpuCount() / settings.threads)));
+    const size_t most = JobsAtOnce(settings);
+    const size_t count = order.size();
     std::vector<pid_t> running;
     size_t next = 0;
     while (next < count || !running.empty()) {
         for (; next < count && running.size() < most; ++next) {
+            const std::string index = std::to_string(order[next]);
             const pid_t pid = StartChild({self, "job", "-m", settings.metrics, "-t", std::to_string(settings.threads),
-                                          settings.manifest, settings.out, std::to_string(next)},
-                                         settings.out + "/logs/" + std::to_string(next) + ".log");
+                                          settings.manifest, settings.out, index},
+                                         settings.out + "/logs/" + index + ".log");
             if (pid < 0) {
                 EndChildren(running);
                 ErrorExit("Can't start a job of " + self);

@@ -93,6 +93,24 @@ nlohmann::ordered_json GatherFailures(const std::string& out, const Manifest& ma
     return failed;
 }
 
+// The jobs in the order they start on this machine: the sequences of the
+// largest originals first, so that the longest jobs are not the last to
+// start. What they write does not depend on the order.
+std::vector<size_t> LargestFirst(const Manifest& manifest)
+{
+    std::vector<std::pair<off_t, size_t>> sizes;
+    for (size_t i = 0; i < manifest.sequences.size(); ++i) {
+        struct stat original;
+        const off_t size = stat(manifest.sequences[i].originalFile.c_str(), &original) == 0 ? original.st_size : 0;
+        sizes.push_back({-size, i});
+    }
+    std::sort(sizes.begin(), sizes.end());
+    std::vector<size_t> order;
+    for (const auto& [size, index] : sizes)
+        order.push_back(index);
+    return order;
+}
+
 }  // namespace
 
 void WriteManifestCopy(const std::string& manifest, const std::string& out)
@@ -129,7 +147,7 @@ void RunCampaign(const CampaignRunSettings& settings)
     if (settings.engine == "slurm")
         RunOnSlurm(settings, count, progress);
     else
-        RunLocally(settings, count, progress);
+        RunLocally(settings, LargestFirst(manifest), progress);
     EndProgress(progress);
 
     std::vector<std::string> lost;
