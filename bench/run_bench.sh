@@ -38,7 +38,17 @@
 #      -t 8 one after another, and as .mkv files against decoding the 8
 #      alone one after another, with the peaks.
 #  10. start-up: seqmeter --version and the README's example against a build
-#      without decoding, wall time and peak.
+#      without decoding, wall time and peak;
+#  11. stretches: 1920x1080 x 300 at 30/s with a keyframe a second (x264
+#      medium -g 30, libsvtav1 -g 30) at -t 8 against decoding alone with
+#      ffmpeg -threads 8 and against FFmpeg's psnr filter; x264 medium with
+#      its default keyframe interval at -t 8 against ffmpeg -threads 1 and
+#      against -D 8 (one decoder on 8 frame threads); the peaks of a QCIF
+#      encode at -t 4096 and -D 4096 against -t 1;
+#  12. a campaign: 5 sequences of 60 frames (one 1280x720, four 640x360) x
+#      x264, x265 and SVT-AV1 at 4 points, run -t 8 against FFmpeg's psnr
+#      filter over every encode 8 at a time (xargs -P 8), both pinned to
+#      CPUs 0-7 where the machine has 8.
 #   bash bench/run_bench.sh [RUNS]        (default 9; cold cases at least 7)
 # The sequences are made once in $SEQMETER_BENCH_DATA (default
 # /tmp/seqmeter-bench, about 12 GB). FFmpeg is installed where it is missing:
@@ -325,3 +335,75 @@ echo "start-up, medians of $runs: --version $(ratio "${WALL[version]}" "${WALL[v
      "decoding (${WALL[version_off]} ms), peak $(mib "${PEAK[version]}") against $(mib "${PEAK[version_off]}");" \
      "the README's example $(ratio "${WALL[example]}" "${WALL[example_off]}") x, peak $(mib "${PEAK[example]}")" \
      "against $(mib "${PEAK[example_off]}")"
+
+# 11. Stretches: an encode cut where its bitstream lets a fresh decoder
+# start, decoded and measured at once; one decoder where it has no place.
+if [ ! -f "$encoded/av1g30.mkv" ]; then
+    ff() { ffmpeg -nostdin -v error -y "$@"; }
+    ff -i "$encoded/org.y4m" -c:v libx264 -preset medium -g 30 -crf 23 "$encoded/g30.mkv"
+    ff -i "$encoded/org.y4m" -c:v libsvtav1 -preset 8 -crf 35 -g 30 "$encoded/av1g30.mkv" 2>/dev/null
+    ff -f lavfi -i testsrc2=size=176x144:rate=25 -frames:v 60 -pix_fmt yuv420p "$encoded/qcif.y4m"
+    ff -i "$encoded/qcif.y4m" -c:v libx264 -bf 3 "$encoded/qcif.mkv"
+fi
+cat "$encoded"/* >/dev/null
+for encode in g30.mkv av1g30.mkv; do
+    direct=("$bin/seqmeter" -t 8 -a 0 -b -1 -s "$encoded/org.y4m" -r "$encoded/$encode")
+    decode=(ffmpeg -nostdin -v error -threads 8 -i "$encoded/$encode" -f null -)
+    ffmpeg_psnr=(ffmpeg -nostdin -v fatal -i "$encoded/org.y4m" -i "$encoded/$encode" -lavfi "[0][1]psnr" -f null -)
+    alternate "$runs" direct decode ffmpeg_psnr
+    echo "$encode, a keyframe a second, medians of $runs: seqmeter -t 8 ${WALL[direct]} ms," \
+         "$(ratio "${WALL[direct]}" "${WALL[decode]}") x ffmpeg -threads 8 decoding alone (${WALL[decode]} ms)," \
+         "$(ratio "${WALL[direct]}" "${WALL[ffmpeg_psnr]}") x FFmpeg's psnr filter (${WALL[ffmpeg_psnr]} ms);" \
+         "peak $(mib "${PEAK[direct]}")"
+done
+direct=("$bin/seqmeter" -t 8 -a 0 -b -1 -s "$encoded/org.y4m" -r "$encoded/enc.mkv")
+framethreads=("$bin/seqmeter" -t 8 -D 8 -a 0 -b -1 -s "$encoded/org.y4m" -r "$encoded/enc.mkv")
+decode_one=(ffmpeg -nostdin -v error -threads 1 -i "$encoded/enc.mkv" -f null -)
+alternate "$runs" direct decode_one framethreads
+echo "enc.mkv, two keyframes in 300 frames, medians of $runs: seqmeter -t 8 ${WALL[direct]} ms," \
+     "$(ratio "${WALL[direct]}" "${WALL[decode_one]}") x ffmpeg -threads 1 decoding alone (${WALL[decode_one]} ms)," \
+     "$(ratio "${WALL[direct]}" "${WALL[framethreads]}") x -t 8 -D 8 (${WALL[framethreads]} ms)"
+qcif=("$bin/seqmeter" -a 0 -b -1 -s "$encoded/qcif.y4m" -r "$encoded/qcif.mkv")
+qcif_t=("${qcif[@]}" -t 4096)
+qcif_d=("${qcif[@]}" -D 4096)
+alternate "$runs" qcif qcif_t qcif_d
+echo "QCIF encode, medians of $runs: peak $(mib "${PEAK[qcif]}") at -t 1, $(mib "${PEAK[qcif_t]}") at -t 4096" \
+     "($(ratio "${PEAK[qcif_t]}" "${PEAK[qcif]}") x), $(mib "${PEAK[qcif_d]}") at -D 4096 ($(ratio "${PEAK[qcif_d]}" "${PEAK[qcif]}") x)"
+
+# 12. A campaign as a new user makes one.
+set12="$data/campaign-set"
+if [ ! -f "$set12/manifest.csv" ]; then
+    mkdir -p "$set12"
+    ff() { ffmpeg -nostdin -v error -y "$@"; }
+    ff -f lavfi -i testsrc2=size=1280x720:rate=30 -frames:v 60 -pix_fmt yuv420p "$set12/s0.y4m"
+    sources=(testsrc2 smptehdbars mandelbrot rgbtestsrc)
+    for i in 1 2 3 4; do
+        ff -f lavfi -i "${sources[$((i - 1))]}=size=640x360:rate=30" -frames:v 60 -pix_fmt yuv420p "$set12/s$i.y4m"
+    done
+    echo "sequence,config,original,encode" >"$set12/manifest.part"
+    : >"$set12/pairs.part"
+    for i in 0 1 2 3 4; do
+        for point in 22 27 32 37; do
+            ff -i "$set12/s$i.y4m" -c:v libx264 -preset medium -crf "$point" "$set12/s$i-x264-$point.mkv"
+            ff -i "$set12/s$i.y4m" -c:v libx265 -preset medium -crf "$point" -x265-params log-level=none \
+               "$set12/s$i-x265-$point.mkv"
+            ff -i "$set12/s$i.y4m" -c:v libsvtav1 -preset 8 -crf $((point + 13)) "$set12/s$i-svt-$point.mkv" 2>/dev/null
+            for config in x264 x265 svt; do
+                echo "s$i,$config,s$i.y4m,s$i-$config-$point.mkv" >>"$set12/manifest.part"
+                echo "$set12/s$i.y4m $set12/s$i-$config-$point.mkv" >>"$set12/pairs.part"
+            done
+        done
+    done
+    mv "$set12/pairs.part" "$set12/pairs.txt"
+    mv "$set12/manifest.part" "$set12/manifest.csv"
+fi
+cat "$set12"/* >/dev/null
+pin=()
+[ "$(nproc)" -ge 8 ] && command -v taskset >/dev/null && pin=(taskset -c 0-7)
+campaign=(sh -c 'rm -rf "$0/out" && shift && exec "$@"' "$set12" "${pin[@]}" "$bin/seqmeter-campaign" run -t 8
+          "$set12/manifest.csv" "$set12/out")
+psnr_all=("${pin[@]}" sh -c 'xargs -P 8 -n 2 sh -c '"'"'ffmpeg -nostdin -v fatal -i "$0" -i "$1" -lavfi "[0][1]psnr" -f null -'"'"' < "$0"' "$set12/pairs.txt")
+alternate "$runs" campaign psnr_all
+echo "campaign of 60 encodes (5 sequences x 3 encoders x 4 points), ${pin[*]:-unpinned}, medians of $runs:" \
+     "run -t 8 ${WALL[campaign]} ms, $(ratio "${WALL[campaign]}" "${WALL[psnr_all]}") x FFmpeg's psnr filter over" \
+     "every encode 8 at a time (${WALL[psnr_all]} ms); peak $(mib "${PEAK[campaign]}")"
