@@ -31,7 +31,7 @@ const char kHelp[] =
     "  seqmeter-campaign run [options] MANIFEST OUT   measure every encode (resumable)\n"
     "    -m metrics    as seqmeter's -m (psnr)\n"
     "    -t threads    each job measures on this many threads, its decoders one each (1)\n"
-    "    -J jobs       jobs at once with -e local (the CPUs divided by -t)\n"
+    "    -J jobs       jobs at once with -e local (one more than the CPUs divided by -t)\n"
     "    -e engine     local (the default) or slurm: one job array, watched until it ends\n"
     "    -S options    more sbatch options, split at spaces\n"
     "  seqmeter-campaign job [-m M] [-t N] MANIFEST OUT INDEX   one sequence's job, for any engine\n"

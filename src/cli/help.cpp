@@ -26,6 +26,8 @@ const char kSeqmeterHelp[] =
     "  -m metrics    psnr (the default), ssim, msssim, or a comma list such as psnr,ssim\n"
     "  -j report     a JSON report of every frame and the summary; - for standard output\n"
     "  -t threads    measure on this many threads, 1 to 4096 (1); 0: one per CPU; the same bytes at any count\n"
+    "                (an encoded side is decoded in stretches at once where its bitstream allows, each on\n"
+    "                a decoder of one thread, which finds every damaged frame)\n"
     "  -D threads    decode an encoded side on this many frame threads (at most the CPUs and 16), as\n"
     "                FFmpeg does: faster, but damage they conceal is measured (1: every damaged frame found)\n"
     "  -p peak       PSNR's peak: max, 2^depth - 1 (the default), or scaled, 255 * 2^(depth - 8)\n"
