@@ -4,64 +4,20 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "decode/encoded_source.h"
 #include "decode/encoded_stretches.h"
-#include "input/frame_messages.h"
 #include "input/open_source.h"
 #include "measure/pair_sse.h"
 #include "measure/pair_windows.h"
 #include "run/measure_position.h"
 #include "run/parallel_positions.h"
 #include "run/run_checks.h"
+#include "run/stretch_sides.h"
 
 namespace {
-
-// A reconstruction's side that tells how its last Locate went, so that a
-// position that failed is known to have failed on the stretch's side.
-class WatchedSource final : public FrameSource {
-public:
-    explicit WatchedSource(std::unique_ptr<FrameSource> source) : source_(std::move(source)) {}
-
-    bool HasOwnFormat() const override { return source_->HasOwnFormat(); }
-    FrameStatus Locate(int64_t frameNumber, LocatedFrame& frame) override
-    {
-        located_ = true;
-        FrameStatus status = source_->Locate(frameNumber, frame);
-        answer_ = status.answer;
-        if (status.Found() && !haveFirst_) {
-            haveFirst_ = true;
-            firstFormat_ = frame.format;
-            firstFullRange_ = frame.fullRange;
-        }
-        return status;
-    }
-    FrameStatus Read(const LocatedFrame& frame, uint8_t* buffer, int64_t count, int64_t offsetInFrame) override
-    {
-        return source_->Read(frame, buffer, count, offsetInFrame);
-    }
-    FrameStatus Release(LocatedFrame& frame) override { return source_->Release(frame); }
-    FrameStatus CheckWhatFollows(const LocatedFrame& last) override { return source_->CheckWhatFollows(last); }
-
-    // Whether Locate was called since the last time this was asked, and how.
-    bool TakeLocated(FrameAnswer& answer)
-    {
-        const bool located = located_;
-        located_ = false;
-        answer = answer_;
-        return located;
-    }
-
-    bool haveFirst_ = false;
-    FrameFormat firstFormat_;
-    bool firstFullRange_ = false;
-
-private:
-    std::unique_ptr<FrameSource> source_;
-    bool located_ = false;
-    FrameAnswer answer_ = FrameAnswer::Found;
-};
 
 struct PositionOutcome {
     PositionSource source;
@@ -82,66 +38,6 @@ struct StretchOutcome {
     FrameFormat firstFormat;
     bool firstFullRange = false;
     bool done = false;  // under the run's lock
-};
-
-// The reconstruction once the stretches are done: what the report tells of
-// it, from the stretches where they can tell, else from one decoder run
-// again over the frames the run read.
-class StretchedSide final : public FrameSource {
-public:
-    StretchedSide(std::string name, std::unique_ptr<EncodedStretches> stretches, int64_t firstRead, int64_t lastRead,
-                  bool moreAfterLast, int64_t framesKnown)
-        : name_(std::move(name)), stretches_(std::move(stretches)), firstRead_(firstRead), lastRead_(lastRead),
-          moreAfterLast_(moreAfterLast), framesKnown_(framesKnown)
-    {
-    }
-
-    bool HasOwnFormat() const override { return true; }
-    FrameStatus Locate(int64_t frameNumber, LocatedFrame&) override { return CantFindFrame(frameNumber, name_); }
-    FrameStatus Read(const LocatedFrame&, uint8_t*, int64_t, int64_t) override { return {}; }
-
-    std::optional<int64_t> FramesAfter(int64_t frameNumber) override
-    {
-        if (Replayed() != nullptr)
-            return replay_->FramesAfter(frameNumber);
-        if (moreAfterLast_)
-            return std::nullopt;
-        const int64_t after = framesKnown_ - frameNumber - 1;
-        return after < 0 ? 0 : after;
-    }
-
-    std::optional<DecodedFacts> Decoded() override
-    {
-        return Replayed() != nullptr ? replay_->Decoded() : facts_;
-    }
-
-private:
-    // One decoder over the frames the run read, where the stretches cannot
-    // tell what it would.
-    FrameSource* Replayed()
-    {
-        if (!asked_) {
-            asked_ = true;
-            facts_ = stretches_->Decoded(firstRead_, lastRead_, moreAfterLast_);
-            if (!facts_.has_value() && OpenEncodedSource(name_, 1, false, replay_).Found()) {
-                LocatedFrame frame;
-                for (int64_t k = firstRead_; k >= 0 && k <= lastRead_; ++k)
-                    if (replay_->Locate(k, frame).Found())
-                        replay_->Release(frame);
-            }
-        }
-        return replay_.get();
-    }
-
-    std::string name_;
-    std::unique_ptr<EncodedStretches> stretches_;
-    int64_t firstRead_;
-    int64_t lastRead_;
-    bool moreAfterLast_;
-    int64_t framesKnown_;
-    bool asked_ = false;
-    std::optional<DecodedFacts> facts_;
-    std::unique_ptr<FrameSource> replay_;
 };
 
 class StretchRun {
@@ -215,10 +111,16 @@ private:
                 index = next_++;
             }
             StretchOutcome outcome;
-            if (haveBuffers)
-                MeasureStretch(index, buffers, windows, outcome);
-            else
+            try {
+                if (haveBuffers)
+                    MeasureStretch(index, buffers, windows, outcome);
+                else
+                    outcome.trouble = true;
+            } catch (const std::bad_alloc&) {
+                // One decoder from the stretch before tells what memory allows.
+                outcome = StretchOutcome{};
                 outcome.trouble = true;
+            }
             {
                 const std::lock_guard<std::mutex> lock(mutex_);
                 outcomes_[index] = std::move(outcome);
