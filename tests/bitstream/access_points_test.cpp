@@ -53,7 +53,9 @@ std::vector<Packet> IvfFrames(const std::vector<uint8_t>& file)
 {
     std::vector<Packet> packets;
     for (size_t at = 32; at + 12 <= file.size();) {
-        const size_t size = file[at] | file[at + 1] << 8 | file[at + 2] << 16 | static_cast<size_t>(file[at + 3]) << 24;
+        size_t size = 0;
+        for (size_t i = 4; i-- > 0;)
+            size = size << 8 | file[at + i];
         at += 12;
         packets.emplace_back(file.begin() + static_cast<std::ptrdiff_t>(at),
                              file.begin() + static_cast<std::ptrdiff_t>(std::min(at + size, file.size())));
