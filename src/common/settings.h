@@ -25,6 +25,7 @@ struct RunSettings {
     std::optional<std::string> decoderThreads;  // -D, checked by the run; none when not given
     std::optional<std::string> frameRate;  // -F, checked by the run; none when not given
     std::optional<std::string> peak;  // -p, checked by the run; none when not given
+    std::string vmafModel;  // -V, libvmaf's to check; empty when not given
 
 };
 

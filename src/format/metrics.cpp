@@ -3,6 +3,24 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+constexpr Metric kEveryMetric[] = {Metric::Psnr,    Metric::Ssim,      Metric::Msssim, Metric::Vmaf,
+                                   Metric::VmafNeg, Metric::PsnrHvs,   Metric::Ciede2000, Metric::Cambi};
+
+bool MetricNamed(std::string_view name, Metric& metric)
+{
+    for (const Metric each : kEveryMetric) {
+        if (name == MetricName(each)) {
+            metric = each;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 bool ParseMetrics(std::string_view text, std::vector<Metric>& metrics, std::string& why)
 {
     metrics.clear();
@@ -10,15 +28,10 @@ bool ParseMetrics(std::string_view text, std::vector<Metric>& metrics, std::stri
         const size_t comma = text.find(',');
         const std::string_view name = text.substr(0, comma);
         Metric metric;
-        if (name == "psnr") {
-            metric = Metric::Psnr;
-        } else if (name == "ssim") {
-            metric = Metric::Ssim;
-        } else if (name == "msssim") {
-            metric = Metric::Msssim;
-        } else {
+        if (!MetricNamed(name, metric)) {
             why = "unknown metric \"" + std::string(name) +
-                  "\" (psnr, ssim, msssim, or a comma list such as psnr,ssim)";
+                  "\" (psnr, ssim, msssim, vmaf, vmaf_neg, psnr_hvs, ciede2000, cambi, or a comma list such as "
+                  "psnr,ssim)";
             return false;
         }
         if (HasMetric(metrics, metric)) {
@@ -42,7 +55,27 @@ bool HasMetric(const std::vector<Metric>& metrics, Metric metric)
 
 const char* MetricName(Metric metric)
 {
-    return metric == Metric::Psnr ? "psnr" : metric == Metric::Ssim ? "ssim" : "msssim";
+    switch (metric) {
+    case Metric::Psnr: return "psnr";
+    case Metric::Ssim: return "ssim";
+    case Metric::Msssim: return "msssim";
+    case Metric::Vmaf: return "vmaf";
+    case Metric::VmafNeg: return "vmaf_neg";
+    case Metric::PsnrHvs: return "psnr_hvs";
+    case Metric::Ciede2000: return "ciede2000";
+    case Metric::Cambi: return "cambi";
+    }
+    return "";
+}
+
+bool IsLibraryMetric(Metric metric)
+{
+    return metric != Metric::Psnr && metric != Metric::Ssim && metric != Metric::Msssim;
+}
+
+bool HasLibraryMetric(const std::vector<Metric>& metrics)
+{
+    return std::any_of(metrics.begin(), metrics.end(), IsLibraryMetric);
 }
 
 std::string SsimRefusal(const FrameFormat& format)

@@ -7,16 +7,24 @@
 
 #include "format/frame_format.h"
 
-enum class Metric { Psnr, Ssim, Msssim };
+// seqmeter's own metrics, then those libvmaf computes (its VMAF model, the
+// model's NEG version, PSNR-HVS, CIEDE2000, CAMBI).
+enum class Metric { Psnr, Ssim, Msssim, Vmaf, VmafNeg, PsnrHvs, Ciede2000, Cambi };
 
-// Reads -m: "psnr", "ssim", "msssim", or several in a comma list in the
-// order the value line gives them. False, with the reason in why, for anything else or a
+// Reads -m: "psnr", "ssim", "msssim", "vmaf", "vmaf_neg", "psnr_hvs",
+// "ciede2000", "cambi", or several in a comma list in the order the value
+// line gives them. False, with the reason in why, for anything else or a
 // metric named twice.
 bool ParseMetrics(std::string_view text, std::vector<Metric>& metrics, std::string& why);
 
 bool HasMetric(const std::vector<Metric>& metrics, Metric metric);
 
 const char* MetricName(Metric metric);
+
+// Computed by libvmaf, through its module.
+bool IsLibraryMetric(Metric metric);
+
+bool HasLibraryMetric(const std::vector<Metric>& metrics);
 
 // An SSIM or MS-SSIM value in decibels, as the AOM common test conditions
 // give it: min(100, -10 log10(1 - x)); 100 for identical frames.

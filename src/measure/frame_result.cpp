@@ -58,20 +58,29 @@ FrameResult ResultOfPlanes(const FrameFormat& format, PeakRule peakRule, const P
     return result;
 }
 
+int LibraryValueOf(Metric metric)
+{
+    switch (metric) {
+    case Metric::VmafNeg: return kVmafNegValue;
+    case Metric::PsnrHvs: return kPsnrHvsValues;
+    case Metric::Ciede2000: return kCiede2000Value;
+    case Metric::Cambi: return kCambiValue;
+    default: return kVmafValue;
+    }
+}
+
 int MetricColumnCount(const FrameResult& result, Metric metric)
 {
+    if (IsLibraryMetric(metric))
+        return metric == Metric::PsnrHvs ? 4 : 1;
     return metric == Metric::Msssim ? result.msssimColumnCount : result.columnCount;
 }
 
 double MetricValue(const FrameResult& result, Metric metric, int column)
 {
-    switch (metric) {
-    case Metric::Psnr:
-        return result.psnr[column];
-    case Metric::Ssim:
-        return result.ssim[column];
-    case Metric::Msssim:
-        break;
-    }
-    return result.msssim[column];
+    if (IsLibraryMetric(metric))
+        return result.library[LibraryValueOf(metric) + column];
+    return metric == Metric::Psnr ? result.psnr[column]
+           : metric == Metric::Ssim ? result.ssim[column]
+                                    : result.msssim[column];
 }

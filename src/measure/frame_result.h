@@ -9,6 +9,20 @@
 
 constexpr int kMaxColumns = kMaxPlanes + 1;
 
+// libvmaf's values of one frame, each metric's in places of its own:
+// VMAF, VMAF-NEG, PSNR-HVS (Y, Cb, Cr, all), CIEDE2000, CAMBI.
+enum LibraryValue : int {
+    kVmafValue,
+    kVmafNegValue,
+    kPsnrHvsValues,
+    kCiede2000Value = kPsnrHvsValues + 4,
+    kCambiValue,
+    kLibraryValues,
+};
+
+// The first place of a libvmaf metric's values.
+int LibraryValueOf(Metric metric);
+
 // What one position measured, column by column of its value line: the
 // samples, their exact sum of squared errors, and the values printed.
 struct FrameResult {
@@ -21,6 +35,7 @@ struct FrameResult {
     // the luma plane's alone where the chroma planes are too small for it.
     int msssimColumnCount = 0;
     double msssim[kMaxColumns] = {};
+    double library[kLibraryValues] = {};  // where libvmaf measured
     // Time spent in reads: far longer than a copy from the page cache means
     // the frames come from a disk.
     int64_t readNanoseconds = 0;

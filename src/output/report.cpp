@@ -147,6 +147,55 @@ std::string SummaryOf(const RunReport& report, MetricTotals metric, MetricTotals
 constexpr size_t kPositionDigits = DecimalDigitsOf(kLastPossiblePosition);
 static_assert(kPositionDigits == 10, "reports of runs to the last frame keep their layout");
 
+// libvmaf's values as it prints them: six decimals.
+std::string LibraryNumber(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.6f", value);
+    return text;
+}
+
+// A libvmaf metric's values, each under its name: PSNR-HVS's under its
+// columns, Y U V all.
+template <typename Each>
+std::string ByLibraryMetric(const RunReport& report, Each each)
+{
+    static const char* const hvsColumns[] = {"y", "u", "v", "all"};
+    std::string text;
+    for (const Metric metric : report.metrics) {
+        if (!IsLibraryMetric(metric))
+            continue;
+        const int place = LibraryValueOf(metric);
+        text += std::string(",\"") + MetricName(metric) + "\":";
+        if (metric != Metric::PsnrHvs) {
+            text += each(place);
+            continue;
+        }
+        for (int i = 0; i < 4; ++i)
+            text += std::string(i == 0 ? "{\"" : ",\"") + hvsColumns[i] + "\":" + each(place + i);
+        text += "}";
+    }
+    return text;
+}
+
+std::string LibraryValues(const RunReport& report, const double* library)
+{
+    return ByLibraryMetric(report, [library](int place) { return LibraryNumber(library[place]); });
+}
+
+// Pooled as libvmaf pools: the mean, the harmonic mean of value + 1 less
+// one, the least and the greatest.
+std::string LibrarySummary(const RunReport& report)
+{
+    const double frames = static_cast<double>(report.frames);
+    return ByLibraryMetric(report, [&report, frames](int place) {
+        const LibraryTotals& totals = report.library[place];
+        return "{\"mean\":" + LibraryNumber(totals.sum / frames) +
+               ",\"harmonic_mean\":" + LibraryNumber(frames / totals.inverseSum - 1.0) +
+               ",\"min\":" + LibraryNumber(totals.min) + ",\"max\":" + LibraryNumber(totals.max) + "}";
+    });
+}
+
 std::string Header(const RunReport& report, const RunSettings& settings)
 {
     std::string header = std::string("{\"version\":") + JsonText(SEQMETER_VERSION) + ",\"columns\":[";
@@ -180,7 +229,7 @@ std::string Header(const RunReport& report, const RunSettings& settings)
               ",\"listfile\":" + JsonTextOrNull(settings.listfile) +
               // Only where -p is given, so that other reports keep their layout.
               (settings.peak.has_value() ? ",\"peak\":" + JsonText(*settings.peak) : std::string()) +
-              "},\"frames\":[\n";
+              report.librarySettings + "},\"frames\":[\n";
     return header;
 }
 
@@ -241,7 +290,7 @@ void AddReportFrame(RunReport& report, const RunSettings& settings, const Positi
                               (report.ssim ? ",\"ssim\":" + ByColumn(report, result.ssim) : std::string()) +
                               (report.msssim ? ",\"msssim\":" + ByColumn(report, result.msssim, report.msssimColumns)
                                              : std::string()) +
-                              "}";
+                              LibraryValues(report, result.library) + "}";
     std::fputs(frame.c_str(), report.body);
 
     const bool first = report.frames == 0;
@@ -254,6 +303,14 @@ void AddReportFrame(RunReport& report, const RunSettings& settings, const Positi
         AddValue(totals.msssimDb, SimilarityDecibels(result.msssim[i]), first);
         totals.sse += result.sse[i];
         totals.samples += static_cast<uint64_t>(result.samples[i]);
+    }
+    for (int i = 0; i < kLibraryValues; ++i) {
+        LibraryTotals& totals = report.library[i];
+        const double value = result.library[i];
+        totals.sum += value;
+        totals.inverseSum += 1.0 / (1.0 + value);
+        totals.min = first || value < totals.min ? value : totals.min;
+        totals.max = first || value > totals.max ? value : totals.max;
     }
     ++report.frames;
 }
@@ -285,6 +342,7 @@ void FinishReport(RunReport& report)
         if (report.msssim)
             summary +=
                 ",\"msssim\":" + SummaryOf(report, &ColumnTotals::msssim, &ColumnTotals::msssimDb, report.msssimColumns);
+        summary += LibrarySummary(report);
         summary += "}}\n";
         std::fputs(summary.c_str(), report.body);
     }

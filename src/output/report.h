@@ -40,6 +40,14 @@ struct ColumnTotals {
     Uint128 samples = 0;
 };
 
+// Running totals of one of libvmaf's values, pooled as libvmaf pools them.
+struct LibraryTotals {
+    double sum = 0;
+    double inverseSum = 0;  // of 1 / (1 + value), for the harmonic mean
+    double min = 0;
+    double max = 0;
+};
+
 // What the summary tells of a side that is an encoded file: the range of
 // its frames, and its rate where the run read it whole.
 struct EncodedSide {
@@ -80,6 +88,10 @@ struct RunReport {
     // Keys a program of the family adds to the summary, as ,"key":value
     // JSON text (a campaign's record of its inputs); empty for seqmeter.
     std::string summaryExtra;
+    // Where libvmaf measures: its version and model, as ,"vmaf":{...} of
+    // the settings, and its values' totals.
+    std::string librarySettings;
+    LibraryTotals library[kLibraryValues];
 };
 
 // Starts the report named by reportfile; nothing when it is empty. Ends the

@@ -20,7 +20,7 @@ void WriteValueLine(FILE* stream, const double* columns, int count)
 
 void WriteValues(FILE* out, FILE* resultFile, const FrameResult& result, const std::vector<Metric>& metrics)
 {
-    double columns[3 * kMaxColumns];
+    double columns[3 * kMaxColumns + kLibraryValues];
     int count = 0;
     for (const Metric metric : metrics)
         for (int i = 0; i < MetricColumnCount(result, metric); ++i)

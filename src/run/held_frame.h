@@ -21,6 +21,9 @@ public:
     // True when the whole frame came: the stream can go on to the next.
     bool Complete() const { return failure_.Found(); }
 
+    // The bytes that came, in the frame's layout.
+    const uint8_t* Bytes() const { return bytes_.data(); }
+
     bool HasOwnFormat() const override { return hasOwnFormat_; }
     FrameStatus Locate(int64_t frameNumber, LocatedFrame& frame) override;
     FrameStatus Read(const LocatedFrame& frame, uint8_t* buffer, int64_t count, int64_t offsetInFrame) override;

@@ -19,6 +19,7 @@
 #include "run/run_checks.h"
 #include "run/run_outputs.h"
 #include "run/run_sides.h"
+#include "run/library_positions.h"
 #include "run/stretch_positions.h"
 
 namespace {
@@ -75,15 +76,21 @@ void RunSequence(int argc, const char* const argv[])
     const std::optional<FrameRate> frameRate = CheckedFrameRate(settings.frameRate);
     const PeakRule peakRule = CheckedPeakRule(settings.peak);
     const int decoderThreads = CheckedDecoderThreads(settings.decoderThreads);
+    const std::unique_ptr<LibraryMeter> meter = CheckedLibraryMeter(metrics, settings.vmafModel);
     RunSides sides = OpenRunSides(settings, orgPattern, recPattern, givenFormat, decoderThreads);
     sides.peakRule = peakRule;
     CheckRunCanEnd(settings, sides.formatted, orgPattern, recPattern);
     CheckSsimCanMeasure(metrics, sides.formatted, settings, givenFormat);
+    CheckLibraryCanMeasure(meter.get(), metrics, settings, givenFormat);
     CheckOutputsSpareInputs(settings, orgPattern, recPattern);
     RunOutputs outputs = OpenRunOutputs(settings);
     outputs.report.peakRule = peakRule;
+    if (meter != nullptr)
+        outputs.report.librarySettings = LibrarySettingsRecord(*meter);
     // Frame threads (-D) decode one file at a time: no stretches beside them.
-    if (threads == 1)
+    if (meter != nullptr)
+        MeasureWithLibrary(settings, metrics, sides, outputs, threads, *meter, orgPattern, recPattern, givenFormat);
+    else if (threads == 1)
         MeasurePositions(settings, metrics, sides, outputs);
     else if (decoderThreads > 1 ||
              !MeasurePositionsInStretches(settings, metrics, sides, outputs, threads, orgPattern, givenFormat))

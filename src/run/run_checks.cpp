@@ -1,6 +1,7 @@
 #include "run/run_checks.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include <sched.h>
 
@@ -61,7 +62,7 @@ void CheckSsimCanMeasure(const std::vector<Metric>& metrics, bool formatted, con
         const std::string name = MetricName(metric);
         if (!formatted)
             ErrorExit("Metric " + name + " needs a frame format: give -f WIDTHxHEIGHT[:PIXFMT] or a .y4m file");
-        if (!givenFormat.has_value())
+        if (!givenFormat.has_value() || IsLibraryMetric(metric))
             continue;
         const std::string refusal = metric == Metric::Ssim ? SsimRefusal(*givenFormat) : MsssimRefusal(*givenFormat);
         if (!refusal.empty())
@@ -194,4 +195,43 @@ void CheckOutputsSpareInputs(const RunSettings& settings, const NamePattern& org
         if (org || NamesFrameOfRun(recPattern, output.name, settings.nStartRec, lastOf(settings.nStartRec)))
             ErrorExit("File " + output.name + " is an input of this run");
     }
+}
+
+std::unique_ptr<LibraryMeter> CheckedLibraryMeter(const std::vector<Metric>& metrics, const std::string& model)
+{
+    std::unique_ptr<LibraryMeter> meter;
+    if (!HasLibraryMetric(metrics)) {
+        if (!model.empty())
+            ErrorExit("Option -V names a VMAF model, and -m asks for no metric of libvmaf's");
+        return meter;
+    }
+    LibraryRequest request;
+    for (const Metric metric : metrics)
+        if (IsLibraryMetric(metric))
+            request.metrics.push_back(metric);
+    request.model = model;
+    const FrameStatus status = OpenLibraryMeter(request, meter);
+    if (!status.Found())
+        ErrorExit(status.message);
+    return meter;
+}
+
+void CheckLibraryCanMeasure(const LibraryMeter* meter, const std::vector<Metric>& metrics, const RunSettings& settings,
+                            const std::optional<FrameFormat>& givenFormat)
+{
+    if (meter == nullptr || !givenFormat.has_value())
+        return;
+    const std::string refusal = meter->Refusal(*givenFormat);
+    const Metric first = *std::find_if(metrics.begin(), metrics.end(), IsLibraryMetric);
+    if (!refusal.empty())
+        ErrorExit("Unsupported frame format " + *settings.format + " for " + MetricName(first) + ": " + refusal);
+}
+
+std::string LibrarySettingsRecord(const LibraryMeter& meter)
+{
+    nlohmann::ordered_json record;
+    record["version"] = meter.Version();
+    const std::string model = meter.Model();
+    record["model"] = model.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(model);
+    return ",\"libvmaf\":" + record.dump();
 }

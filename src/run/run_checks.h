@@ -1,6 +1,7 @@
 #ifndef SEQMETER_RUN_RUN_CHECKS_H
 #define SEQMETER_RUN_RUN_CHECKS_H
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "common/settings.h"
 #include "format/frame_format.h"
 #include "format/metrics.h"
+#include "vmaf/library_meter.h"
 #include "format/name_pattern.h"
 #include "input/frame_source.h"
 
@@ -69,5 +71,16 @@ void CheckSsimCanMeasure(const std::vector<Metric>& metrics, bool formatted, con
 // the frame files of later positions by the names the patterns give them.
 void CheckOutputsSpareInputs(const RunSettings& settings, const NamePattern& orgPattern,
                              const NamePattern& recPattern);
+
+// libvmaf's module and models, where the metrics ask for it: a refusal
+// ends the run before any file is opened. None for seqmeter's own metrics.
+std::unique_ptr<LibraryMeter> CheckedLibraryMeter(const std::vector<Metric>& metrics, const std::string& model);
+
+// The frame format -f gives, where libvmaf does not take it.
+void CheckLibraryCanMeasure(const LibraryMeter* meter, const std::vector<Metric>& metrics, const RunSettings& settings,
+                            const std::optional<FrameFormat>& givenFormat);
+
+// The report settings' record of libvmaf: ,"libvmaf":{"version":..,"model":..}.
+std::string LibrarySettingsRecord(const LibraryMeter& meter);
 
 #endif

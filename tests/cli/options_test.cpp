@@ -19,7 +19,7 @@ RunSettings Settings(int32_t nStart, int32_t nEnd, int32_t nStartRec, std::strin
                      std::string recfile = "", std::string psnrfile = "", std::string listfile = "")
 {
     return RunSettings{nStart, nEnd, nStartRec, orgfile, recfile, psnrfile, listfile, std::nullopt, "", std::nullopt, std::nullopt,
-                       std::nullopt, std::nullopt, std::nullopt};
+                       std::nullopt, std::nullopt, std::nullopt, ""};
 }
 
 const std::string kLongName(300, 'n');

@@ -1,0 +1,350 @@
+#include "run/library_positions.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+
+#include "input/open_source.h"
+#include "measure/pair_sse.h"
+#include "measure/pair_windows.h"
+#include "run/held_frame.h"
+#include "run/measure_position.h"
+#include "run/run_checks.h"
+
+namespace {
+
+// Positions of one context, where contexts run at once: enough that the
+// frames around each one, read twice, cost little.
+constexpr int64_t kStretchPositions = 64;
+
+struct Measured {
+    PositionSource source;
+    FrameStatus status;
+    FrameResult result;
+    FrameFormat format;
+};
+
+// What one thread measures with: seqmeter's scratch memory, the frames of
+// the position in hand, and the context they go to.
+struct Measuring {
+    BlockBuffers buffers;
+    WindowBuffers windows;
+    WindowMetrics wanted;
+    HeldFrame org;
+    HeldFrame rec;
+    std::unique_ptr<LibraryContext> context;
+    unsigned fed = 0;
+
+    explicit Measuring(const std::vector<Metric>& metrics) : wanted(WindowMetricsOf(metrics))
+    {
+        if (!AllocateBlockBuffers(buffers))
+            throw std::bad_alloc();
+    }
+    ~Measuring() { ReleaseBlockBuffers(buffers); }
+    Measuring(const Measuring&) = delete;
+    Measuring& operator=(const Measuring&) = delete;
+};
+
+FrameStatus Failure(std::string message)
+{
+    return {FrameAnswer::Failed, std::move(message)};
+}
+
+// Locates a position's frames, reads them whole and measures them, where
+// measure, as seqmeter does; a position only read is a neighbour of a
+// stretch, given to its context alone.
+FrameStatus TakePosition(RunSides& sides, const RunSettings& settings, bool measure, Measuring& measuring,
+                         Measured& position)
+{
+    LocatedPair pair;
+    FrameStatus status = LocatePosition(sides, position.source, position.source.position == settings.nEnd, pair);
+    if (!status.Found())
+        return status;
+    if (!measuring.org.Hold(*sides.org, pair.org)) {
+        sides.rec->Release(pair.rec);
+        return Failure("Malloc error!");
+    }
+    if (!measuring.rec.Hold(*sides.rec, pair.rec))
+        return Failure("Malloc error!");
+    if (measure)
+        return MeasureLocatedPosition(sides, measuring.org, measuring.rec, pair, measuring.buffers, &measuring.windows,
+                                      measuring.wanted, position.source, position.result, position.format);
+    const FrameStatus org = measuring.org.Release(pair.org);
+    const FrameStatus rec = measuring.rec.Release(pair.rec);
+    if (!measuring.org.Complete() || !measuring.rec.Complete())
+        return Failure("incomplete");
+    position.format = pair.org.format;
+    position.source.orgFile = pair.org.name;
+    return org.Found() ? rec : org;
+}
+
+// Gives the frames in hand to the context, made for their format at the
+// first pair.
+FrameStatus Feed(LibraryMeter& meter, const std::vector<Metric>& metrics, const Measured& position, unsigned threads,
+                 Measuring& measuring)
+{
+    if (measuring.context == nullptr) {
+        const std::string refusal = meter.Refusal(position.format);
+        if (!refusal.empty()) {
+            const Metric first = *std::find_if(metrics.begin(), metrics.end(), IsLibraryMetric);
+            return Failure(std::string("Can't measure ") + MetricName(first) + " of file " + position.source.orgFile +
+                           ": " + refusal);
+        }
+        const FrameStatus made = meter.NewContext(position.format, threads, measuring.context);
+        if (!made.Found())
+            return made;
+    }
+    ++measuring.fed;
+    return measuring.context->Feed(measuring.org.Bytes(), measuring.rec.Bytes());
+}
+
+// The values of the measured positions, the context's pairs from first on.
+FrameStatus TakeValues(Measuring& measuring, std::vector<Measured>& positions, unsigned first)
+{
+    if (measuring.context == nullptr)
+        return {};
+    FrameStatus status = measuring.context->Flush();
+    for (size_t k = 0; k < positions.size() && status.Found(); ++k)
+        if (positions[k].status.Found())
+            status = measuring.context->Values(first + static_cast<unsigned>(k), positions[k].result.library);
+    return status;
+}
+
+// Writes the positions in order; true where the run goes on past them.
+bool WriteMeasured(const RunSettings& settings, const std::vector<Metric>& metrics, const RunSides& sides,
+                   RunOutputs& outputs, const std::vector<Measured>& positions, std::optional<FrameStatus>& failed)
+{
+    for (const Measured& position : positions) {
+        if (!position.status.Found()) {
+            if (!EndsRunToLastFrame(settings, position.source.position, position.status))
+                failed = position.status;
+            return false;
+        }
+        WritePosition(outputs, settings, metrics, position.source, sides.formatted ? &position.format : nullptr,
+                      position.result);
+    }
+    return true;
+}
+
+// Every position in order, into one context on libvmaf's own threads.
+void MeasureInOneContext(const RunSettings& settings, const std::vector<Metric>& metrics, RunSides& sides,
+                         RunOutputs& outputs, int threads, LibraryMeter& meter)
+{
+    Measuring measuring(metrics);
+    std::vector<Measured> positions;
+    const int64_t lastPosition = LastPosition(settings);
+    int64_t recNo = settings.nStartRec;
+    int32_t listNo = 0;
+    for (int64_t pos = settings.nStart; pos <= lastPosition; ++pos, ++recNo) {
+        Measured& position = positions.emplace_back();
+        const std::string listError = PositionFrames(settings, outputs, pos, recNo, listNo, position.source);
+        position.status = listError.empty() ? TakePosition(sides, settings, true, measuring, position)
+                                            : Failure(listError);
+        if (position.status.Found())
+            position.status = Feed(meter, metrics, position, threads > 1 ? static_cast<unsigned>(threads) : 0,
+                                   measuring);
+        if (!position.status.Found())
+            break;
+    }
+    std::optional<FrameStatus> failed;
+    const FrameStatus values = TakeValues(measuring, positions, 0);
+    if (!values.Found())
+        ErrorExit(values.message);
+    WriteMeasured(settings, metrics, sides, outputs, positions, failed);
+    if (failed.has_value())
+        ErrorExit(failed->message);
+}
+
+// What the thread of one stretch found.
+struct StretchOutcome {
+    std::vector<Measured> positions;  // the last may be one that ends the run
+    FrameStatus values;               // libvmaf's own failure, where it had one
+    bool done = false;                // under the run's lock
+};
+
+// Stretches of positions measured at once, each by a context of its own.
+class StretchedRun {
+public:
+    StretchedRun(const RunSettings& settings, const std::vector<Metric>& metrics, const RunSides& sides,
+                 RunOutputs& outputs, LibraryMeter& meter, int reach, const NamePattern& orgPattern,
+                 const NamePattern& recPattern, const std::optional<FrameFormat>& givenFormat)
+        : settings_(settings), metrics_(metrics), sides_(sides), outputs_(outputs), meter_(meter), reach_(reach),
+          orgPattern_(orgPattern), recPattern_(recPattern), givenFormat_(givenFormat),
+          lastPosition_(LastPosition(settings))
+    {
+        const int64_t positions = lastPosition_ - settings.nStart + 1;
+        limit_ = static_cast<size_t>((positions + kStretchPositions - 1) / kStretchPositions);
+    }
+
+    void Run(int threads)
+    {
+        const size_t workers = std::min<size_t>(static_cast<size_t>(threads), static_cast<size_t>(AvailableCpuCount()));
+        window_ = 2 * workers;
+        try {
+            for (size_t i = 0; i < workers; ++i)
+                workers_.emplace_back([this] { Work(); });
+        } catch (const std::system_error&) {
+            Stop();
+            ErrorExit("Malloc error!");
+        }
+        std::optional<FrameStatus> failed = WriteInOrder();
+        Stop();
+        if (failed.has_value())
+            ErrorExit(failed->message);
+    }
+
+private:
+    void Stop()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& worker : workers_)
+            worker.join();
+        workers_.clear();
+    }
+
+    void Work()
+    {
+        for (;;) {
+            size_t index = 0;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                changed_.wait(lock, [this] { return stopping_ || next_ >= limit_ || next_ < written_ + window_; });
+                if (stopping_ || next_ >= limit_)
+                    return;
+                index = next_++;
+                outcomes_.resize(std::max(outcomes_.size(), index + 1));
+            }
+            StretchOutcome outcome;
+            try {
+                MeasureStretch(index, outcome);
+            } catch (const std::bad_alloc&) {
+                outcome.positions.clear();
+                outcome.values = Failure("Malloc error!");
+            }
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                outcomes_[index] = std::move(outcome);
+                outcomes_[index].done = true;
+                // A stretch that ends the run is the last one needed.
+                const auto& positions = outcomes_[index].positions;
+                if (!positions.empty() && !positions.back().status.Found())
+                    limit_ = std::min(limit_, index + 1);
+            }
+            changed_.notify_all();
+        }
+    }
+
+    // Reads the stretch's positions, and those its metrics reach around it,
+    // through sides of its own.
+    void MeasureStretch(size_t index, StretchOutcome& outcome)
+    {
+        RunSides sides;
+        sides.org = MakeFileSource(settings_.orgfile, orgPattern_, givenFormat_, sides_.formatted);
+        sides.rec = MakeFileSource(settings_.recfile, recPattern_, givenFormat_, sides_.formatted);
+        sides.formatted = sides_.formatted;
+        sides.peakRule = sides_.peakRule;
+        Measuring measuring(metrics_);
+        const int64_t first = settings_.nStart + static_cast<int64_t>(index) * kStretchPositions;
+        const int64_t end = std::min(first + kStretchPositions, lastPosition_ + 1);
+        const int64_t from = std::max<int64_t>(settings_.nStart, first - reach_);
+        const int64_t to = std::min(end + reach_, lastPosition_ + 1);
+        unsigned firstMeasured = 0;
+        for (int64_t pos = from; pos < to; ++pos) {
+            const bool measure = pos >= first && pos < end;
+            if (pos == first)
+                firstMeasured = measuring.fed;
+            Measured position;
+            position.source.position = pos;
+            position.source.orgFrame = pos;
+            position.source.recFrame = settings_.nStartRec + (pos - settings_.nStart);
+            position.status = TakePosition(sides, settings_, measure, measuring, position);
+            if (position.status.Found())
+                position.status = Feed(meter_, metrics_, position, 0, measuring);
+            const bool found = position.status.Found();
+            if (measure)
+                outcome.positions.push_back(std::move(position));
+            // Past a frame that cannot be had, no frame is measured: the
+            // run ends there.
+            if (!found)
+                break;
+        }
+        outcome.values = TakeValues(measuring, outcome.positions, firstMeasured);
+    }
+
+    StretchOutcome& Outcome(size_t index)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this, index] { return index < outcomes_.size() && outcomes_[index].done; });
+        return outcomes_[index];
+    }
+
+    std::optional<FrameStatus> WriteInOrder()
+    {
+        std::optional<FrameStatus> failed;
+        for (size_t index = 0;; ++index) {
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                if (index >= limit_)
+                    break;
+            }
+            StretchOutcome& outcome = Outcome(index);
+            if (!outcome.values.Found())
+                return outcome.values;
+            const bool goesOn = WriteMeasured(settings_, metrics_, sides_, outputs_, outcome.positions, failed);
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                written_ = index + 1;
+                outcome.positions.clear();
+            }
+            changed_.notify_all();
+            if (!goesOn)
+                break;
+        }
+        return failed;
+    }
+
+    const RunSettings& settings_;
+    const std::vector<Metric>& metrics_;
+    const RunSides& sides_;
+    RunOutputs& outputs_;
+    LibraryMeter& meter_;
+    const int reach_;
+    const NamePattern& orgPattern_;
+    const NamePattern& recPattern_;
+    const std::optional<FrameFormat>& givenFormat_;
+    const int64_t lastPosition_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<StretchOutcome> outcomes_;  // its elements stay put as it grows
+    size_t limit_ = 0;
+    size_t window_ = 2;
+    size_t next_ = 0;
+    size_t written_ = 0;
+    bool stopping_ = false;
+    std::vector<std::thread> workers_;
+};
+
+}  // namespace
+
+void MeasureWithLibrary(const RunSettings& settings, const std::vector<Metric>& metrics, RunSides& sides,
+                        RunOutputs& outputs, int threads, LibraryMeter& meter, const NamePattern& orgPattern,
+                        const NamePattern& recPattern, const std::optional<FrameFormat>& givenFormat)
+{
+    const std::optional<int> reach = meter.Reach();
+    const bool atRandom = !sides.orgIsStream && !sides.recIsStream && settings.listfile.empty();
+    if (threads > 1 && atRandom && reach.has_value()) {
+        StretchedRun run(settings, metrics, sides, outputs, meter, *reach, orgPattern, recPattern, givenFormat);
+        run.Run(threads);
+        return;
+    }
+    MeasureInOneContext(settings, metrics, sides, outputs, threads, meter);
+}

@@ -1,0 +1,34 @@
+#ifndef SEQMETER_RUN_LIBRARY_POSITIONS_H
+#define SEQMETER_RUN_LIBRARY_POSITIONS_H
+
+#include <optional>
+#include <vector>
+
+#include "common/settings.h"
+#include "format/frame_format.h"
+#include "format/metrics.h"
+#include "format/name_pattern.h"
+#include "run/run_outputs.h"
+#include "run/run_sides.h"
+#include "vmaf/library_meter.h"
+
+// A run that asks for libvmaf's metrics beside seqmeter's own. Each
+// position's frames are read whole, measured by seqmeter and given to a
+// libvmaf context in the run's order; a position's line is written once its
+// context is flushed (libvmaf gives some values only then), so the lines
+// come a stretch at a time.
+//
+// Where both sides are read at random (sequence files, frame files; no
+// list) and the metrics' reach is known, the positions are cut into
+// stretches of 64, measured at once on up to threads threads, each by a
+// context of its own that is also given the frames around the stretch that
+// its metrics reach: each stretch's values are those of one context through
+// the whole run. Elsewhere one context takes every position, on libvmaf's
+// own threads. Either way the first position that fails ends the run after
+// the lines before it, whose values are those of libvmaf given the frames
+// up to it.
+void MeasureWithLibrary(const RunSettings& settings, const std::vector<Metric>& metrics, RunSides& sides,
+                        RunOutputs& outputs, int threads, LibraryMeter& meter, const NamePattern& orgPattern,
+                        const NamePattern& recPattern, const std::optional<FrameFormat>& givenFormat);
+
+#endif

@@ -1,0 +1,299 @@
+#include "vmaf/vmaf_module.h"
+
+#include <cstring>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+extern "C" {
+#include <libvmaf/libvmaf.h>
+}
+
+#include "measure/frame_result.h"
+
+namespace {
+
+constexpr const char* kDefaultModel = "vmaf_v0.6.1";
+constexpr const char* kNegModel = "vmaf_v0.6.1neg";
+
+FrameStatus Refused(std::string message)
+{
+    return {FrameAnswer::Failed, std::move(message)};
+}
+
+bool IsJsonPath(const std::string& model)
+{
+    return model.size() > 5 && model.compare(model.size() - 5, 5, ".json") == 0;
+}
+
+// The built-in models whose features are VMAF v0.6.1's: ADM, VIF and
+// motion2, which reaches one frame each way (a frame's motion is taken
+// against the one before; motion2 is the lesser of its own and the next's).
+bool HasKnownReach(const std::string& version)
+{
+    for (const char* known : {"vmaf_v0.6.1", "vmaf_v0.6.1neg", "vmaf_4k_v0.6.1", "vmaf_4k_v0.6.1neg",
+                              "vmaf_float_v0.6.1", "vmaf_float_v0.6.1neg", "vmaf_float_4k_v0.6.1"})
+        if (version == known)
+            return true;
+    return false;
+}
+
+// A model file's features, where each is one of v0.6.1's with no option
+// that widens its reach.
+bool FileHasKnownReach(const std::string& path)
+{
+    std::ifstream file(path);
+    const nlohmann::json model = nlohmann::json::parse(file, nullptr, false);
+    if (model.is_discarded() || !model.contains("model_dict"))
+        return false;
+    const nlohmann::json& dict = model["model_dict"];
+    if (!dict.contains("feature_names") || !dict["feature_names"].is_array())
+        return false;
+    for (const nlohmann::json& name : dict["feature_names"]) {
+        const std::string feature = name.is_string() ? name.get<std::string>() : "";
+        const bool known = feature.find("_adm2_score") != std::string::npos ||
+                           feature.find("_motion2_score") != std::string::npos ||
+                           feature.find("_vif_scale") != std::string::npos;
+        if (!known || feature.rfind("VMAF_", 0) != 0)
+            return false;
+    }
+    if (dict.contains("feature_opts_dicts"))
+        for (const nlohmann::json& options : dict["feature_opts_dicts"])
+            for (const auto& [key, value] : options.items())
+                if (key.rfind("motion", 0) == 0)
+                    return false;
+    return true;
+}
+
+struct ModelFreer {
+    void operator()(VmafModel* model) const { vmaf_model_destroy(model); }
+};
+using ModelPointer = std::unique_ptr<VmafModel, ModelFreer>;
+
+// Loads a model by version or path; the refusal where libvmaf has none.
+FrameStatus LoadModel(const std::string& model, const char* name, ModelPointer& loaded)
+{
+    VmafModelConfig config{name, VMAF_MODEL_FLAGS_DEFAULT};
+    VmafModel* raw = nullptr;
+    const bool file = IsJsonPath(model);
+    const int result = file ? vmaf_model_load_from_path(&raw, &config, model.c_str())
+                            : vmaf_model_load(&raw, &config, model.c_str());
+    if (result != 0 || raw == nullptr)
+        return Refused(file ? "Can't read VMAF model file " + model
+                            : "Unsupported VMAF model " + model +
+                                  " (a version libvmaf has built in, such as vmaf_v0.6.1, or a .json file)");
+    loaded.reset(raw);
+    return {};
+}
+
+VmafPixelFormat PixelFormatOf(const FrameFormat& format)
+{
+    switch (format.layout) {
+    case ChromaLayout::Gray: return VMAF_PIX_FMT_YUV400P;
+    case ChromaLayout::Yuv420: return VMAF_PIX_FMT_YUV420P;
+    case ChromaLayout::Yuv422: return VMAF_PIX_FMT_YUV422P;
+    case ChromaLayout::Yuv444: return VMAF_PIX_FMT_YUV444P;
+    }
+    return VMAF_PIX_FMT_UNKNOWN;
+}
+
+// Copies a frame of seqmeter's layout into a picture of libvmaf's, row by
+// row: its rows may be padded.
+void CopyFrame(const uint8_t* frame, const FrameFormat& format, VmafPicture& picture)
+{
+    for (int p = 0; p < format.planeCount; ++p) {
+        const PlaneGeometry& plane = format.planes[p];
+        const size_t rowBytes = static_cast<size_t>(plane.width * format.bytesPerSample);
+        auto* const to = static_cast<uint8_t*>(picture.data[p]);
+        for (int64_t row = 0; row < plane.height; ++row)
+            std::memcpy(to + row * picture.stride[p], frame + plane.offset + row * static_cast<int64_t>(rowBytes),
+                        rowBytes);
+    }
+}
+
+class Context final : public LibraryContext {
+public:
+    Context(const std::vector<Metric>& metrics, const FrameFormat& format) : metrics_(metrics), format_(format) {}
+
+    ~Context() override
+    {
+        if (context_ != nullptr)
+            vmaf_close(context_);
+    }
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+
+    FrameStatus Open(const std::string& model, unsigned threads)
+    {
+        VmafConfiguration configuration{};
+        configuration.log_level = VMAF_LOG_LEVEL_NONE;
+        configuration.n_threads = threads;
+        if (vmaf_init(&context_, configuration) != 0)
+            return Refused("Malloc error!");
+        for (const Metric metric : metrics_) {
+            FrameStatus status;
+            if (metric == Metric::Vmaf || metric == Metric::VmafNeg) {
+                ModelPointer& slot = metric == Metric::Vmaf ? vmaf_ : vmafNeg_;
+                status = LoadModel(metric == Metric::Vmaf ? model : kNegModel, MetricName(metric), slot);
+                if (status.Found() && vmaf_use_features_from_model(context_, slot.get()) != 0)
+                    status = Refused("libvmaf can't measure the features of VMAF model " + model);
+            } else {
+                const char* const feature = metric == Metric::PsnrHvs     ? "psnr_hvs"
+                                            : metric == Metric::Ciede2000 ? "ciede"
+                                                                          : "cambi";
+                if (vmaf_use_feature(context_, feature, nullptr) != 0)
+                    status = Refused(std::string("libvmaf can't measure ") + MetricName(metric));
+            }
+            if (!status.Found())
+                return status;
+        }
+        return {};
+    }
+
+    FrameStatus Feed(const uint8_t* org, const uint8_t* rec) override
+    {
+        VmafPicture reference{};
+        VmafPicture distorted{};
+        const auto width = static_cast<unsigned>(format_.width);
+        const auto height = static_cast<unsigned>(format_.height);
+        const auto depth = static_cast<unsigned>(format_.bitDepth);
+        if (vmaf_picture_alloc(&reference, PixelFormatOf(format_), depth, width, height) != 0)
+            return Refused("Malloc error!");
+        if (vmaf_picture_alloc(&distorted, PixelFormatOf(format_), depth, width, height) != 0) {
+            vmaf_picture_unref(&reference);
+            return Refused("Malloc error!");
+        }
+        CopyFrame(org, format_, reference);
+        CopyFrame(rec, format_, distorted);
+        // libvmaf takes the pictures, and lets them go once measured.
+        if (vmaf_read_pictures(context_, &reference, &distorted, fed_++) != 0)
+            return Refused("libvmaf can't measure frame pair " + std::to_string(fed_ - 1));
+        return {};
+    }
+
+    FrameStatus Flush() override
+    {
+        if (vmaf_read_pictures(context_, nullptr, nullptr, 0) != 0)
+            return Refused("libvmaf can't finish its measurements");
+        return {};
+    }
+
+    FrameStatus Values(unsigned k, double* library) override
+    {
+        for (const Metric metric : metrics_) {
+            const int place = LibraryValueOf(metric);
+            bool ok = true;
+            if (metric == Metric::Vmaf || metric == Metric::VmafNeg) {
+                VmafModel* const model = (metric == Metric::Vmaf ? vmaf_ : vmafNeg_).get();
+                ok = vmaf_score_at_index(context_, model, &library[place], k) == 0;
+            } else if (metric == Metric::PsnrHvs) {
+                const char* const names[] = {"psnr_hvs_y", "psnr_hvs_cb", "psnr_hvs_cr", "psnr_hvs"};
+                for (int i = 0; i < 4 && ok; ++i)
+                    ok = vmaf_feature_score_at_index(context_, names[i], &library[place + i], k) == 0;
+            } else {
+                const char* const name = metric == Metric::Ciede2000 ? "ciede2000" : "Cambi_feature_cambi_score";
+                ok = vmaf_feature_score_at_index(context_, name, &library[place], k) == 0;
+            }
+            if (!ok)
+                return Refused(std::string("libvmaf has no ") + MetricName(metric) + " for frame pair " +
+                               std::to_string(k));
+        }
+        return {};
+    }
+
+private:
+    const std::vector<Metric> metrics_;
+    const FrameFormat format_;
+    VmafContext* context_ = nullptr;
+    ModelPointer vmaf_;
+    ModelPointer vmafNeg_;
+    unsigned fed_ = 0;
+};
+
+class Meter final : public LibraryMeter {
+public:
+    explicit Meter(const LibraryRequest& request) : request_(request)
+    {
+        if (request_.model.empty())
+            request_.model = kDefaultModel;
+    }
+
+    FrameStatus Check()
+    {
+        // The model is loaded once here, so that a bad one is refused before
+        // any frame is read.
+        for (const Metric metric : request_.metrics) {
+            if (metric != Metric::Vmaf && metric != Metric::VmafNeg)
+                continue;
+            ModelPointer model;
+            const FrameStatus status = LoadModel(metric == Metric::Vmaf ? request_.model : kNegModel, "vmaf", model);
+            if (!status.Found())
+                return status;
+        }
+        return {};
+    }
+
+    std::string Version() const override { return vmaf_version(); }
+
+    std::string Model() const override
+    {
+        for (const Metric metric : request_.metrics)
+            if (metric == Metric::Vmaf)
+                return request_.model;
+        return "";
+    }
+
+    std::optional<int> Reach() const override
+    {
+        int reach = 0;
+        for (const Metric metric : request_.metrics) {
+            if (metric == Metric::VmafNeg)
+                reach = 1;
+            if (metric != Metric::Vmaf)
+                continue;
+            const bool known = IsJsonPath(request_.model) ? FileHasKnownReach(request_.model)
+                                                          : HasKnownReach(request_.model);
+            if (!known)
+                return std::nullopt;
+            reach = 1;
+        }
+        return reach;
+    }
+
+    std::string Refusal(const FrameFormat& format) const override
+    {
+        if (format.bitDepth < 8 || format.bitDepth > 16)
+            return "libvmaf takes samples of 8 to 16 bits, and " + DescribeFrameFormat(format) + " has " +
+                   std::to_string(format.bitDepth);
+        if (format.width > UINT32_MAX / 4 || format.height > UINT32_MAX / 4)
+            return "libvmaf takes frames of fewer samples than " + DescribeFrameFormat(format);
+        return "";
+    }
+
+    FrameStatus NewContext(const FrameFormat& format, unsigned threads,
+                           std::unique_ptr<LibraryContext>& context) override
+    {
+        auto made = std::make_unique<Context>(request_.metrics, format);
+        const FrameStatus status = made->Open(request_.model, threads);
+        if (status.Found())
+            context = std::move(made);
+        return status;
+    }
+
+private:
+    LibraryRequest request_;
+};
+
+}  // namespace
+
+const char* SeqmeterVmafBuild()
+{
+    return SEQMETER_BUILD_ID;
+}
+
+void SeqmeterOpenVmaf(const LibraryRequest* request, std::unique_ptr<LibraryMeter>* meter, FrameStatus* status)
+{
+    auto made = std::make_unique<Meter>(*request);
+    *status = made->Check();
+    if (status->Found())
+        *meter = std::move(made);
+}
