@@ -18,13 +18,13 @@
 // context is flushed (libvmaf gives some values only then), so the lines
 // come a stretch at a time.
 //
-// Where both sides are read at random (sequence files, frame files; no
-// list) and the metrics' reach is known, the positions are cut into
-// stretches of 64, measured at once on up to threads threads, each by a
-// context of its own that is also given the frames around the stretch that
-// its metrics reach: each stretch's values are those of one context through
-// the whole run. Elsewhere one context takes every position, on libvmaf's
-// own threads. Either way the first position that fails ends the run after
+// One context takes every position in order, on threads of libvmaf's own.
+// Where seqmeter's SSIM or MS-SSIM is asked for too, both sides are read at
+// random (sequence files, frame files; no list) and the metrics' reach is
+// known, the positions are instead cut into stretches of 16 to 64, measured
+// at once on up to threads threads, each by a context of its own that is
+// also given the frames around the stretch that its metrics reach: each
+// stretch's values are those of one context through the whole run. Either way the first position that fails ends the run after
 // the lines before it, whose values are those of libvmaf given the frames
 // up to it.
 void MeasureWithLibrary(const RunSettings& settings, const std::vector<Metric>& metrics, RunSides& sides,

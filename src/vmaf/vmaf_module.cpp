@@ -15,6 +15,10 @@ namespace {
 constexpr const char* kDefaultModel = "vmaf_v0.6.1";
 constexpr const char* kNegModel = "vmaf_v0.6.1neg";
 
+// Picture pairs a context holds beside those its threads measure: the
+// frame before, which motion is taken against, and the one being fed.
+constexpr unsigned kPicturePairsHeld = 2;
+
 FrameStatus Refused(std::string message)
 {
     return {FrameAnswer::Failed, std::move(message)};
@@ -129,6 +133,17 @@ public:
         configuration.n_threads = threads;
         if (vmaf_init(&context_, configuration) != 0)
             return Refused("Malloc error!");
+        // Pictures come from a pool of the context's, which a frame goes
+        // back to once measured: no allocation a frame, and a feeder that
+        // runs ahead of libvmaf's threads waits for them.
+        VmafPictureConfiguration pictures{};
+        pictures.pic_params.w = static_cast<unsigned>(format_.width);
+        pictures.pic_params.h = static_cast<unsigned>(format_.height);
+        pictures.pic_params.bpc = static_cast<unsigned>(format_.bitDepth);
+        pictures.pic_params.pix_fmt = PixelFormatOf(format_);
+        pictures.pic_cnt = 2 * (threads + kPicturePairsHeld);
+        if (vmaf_preallocate_pictures(context_, pictures) != 0)
+            return Refused("Malloc error!");
         for (const Metric metric : metrics_) {
             FrameStatus status;
             if (metric == Metric::Vmaf || metric == Metric::VmafNeg) {
@@ -153,12 +168,9 @@ public:
     {
         VmafPicture reference{};
         VmafPicture distorted{};
-        const auto width = static_cast<unsigned>(format_.width);
-        const auto height = static_cast<unsigned>(format_.height);
-        const auto depth = static_cast<unsigned>(format_.bitDepth);
-        if (vmaf_picture_alloc(&reference, PixelFormatOf(format_), depth, width, height) != 0)
+        if (vmaf_fetch_preallocated_picture(context_, &reference) != 0)
             return Refused("Malloc error!");
-        if (vmaf_picture_alloc(&distorted, PixelFormatOf(format_), depth, width, height) != 0) {
+        if (vmaf_fetch_preallocated_picture(context_, &distorted) != 0) {
             vmaf_picture_unref(&reference);
             return Refused("Malloc error!");
         }
