@@ -25,5 +25,9 @@ if [ ${#missing[@]} -gt 0 ]; then
     fi
     apt-get update -q && apt-get install -y -q "${missing[@]}"
 fi
+# libvmaf (VMAF and libvmaf's other metrics) where the system has it; Debian
+# has no package of it (see README: VMAF).
+pkg-config --exists 'libvmaf >= 3.0' 2>/dev/null ||
+    echo "build: no libvmaf 3.0 or newer found: -m vmaf and libvmaf's other metrics are refused (see README: VMAF)"
 cmake -S . -B build >/dev/null
 cmake --build build -j "$(nproc)"

@@ -39,6 +39,23 @@ if [ ${#missing[@]} -gt 0 ]; then
     apt-get update -q && apt-get install -y -q "${missing[@]}"
 fi
 
+# libvmaf is in no Debian release: where pkg-config finds none, it is built
+# from the source kept beside the project into a folder of its own, so that
+# its metrics are tested against it and its own command.
+if ! pkg-config --exists 'libvmaf >= 3.0' 2>/dev/null; then
+    vmaf_source=
+    for candidate in "$PWD/../shared/third_party/vmaf-3.2.0" /work/shared/third_party/vmaf-3.2.0; do
+        [ -x "$candidate/build.sh" ] && { vmaf_source=$candidate; break; }
+    done
+    if [ -n "$vmaf_source" ]; then
+        vmaf_prefix=$PWD/build/libvmaf
+        [ -n "$(find "$vmaf_prefix" -name libvmaf.pc 2>/dev/null)" ] || bash "$vmaf_source/build.sh" "$vmaf_prefix"
+        export PKG_CONFIG_PATH="$(bash "$vmaf_source/build.sh" --pkgconfig "$vmaf_prefix")${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}"
+    else
+        echo "libvmaf: none found and no source to build it from: its metrics are not tested"
+    fi
+fi
+
 jobs=$(nproc)
 passed=0
 failed=0
@@ -68,14 +85,18 @@ if bash scripts/install_check.sh build/gcc; then passed=$((passed + 1)); else fa
 echo "=== slurm"
 if bash scripts/slurm_check.sh build/gcc; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 build_and_test clang -DCMAKE_CXX_COMPILER=clang++ -DSEQMETER_BENCH=ON
-build_and_test sanitize -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSEQMETER_SANITIZE=ON
-# The scalar build also leaves decoding out, so that its refusal is tested.
-build_and_test scalar -DCMAKE_CXX_COMPILER=g++ -DSEQMETER_SIMD=OFF -DSEQMETER_DECODE=OFF
+# libvmaf is not built with the sanitizers: its own code and threads stay
+# out of the sanitized builds.
+build_and_test sanitize -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSEQMETER_SANITIZE=ON \
+    -DSEQMETER_VMAF=OFF
+# The scalar build also leaves decoding and libvmaf out, so that their
+# refusals are tested.
+build_and_test scalar -DCMAKE_CXX_COMPILER=g++ -DSEQMETER_SIMD=OFF -DSEQMETER_DECODE=OFF -DSEQMETER_VMAF=OFF
 # A data race prints a report on standard error, which every end-to-end
 # case compares, and ends the run with status 66.
 export TSAN_OPTIONS="halt_on_error=1:exitcode=66:suppressions=$PWD/tests/sanitizer/tsan.supp"
 build_and_test tsan -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSEQMETER_TSAN=ON
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSEQMETER_TSAN=ON -DSEQMETER_VMAF=OFF
 
 if [ "${FUZZ_SECONDS:-30}" != 0 ]; then
     echo "=== fuzz"

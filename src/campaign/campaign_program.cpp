@@ -94,6 +94,11 @@ std::string CheckedMetrics(const std::string& text)
     std::string why;
     if (!ParseMetrics(text, metrics, why))
         ErrorExit("Unsupported metrics " + text + ": " + why);
+    // Its jobs measure with seqmeter's own kernels alone, for now.
+    for (const Metric metric : metrics)
+        if (IsLibraryMetric(metric))
+            ErrorExit("Unsupported metrics " + text + ": a campaign measures psnr, ssim and msssim, not " +
+                      MetricName(metric));
     return text;
 }
 

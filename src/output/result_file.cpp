@@ -22,9 +22,11 @@ void WriteValues(FILE* out, FILE* resultFile, const FrameResult& result, const s
 {
     double columns[3 * kMaxColumns + kLibraryValues];
     int count = 0;
-    for (const Metric metric : metrics)
-        for (int i = 0; i < MetricColumnCount(result, metric); ++i)
-            columns[count++] = MetricValue(result, metric, i);
+    // seqmeter's own metrics first, then libvmaf's, each in -m's order.
+    for (const bool library : {false, true})
+        for (const Metric metric : metrics)
+            for (int i = 0; IsLibraryMetric(metric) == library && i < MetricColumnCount(result, metric); ++i)
+                columns[count++] = MetricValue(result, metric, i);
     if (out != nullptr)
         WriteValueLine(out, columns, count);
     if (resultFile != nullptr)

@@ -231,6 +231,13 @@ public:
 
     FrameStatus Check()
     {
+        // libvmaf's log goes to standard error, which carries only this
+        // tool's messages: its level is set with a context.
+        VmafConfiguration quiet{};
+        quiet.log_level = VMAF_LOG_LEVEL_NONE;
+        VmafContext* context = nullptr;
+        if (vmaf_init(&context, quiet) == 0)
+            vmaf_close(context);
         // The model is loaded once here, so that a bad one is refused before
         // any frame is read.
         for (const Metric metric : request_.metrics) {

@@ -1,0 +1,302 @@
+// libvmaf's metrics through seqmeter against libvmaf's own command, as a
+// black box, on the same frames: every frame's value and every pooled
+// figure to the digits both print, at one thread, with libvmaf's threads and
+// in stretches; and the refusals.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "run_harness.h"
+
+namespace {
+
+#if defined(SEQMETER_VMAF_FOUND) && defined(SEQMETER_VMAF_COMMAND)
+
+bool Shell(const std::string& dir, const std::string& command)
+{
+    return std::system(("cd '" + dir + "' && " + command + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+std::string Ffmpeg(const std::string& arguments)
+{
+    return "ffmpeg -nostdin -v error -y " + arguments;
+}
+
+std::string Six(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.6f", value);
+    return text;
+}
+
+
+// libvmaf's metrics but CIEDE2000, which takes libvmaf some 100 ms a 360p
+// frame: the pairs are measured with these, and one small pair with it.
+constexpr const char* kMostMetrics = "vmaf,vmaf_neg,psnr_hvs,cambi";
+
+// Each value of a report's frame or summary entry, under the name libvmaf's
+// command gives it.
+struct NamedValue {
+    const char* command;
+    const char* metric;
+    const char* column;  // of psnr_hvs; null for the others
+};
+const NamedValue kNamedValues[] = {
+    {"vmaf", "vmaf", nullptr},         {"vmaf_neg", "vmaf_neg", nullptr},    {"psnr_hvs_y", "psnr_hvs", "y"},
+    {"psnr_hvs_cb", "psnr_hvs", "u"},  {"psnr_hvs_cr", "psnr_hvs", "v"},     {"psnr_hvs", "psnr_hvs", "all"},
+    {"ciede2000", "ciede2000", nullptr}, {"cambi", "cambi", nullptr},
+};
+
+// The values of the metrics asked for, in one order: each frame's, then
+// each metric's mean, harmonic mean, min and max, as both print them.
+struct Yardstick {
+    std::vector<std::vector<std::string>> frames;
+    std::vector<std::string> pooled;
+};
+
+bool Asked(const std::string& metrics, const NamedValue& value)
+{
+    return ("," + metrics + ",").find(std::string(",") + value.metric + ",") != std::string::npos;
+}
+
+Yardstick RunCommand(const std::string& dir, const std::string& inputs, const std::string& metrics)
+{
+    std::string command = std::string(SEQMETER_VMAF_COMMAND) + " " + inputs +
+                          " -q --json -o vmaf.json -m version=vmaf_v0.6.1 -m version=vmaf_v0.6.1neg:name=vmaf_neg";
+    for (const char* feature : {"psnr_hvs", "ciede", "cambi"})
+        if (metrics.find(feature) != std::string::npos)
+            command += std::string(" --feature ") + feature;
+    EXPECT_TRUE(Shell(dir, command)) << command;
+    const nlohmann::json document = nlohmann::json::parse(ReadFile(dir + "/vmaf.json"));
+    Yardstick yardstick;
+    for (const nlohmann::json& frame : document["frames"]) {
+        auto& values = yardstick.frames.emplace_back();
+        for (const NamedValue& value : kNamedValues)
+            if (Asked(metrics, value))
+                values.push_back(Six(frame["metrics"][value.command].get<double>()));
+    }
+    for (const NamedValue& value : kNamedValues)
+        for (const char* figure : {"mean", "harmonic_mean", "min", "max"})
+            if (Asked(metrics, value))
+                yardstick.pooled.push_back(Six(document["pooled_metrics"][value.command][figure].get<double>()));
+    return yardstick;
+}
+
+const nlohmann::json& ReportValue(const nlohmann::json& entry, const NamedValue& value)
+{
+    return value.column != nullptr ? entry[value.metric][value.column] : entry[value.metric];
+}
+
+// seqmeter's report of the pair, as the yardstick holds the command's.
+Yardstick RunSeqmeterReport(const std::string& dir, std::vector<std::string> words, const std::string& metrics)
+{
+    words.insert(words.end(), {"-j", "report.json"});
+    const RunOutput run = RunSeqmeter(dir, words);
+    EXPECT_EQ(run.status, 0) << run.err;
+    Yardstick yardstick;
+    if (run.status != 0)
+        return yardstick;
+    const nlohmann::json report = nlohmann::json::parse(ReadFile(dir + "/report.json"));
+    for (const nlohmann::json& frame : report["frames"]) {
+        auto& values = yardstick.frames.emplace_back();
+        for (const NamedValue& value : kNamedValues)
+            if (Asked(metrics, value))
+                values.push_back(Six(ReportValue(frame, value).get<double>()));
+    }
+    for (const NamedValue& value : kNamedValues)
+        for (const char* figure : {"mean", "harmonic_mean", "min", "max"})
+            if (Asked(metrics, value))
+                yardstick.pooled.push_back(Six(ReportValue(report["summary"], value)[figure].get<double>()));
+    return yardstick;
+}
+
+class LibraryMetrics : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (std::system("command -v ffmpeg > /dev/null") != 0)
+            GTEST_SKIP() << "FFmpeg makes this test's material";
+    }
+
+    void Make(const std::string& command) { ASSERT_TRUE(Shell(dir_.path, Ffmpeg(command))) << command; }
+
+    TempDir dir_;
+};
+
+TEST_F(LibraryMetrics, EveryValueIsThatOfLibvmafsCommand)
+{
+    const std::string source = "-f lavfi -i testsrc2=size=640x360:rate=25 ";
+    Make(source + "-frames:v 40 -pix_fmt yuv420p org.y4m");
+    Make("-i org.y4m -c:v libx264 -crf 35 x264.mkv");
+    Make("-i x264.mkv -pix_fmt yuv420p x264.y4m");
+    Make(source + "-frames:v 20 -pix_fmt yuv420p10le -strict -1 org10.y4m");
+    Make("-i org10.y4m -c:v libx265 -crf 35 -x265-params log-level=none -f matroska - | ffmpeg -nostdin -v error -y "
+         "-i - -pix_fmt yuv420p10le -strict -1 x265.y4m");
+    Make(source + "-frames:v 20 -pix_fmt yuv444p org444.y4m");
+    Make("-i org444.y4m -c:v libx264 -crf 35 -pix_fmt yuv444p -f matroska - | ffmpeg -nostdin -v error -y -i - "
+         "-pix_fmt yuv444p rec444.y4m");
+    // A scene cut: two sources one after the other.
+    Make("-f lavfi -t 0.6 -i testsrc2=size=640x360:rate=25 -f lavfi -t 0.6 -i mandelbrot=size=640x360:rate=25 "
+         "-filter_complex [0][1]concat=n=2 -pix_fmt yuv420p cut.y4m");
+    Make("-i cut.y4m -c:v libx264 -crf 35 -f matroska - | ffmpeg -nostdin -v error -y -i - -pix_fmt yuv420p "
+         "cut_rec.y4m");
+    Make("-f lavfi -i testsrc2=size=1920x1080:rate=25 -frames:v 4 -pix_fmt yuv420p big.y4m");
+    Make("-i big.y4m -c:v libx264 -crf 35 -f matroska - | ffmpeg -nostdin -v error -y -i - -pix_fmt yuv420p "
+         "big_rec.y4m");
+    Make("-f lavfi -i testsrc2=size=176x144:rate=25 -frames:v 20 -pix_fmt yuv420p small.y4m");
+    Make("-i small.y4m -c:v libx264 -crf 35 -f matroska - | ffmpeg -nostdin -v error -y -i - -pix_fmt yuv420p "
+         "small_rec.y4m");
+    struct Pair {
+        const char* name;
+        std::string command;  // the command's inputs
+        std::vector<std::string> seqmeter;
+        const char* metrics;
+    };
+    const std::vector<Pair> pairs = {
+        {"360p x264", "-r org.y4m -d x264.y4m", {"-s", "org.y4m", "-r", "x264.y4m"}, kMostMetrics},
+        {"360p x264 decoded inside", "-r org.y4m -d x264.y4m", {"-s", "org.y4m", "-r", "x264.mkv"}, kMostMetrics},
+        {"10-bit x265", "-r org10.y4m -d x265.y4m", {"-s", "org10.y4m", "-r", "x265.y4m"}, kMostMetrics},
+        {"4:4:4", "-r org444.y4m -d rec444.y4m", {"-s", "org444.y4m", "-r", "rec444.y4m"}, kMostMetrics},
+        {"a scene cut", "-r cut.y4m -d cut_rec.y4m", {"-s", "cut.y4m", "-r", "cut_rec.y4m"}, kMostMetrics},
+        {"1080p", "-r big.y4m -d big_rec.y4m", {"-s", "big.y4m", "-r", "big_rec.y4m"}, kMostMetrics},
+        // CAMBI takes no frame as small as QCIF.
+        {"QCIF, CIEDE2000", "-r small.y4m -d small_rec.y4m", {"-s", "small.y4m", "-r", "small_rec.y4m"},
+         "vmaf,vmaf_neg,psnr_hvs,ciede2000"},
+    };
+    for (const Pair& pair : pairs) {
+        SCOPED_TRACE(pair.name);
+        const Yardstick expected = RunCommand(dir_.path, pair.command, pair.metrics);
+        ASSERT_FALSE(expected.frames.empty());
+        for (const char* threads : {"1", "3", "8"}) {
+            SCOPED_TRACE(std::string("-t ") + threads);
+            // With SSIM beside them, libvmaf's metrics are measured in
+            // stretches of contexts; without, in one on libvmaf's threads
+            // (at one thread, the two are one).
+            for (const std::string& metrics : {std::string(pair.metrics), std::string("ssim,") + pair.metrics}) {
+                if (threads == std::string("1") && metrics != pair.metrics)
+                    continue;
+                std::vector<std::string> words = {"-a", "0", "-b", "-1", "-m", metrics, "-t", threads};
+                words.insert(words.end(), pair.seqmeter.begin(), pair.seqmeter.end());
+                const Yardstick measured = RunSeqmeterReport(dir_.path, words, pair.metrics);
+                EXPECT_EQ(measured.frames, expected.frames) << metrics;
+                EXPECT_EQ(measured.pooled, expected.pooled) << metrics;
+            }
+        }
+    }
+}
+
+TEST_F(LibraryMetrics, ValueLinesAddLibvmafsColumnsInTheOrderOfM)
+{
+    // CAMBI takes no frame as small as QCIF.
+    Make("-f lavfi -i testsrc2=size=352x288:rate=25 -frames:v 3 -pix_fmt yuv420p org.y4m");
+    Make("-i org.y4m -vf noise=alls=20:allf=t -pix_fmt yuv420p rec.y4m");
+    const RunOutput both = RunSeqmeter(dir_.path, {"-a", "0", "-b", "2", "-s", "org.y4m", "-r", "rec.y4m", "-m",
+                                                   "cambi,psnr,psnr_hvs"});
+    ASSERT_EQ(both.status, 0) << both.err;
+    const RunOutput psnr = RunSeqmeter(dir_.path, {"-a", "0", "-b", "2", "-s", "org.y4m", "-r", "rec.y4m"});
+    const nlohmann::json report = [&] {
+        RunSeqmeter(dir_.path, {"-a", "0", "-b", "2", "-s", "org.y4m", "-r", "rec.y4m", "-m", "cambi,psnr_hvs", "-j",
+                                "r.json"});
+        return nlohmann::json::parse(ReadFile(dir_.path + "/r.json"));
+    }();
+    // seqmeter's own columns first (PSNR's four), then CAMBI's and PSNR-HVS's
+    // four as -m names them.
+    std::istringstream lines(both.out);
+    std::istringstream psnrLines(psnr.out);
+    for (const nlohmann::json& frame : report["frames"]) {
+        std::string line;
+        std::string psnrLine;
+        std::getline(lines, line);
+        std::getline(psnrLines, psnrLine);
+        const std::string expected = psnrLine + " " + Six(frame["cambi"].get<double>()) + " " +
+                                     Six(frame["psnr_hvs"]["y"].get<double>()) + " " +
+                                     Six(frame["psnr_hvs"]["u"].get<double>()) + " " +
+                                     Six(frame["psnr_hvs"]["v"].get<double>()) + " " +
+                                     Six(frame["psnr_hvs"]["all"].get<double>());
+        EXPECT_EQ(line, expected);
+    }
+    EXPECT_EQ(report["settings"]["libvmaf"]["model"], nullptr) << "no VMAF model without vmaf";
+}
+
+TEST_F(LibraryMetrics, RefusalsAreOneLineAndWriteNothing)
+{
+    Make("-f lavfi -i testsrc2=size=176x144:rate=25 -frames:v 2 -pix_fmt yuv420p org.y4m");
+    WriteFile(dir_.path + "/broken.json", "{\"model_dict\": 3}");
+    struct Case {
+        std::vector<std::string> words;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"-m", "vmaf", "-V", "vmaf_v9"},
+         "Error: Unsupported VMAF model vmaf_v9 (a version libvmaf has built in, such as vmaf_v0.6.1, or a .json file)\n"},
+        {{"-m", "vmaf", "-V", "missing.json"}, "Error: Can't read VMAF model file missing.json\n"},
+        {{"-m", "vmaf", "-V", "broken.json"}, "Error: Can't read VMAF model file broken.json\n"},
+        {{"-m", "psnr", "-V", "vmaf_v0.6.1"},
+         "Error: Option -V names a VMAF model, and -m asks for no metric of libvmaf's\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> words = {"-a", "0", "-b", "1", "-s", "org.y4m", "-r", "org.y4m", "-j", "r.json"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        const RunOutput run = RunSeqmeter(dir_.path, words);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.status, 255);
+        EXPECT_NE(access((dir_.path + "/r.json").c_str(), F_OK), 0) << "no report";
+    }
+    // Frames libvmaf does not take: more than 16 bits is no format here,
+    // so frames without a format stand for them.
+    WriteFile(dir_.path + "/a.y", std::string(64, 'a'));
+    const RunOutput bytes = RunSeqmeter(dir_.path, {"-a", "0", "-b", "0", "-s", "a.y", "-r", "a.y", "-m", "vmaf"});
+    EXPECT_EQ(bytes.err, "Error: Metric vmaf needs a frame format: give -f WIDTHxHEIGHT[:PIXFMT] or a .y4m file\n");
+}
+
+#endif
+
+#ifdef SEQMETER_VMAF_FOUND
+
+TEST(LibraryModule, AProgramWithoutItsModuleRefusesLibvmafsMetrics)
+{
+    TempDir dir;
+    ASSERT_EQ(mkdir((dir.path + "/bin").c_str(), 0755), 0);
+    const std::string program = dir.path + "/bin/seqmeter";
+    WriteFile(program, ReadFile(SeqmeterPath()));
+    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+    WriteFile(dir.path + "/org.y4m", ExampleFile("org.y4m"));
+    RunLimits limits;
+    limits.executable = program;
+    const RunOutput refused =
+        RunSeqmeter(dir.path, {"-a", "0", "-b", "-1", "-s", "org.y4m", "-r", "org.y4m", "-m", "psnr,vmaf"}, limits);
+    EXPECT_EQ(refused.err.rfind("Error: seqmeter can't load its VMAF module (libseqmeter-vmaf.so: not beside the "
+                                "program, nor in " + dir.path + "/bin/",
+                                0),
+              0u)
+        << refused.err;
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.status, 255);
+}
+
+#else
+
+TEST(LibraryModule, ABuildWithoutLibvmafRefusesItsMetrics)
+{
+    TempDir dir;
+    WriteFile(dir.path + "/org.y4m", ExampleFile("org.y4m"));
+    const RunOutput refused = RunSeqmeter(dir.path, {"-a", "0", "-b", "-1", "-s", "org.y4m", "-r", "org.y4m", "-m",
+                                                     "psnr,cambi", "-j", "r.json"});
+    EXPECT_EQ(refused.err, "Error: seqmeter was built without libvmaf: -m cambi needs it (see README: VMAF)\n");
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.status, 255);
+    EXPECT_NE(access((dir.path + "/r.json").c_str(), F_OK), 0) << "no report";
+}
+
+#endif
+
+}  // namespace
