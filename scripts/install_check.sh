@@ -32,6 +32,19 @@ if [ -n "$decodes" ]; then
         fail "the installed seqmeter decoded another .mkv"
 fi
 
+# No program links libvmaf either; the installed one measures VMAF as the
+# build tree's does, through its installed module.
+for program in "$work"/prefix/bin/*; do
+    [ "$(head -c 4 "$program")" = $'\x7fELF' ] || continue
+    ! ldd "$program" | grep -q libvmaf || fail "$(basename "$program") links libvmaf"
+done
+if [ -n "$(find "$work/prefix" -name libseqmeter-vmaf.so)" ]; then
+    vmaf_run=(-a 0 -b -1 -s examples/org.y4m -r examples/org.y4m -m vmaf,psnr_hvs)
+    "$build/seqmeter" "${vmaf_run[@]}" >"$work/vmaf.txt" || fail "seqmeter did not measure VMAF"
+    "$work/prefix/bin/seqmeter" "${vmaf_run[@]}" | cmp -s - "$work/vmaf.txt" ||
+        fail "the installed seqmeter did not measure VMAF as the build tree's does"
+fi
+
 "$work/prefix/bin/seqmeter" -a 0 -b 4 -s examples/org%03d.y -r examples/rec%03d.y -o "$work/example.txt" >"$work/stdout"
 cmp -s "$work/stdout" examples/expected-output.txt || fail "installed seqmeter printed something else"
 cmp -s "$work/example.txt" examples/expected-output.txt || fail "installed seqmeter wrote another result file"
