@@ -365,11 +365,12 @@ void MeasureWithLibrary(const RunSettings& settings, const std::vector<Metric>& 
 {
     // libvmaf's own threads share one context well (5.5 times one thread's
     // speed at 8, 1080p, AMD EPYC), better than contexts of one thread
-    // each; but seqmeter's SSIM and MS-SSIM beside it would then be
-    // measured on the thread that feeds it, which stretches share out.
+    // each; but seqmeter's MS-SSIM beside it would then be measured on the
+    // thread that feeds it, and hold it up (11.3 s against 4.0 s in
+    // stretches; SSIM, three times cheaper, does not).
     const std::optional<int> reach = meter.Reach();
     const bool atRandom = !sides.orgIsStream && !sides.recIsStream && settings.listfile.empty();
-    if (threads > 1 && atRandom && reach.has_value() && HasWindowMetric(metrics)) {
+    if (threads > 1 && atRandom && reach.has_value() && HasMetric(metrics, Metric::Msssim)) {
         StretchedRun run(settings, metrics, sides, outputs, meter, *reach, orgPattern, recPattern, givenFormat);
         run.Run(threads);
         return;

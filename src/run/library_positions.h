@@ -19,7 +19,7 @@
 // come a stretch at a time.
 //
 // One context takes every position in order, on threads of libvmaf's own.
-// Where seqmeter's SSIM or MS-SSIM is asked for too, both sides are read at
+// Where seqmeter's MS-SSIM is asked for too, both sides are read at
 // random (sequence files, frame files; no list) and the metrics' reach is
 // known, the positions are instead cut into stretches of 16 to 64, measured
 // at once on up to threads threads, each by a context of its own that is

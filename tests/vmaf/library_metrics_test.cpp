@@ -177,10 +177,12 @@ TEST_F(LibraryMetrics, EveryValueIsThatOfLibvmafsCommand)
         ASSERT_FALSE(expected.frames.empty());
         for (const char* threads : {"1", "3", "8"}) {
             SCOPED_TRACE(std::string("-t ") + threads);
-            // With SSIM beside them, libvmaf's metrics are measured in
+            // With MS-SSIM beside them, libvmaf's metrics are measured in
             // stretches of contexts; without, in one on libvmaf's threads
             // (at one thread, the two are one).
-            for (const std::string& metrics : {std::string(pair.metrics), std::string("ssim,") + pair.metrics}) {
+            // (MS-SSIM takes no frame as small as QCIF: SSIM goes there.)
+            const std::string beside = pair.seqmeter[1] == "small.y4m" ? "ssim," : "msssim,";
+            for (const std::string& metrics : {std::string(pair.metrics), beside + pair.metrics}) {
                 if (threads == std::string("1") && metrics != pair.metrics)
                     continue;
                 std::vector<std::string> words = {"-a", "0", "-b", "-1", "-m", metrics, "-t", threads};
