@@ -48,7 +48,12 @@
 #  12. a campaign: 5 sequences of 60 frames (one 1280x720, four 640x360) x
 #      x264, x265 and SVT-AV1 at 4 points, run -t 8 against FFmpeg's psnr
 #      filter over every encode 8 at a time (xargs -P 8), both pinned to
-#      CPUs 0-7 where the machine has 8.
+#      CPUs 0-7 where the machine has 8;
+#  13. libvmaf's metrics, where libvmaf and its vmaf command are there: the
+#      1080p x 300 pair as .y4m, -m vmaf at -t 8 against vmaf --threads 8
+#      and at -t 1 against --threads 1, with the peaks; -m psnr,ssim,vmaf and
+#      -m msssim,vmaf against -m vmaf; the x264 .mkv decoded inside against
+#      ffmpeg's decode piped into vmaf --threads 8.
 #   bash bench/run_bench.sh [RUNS]        (default 9; cold cases at least 7)
 # The sequences are made once in $SEQMETER_BENCH_DATA (default
 # /tmp/seqmeter-bench, about 12 GB). FFmpeg is installed where it is missing:
@@ -65,6 +70,7 @@ missing=()
 command -v ffmpeg >/dev/null || missing+=(ffmpeg)
 command -v ninja >/dev/null || missing+=(ninja-build)
 [ ${#missing[@]} -eq 0 ] || { apt-get update -q && apt-get install -y -q "${missing[@]}"; }
+source scripts/libvmaf.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DSEQMETER_BENCH=ON -DSEQMETER_TESTS=OFF >/dev/null
 cmake --build build/release -j "$(nproc)" >/dev/null
 bin=build/release
@@ -407,3 +413,31 @@ alternate "$runs" campaign psnr_all
 echo "campaign of 60 encodes (5 sequences x 3 encoders x 4 points), ${pin[*]:-unpinned}, medians of $runs:" \
      "run -t 8 ${WALL[campaign]} ms, $(ratio "${WALL[campaign]}" "${WALL[psnr_all]}") x FFmpeg's psnr filter over" \
      "every encode 8 at a time (${WALL[psnr_all]} ms); peak $(mib "${PEAK[campaign]}")"
+
+# 13. libvmaf's metrics against libvmaf's own command.
+vmaf_command="$(pkg-config --variable=prefix libvmaf 2>/dev/null || true)/bin/vmaf"
+if [ -x "$vmaf_command" ] && [ -e "$bin/libseqmeter-vmaf.so" ]; then
+    [ -f "$encoded/rec.y4m" ] || ffmpeg -nostdin -v error -y -i "$encoded/g30.mkv" -pix_fmt yuv420p "$encoded/rec.y4m"
+    cat "$encoded/org.y4m" "$encoded/rec.y4m" >/dev/null
+    pair=(-a 0 -b -1 -s "$encoded/org.y4m" -r "$encoded/rec.y4m")
+    vmaf_t=("$bin/seqmeter" "${pair[@]}" -m vmaf -t 8)
+    vmaf_1=("$bin/seqmeter" "${pair[@]}" -m vmaf)
+    command_t=("$vmaf_command" -r "$encoded/org.y4m" -d "$encoded/rec.y4m" --threads 8 -q --json -o /dev/null)
+    command_1=("$vmaf_command" -r "$encoded/org.y4m" -d "$encoded/rec.y4m" --threads 1 -q --json -o /dev/null)
+    with_own=("$bin/seqmeter" "${pair[@]}" -m psnr,ssim,vmaf -t 8)
+    with_msssim=("$bin/seqmeter" "${pair[@]}" -m msssim,vmaf -t 8)
+    mkv_t=("$bin/seqmeter" -a 0 -b -1 -s "$encoded/org.y4m" -r "$encoded/g30.mkv" -m vmaf -t 8)
+    piped_vmaf=(sh -c 'ffmpeg -nostdin -v error -i "$1" -f yuv4mpegpipe - | "$0" -r "$2" -d /dev/stdin --threads 8 -q --json -o /dev/null' \
+                "$vmaf_command" "$encoded/g30.mkv" "$encoded/org.y4m")
+    alternate 3 vmaf_t command_t vmaf_1 command_1 with_own with_msssim mkv_t piped_vmaf
+    echo "libvmaf's VMAF, 1920x1080 x 300, medians of 3: -m vmaf -t 8 ${WALL[vmaf_t]} ms," \
+         "$(ratio "${WALL[vmaf_t]}" "${WALL[command_t]}") x vmaf --threads 8 (${WALL[command_t]} ms), peaks" \
+         "$(mib "${PEAK[vmaf_t]}") and $(mib "${PEAK[command_t]}"); -t 1 ${WALL[vmaf_1]} ms," \
+         "$(ratio "${WALL[vmaf_1]}" "${WALL[command_1]}") x --threads 1 (${WALL[command_1]} ms), peaks" \
+         "$(mib "${PEAK[vmaf_1]}") and $(mib "${PEAK[command_1]}"); -m psnr,ssim,vmaf" \
+         "$(ratio "${WALL[with_own]}" "${WALL[vmaf_t]}") x -m vmaf; -m msssim,vmaf" \
+         "$(ratio "${WALL[with_msssim]}" "${WALL[vmaf_t]}") x; the .mkv decoded inside" \
+         "$(ratio "${WALL[mkv_t]}" "${WALL[piped_vmaf]}") x FFmpeg's decode piped into vmaf --threads 8 (${WALL[piped_vmaf]} ms)"
+else
+    echo "libvmaf's metrics: no libvmaf or no vmaf command, left out"
+fi

@@ -39,22 +39,8 @@ if [ ${#missing[@]} -gt 0 ]; then
     apt-get update -q && apt-get install -y -q "${missing[@]}"
 fi
 
-# libvmaf is in no Debian release: where pkg-config finds none, it is built
-# from the source kept beside the project into a folder of its own, so that
-# its metrics are tested against it and its own command.
-if ! pkg-config --exists 'libvmaf >= 3.0' 2>/dev/null; then
-    vmaf_source=
-    for candidate in "$PWD/../shared/third_party/vmaf-3.2.0" /work/shared/third_party/vmaf-3.2.0; do
-        [ -x "$candidate/build.sh" ] && { vmaf_source=$candidate; break; }
-    done
-    if [ -n "$vmaf_source" ]; then
-        vmaf_prefix=$PWD/build/libvmaf
-        [ -n "$(find "$vmaf_prefix" -name libvmaf.pc 2>/dev/null)" ] || bash "$vmaf_source/build.sh" "$vmaf_prefix"
-        export PKG_CONFIG_PATH="$(bash "$vmaf_source/build.sh" --pkgconfig "$vmaf_prefix")${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}"
-    else
-        echo "libvmaf: none found and no source to build it from: its metrics are not tested"
-    fi
-fi
+# libvmaf, so that its metrics are tested against it and its own command.
+source scripts/libvmaf.sh
 
 jobs=$(nproc)
 passed=0
