@@ -154,6 +154,24 @@ TEST_F(LibraryMetrics, EveryValueIsThatOfLibvmafsCommand)
     Make("-f lavfi -i testsrc2=size=176x144:rate=25 -frames:v 20 -pix_fmt yuv420p small.y4m");
     Make("-i small.y4m -c:v libx264 -crf 35 -f matroska - | ffmpeg -nostdin -v error -y -i - -pix_fmt yuv420p "
          "small_rec.y4m");
+    // 8-bit 4:2:2, which the command's .y4m reader refuses: raw files.
+    Make("-i org.y4m -frames:v 20 -pix_fmt yuv422p -f rawvideo org422.yuv");
+    Make("-i x264.y4m -frames:v 20 -pix_fmt yuv422p -f rawvideo rec422.yuv");
+    // A list that repeats and drops original frames: the command is given
+    // the original's frames in the list's order.
+    Make("-i org.y4m -f rawvideo org.yuv");
+    Make("-i x264.y4m -frames:v 12 -f rawvideo rec.yuv");
+    const std::vector<int> listed = {0, 0, 1, 3, 4, 4, 4, 7, 9, 8, 10, 12};
+    const std::string original = ReadFile(dir_.path + "/org.yuv");
+    const size_t frameBytes = 640 * 360 * 3 / 2;
+    std::string inListOrder;
+    std::string list;
+    for (const int frame : listed) {
+        inListOrder += original.substr(static_cast<size_t>(frame) * frameBytes, frameBytes);
+        list += std::to_string(frame) + "\n";
+    }
+    WriteFile(dir_.path + "/listed.yuv", inListOrder);
+    WriteFile(dir_.path + "/list.txt", list);
     struct Pair {
         const char* name;
         std::string command;  // the command's inputs
@@ -167,6 +185,10 @@ TEST_F(LibraryMetrics, EveryValueIsThatOfLibvmafsCommand)
         {"4:4:4", "-r org444.y4m -d rec444.y4m", {"-s", "org444.y4m", "-r", "rec444.y4m"}, kMostMetrics},
         {"a scene cut", "-r cut.y4m -d cut_rec.y4m", {"-s", "cut.y4m", "-r", "cut_rec.y4m"}, kMostMetrics},
         {"1080p", "-r big.y4m -d big_rec.y4m", {"-s", "big.y4m", "-r", "big_rec.y4m"}, kMostMetrics},
+        {"8-bit 4:2:2", "-r org422.yuv -d rec422.yuv -w 640 -h 360 -p 422 -b 8",
+         {"-s", "org422.yuv", "-r", "rec422.yuv", "-f", "640x360:yuv422p"}, kMostMetrics},
+        {"a list", "-r listed.yuv -d rec.yuv -w 640 -h 360 -p 420 -b 8",
+         {"-s", "org.yuv", "-r", "rec.yuv", "-f", "640x360", "-l", "list.txt"}, kMostMetrics},
         // CAMBI takes no frame as small as QCIF.
         {"QCIF, CIEDE2000", "-r small.y4m -d small_rec.y4m", {"-s", "small.y4m", "-r", "small_rec.y4m"},
          "vmaf,vmaf_neg,psnr_hvs,ciede2000"},
