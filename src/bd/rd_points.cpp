@@ -177,6 +177,9 @@ std::optional<double> QualityOf(const nlohmann::json& report, const QualityField
         }
         figures = &(*figures)[key];
     }
+    // libvmaf's metrics of one value have no columns.
+    if (figures != nullptr && figures->is_number())
+        return figures->get<double>();
     const auto number = [&](const std::string& column) -> std::optional<double> {
         if (figures == nullptr || !figures->is_object() || !figures->contains(column) || !(*figures)[column].is_number())
             return std::nullopt;

@@ -70,6 +70,8 @@ void ParseBdOptions(int argc, const char* const argv[], BdSettings& settings)
         CheckUnitWord(*unit);
         if (settings.metric == "psnr")
             ErrorExit(kPsnrIsInDecibels);
+        if (settings.metric != "ssim" && settings.metric != "msssim")
+            ErrorExit(kDecibelsAreSimilarities);
         settings.decibels = true;
     }
     if (methods.has_value())

@@ -20,10 +20,15 @@ void CheckOneOf(const char* what, const std::string& value, std::initializer_lis
 const char kYuv611IsPsnrs[] = "Column yuv611 is only kept for psnr";
 const char kGlobalIsPsnrs[] = "Statistic global is only kept for psnr";
 const char kPsnrIsInDecibels[] = "Unit db is for ssim and msssim: psnr is in decibels already";
+const char kDecibelsAreSimilarities[] = "Unit db is for ssim and msssim alone";
 
 void CheckMetricWord(const std::string& metric)
 {
-    CheckOneOf("metric", metric, {"psnr", "ssim", "msssim"}, "psnr, ssim or msssim");
+    // BD-rate integrates a quality that rises with the rate.
+    if (metric == "cambi")
+        ErrorExit("Metric cambi falls as quality rises: BD-rate takes a quality that rises with the rate");
+    CheckOneOf("metric", metric, {"psnr", "ssim", "msssim", "vmaf", "vmaf_neg", "psnr_hvs", "ciede2000"},
+               "psnr, ssim, msssim, vmaf, vmaf_neg, psnr_hvs or ciede2000");
 }
 
 void CheckColumnWord(const std::string& column)

@@ -6,7 +6,9 @@
 // The words that choose which figure of a report is a point's quality,
 // checked alike by seqmeter-bd and the campaign's table: each ends the run
 // with "Unsupported WHAT WORD (the words it takes)" for any other word.
-void CheckMetricWord(const std::string& metric);        // psnr, ssim, msssim
+// psnr, ssim, msssim and libvmaf's that rise with quality; cambi, which
+// falls, is refused with that reason.
+void CheckMetricWord(const std::string& metric);
 void CheckColumnWord(const std::string& column);        // y, u, v, all, yuv611
 void CheckStatisticWord(const std::string& statistic);  // mean, global, min, max
 void CheckUnitWord(const std::string& unit);            // db
@@ -16,5 +18,6 @@ void CheckUnitWord(const std::string& unit);            // db
 extern const char kYuv611IsPsnrs[];
 extern const char kGlobalIsPsnrs[];
 extern const char kPsnrIsInDecibels[];
+extern const char kDecibelsAreSimilarities[];
 
 #endif

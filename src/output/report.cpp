@@ -184,16 +184,40 @@ std::string LibraryValues(const RunReport& report, const double* library)
 }
 
 // Pooled as libvmaf pools: the mean, the harmonic mean of value + 1 less
-// one, the least and the greatest.
+// one, the least and the greatest; PSNR-HVS's by column under each, as
+// PSNR's are.
 std::string LibrarySummary(const RunReport& report)
 {
+    static const char* const hvsColumns[] = {"y", "u", "v", "all"};
     const double frames = static_cast<double>(report.frames);
-    return ByLibraryMetric(report, [&report, frames](int place) {
+    const auto figure = [&report, frames](int place, int which) {
         const LibraryTotals& totals = report.library[place];
-        return "{\"mean\":" + LibraryNumber(totals.sum / frames) +
-               ",\"harmonic_mean\":" + LibraryNumber(frames / totals.inverseSum - 1.0) +
-               ",\"min\":" + LibraryNumber(totals.min) + ",\"max\":" + LibraryNumber(totals.max) + "}";
-    });
+        const double value = which == 0   ? totals.sum / frames
+                             : which == 1 ? frames / totals.inverseSum - 1.0
+                             : which == 2 ? totals.min
+                                          : totals.max;
+        return LibraryNumber(value);
+    };
+    std::string text;
+    for (const Metric metric : report.metrics) {
+        if (!IsLibraryMetric(metric))
+            continue;
+        const int place = LibraryValueOf(metric);
+        text += std::string(",\"") + MetricName(metric) + "\":";
+        const char* const names[] = {"mean", "harmonic_mean", "min", "max"};
+        for (int which = 0; which < 4; ++which) {
+            text += std::string(which == 0 ? "{\"" : ",\"") + names[which] + "\":";
+            if (metric != Metric::PsnrHvs) {
+                text += figure(place, which);
+                continue;
+            }
+            for (int i = 0; i < 4; ++i)
+                text += std::string(i == 0 ? "{\"" : ",\"") + hvsColumns[i] + "\":" + figure(place + i, which);
+            text += "}";
+        }
+        text += "}";
+    }
+    return text;
 }
 
 std::string Header(const RunReport& report, const RunSettings& settings)

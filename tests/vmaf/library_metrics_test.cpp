@@ -95,6 +95,12 @@ const nlohmann::json& ReportValue(const nlohmann::json& entry, const NamedValue&
     return value.column != nullptr ? entry[value.metric][value.column] : entry[value.metric];
 }
 
+// The summary gives PSNR-HVS's figures by column under each, as PSNR's.
+const nlohmann::json& PooledValue(const nlohmann::json& summary, const NamedValue& value, const char* figure)
+{
+    return value.column != nullptr ? summary[value.metric][figure][value.column] : summary[value.metric][figure];
+}
+
 // seqmeter's report of the pair, as the yardstick holds the command's.
 Yardstick RunSeqmeterReport(const std::string& dir, std::vector<std::string> words, const std::string& metrics)
 {
@@ -114,7 +120,7 @@ Yardstick RunSeqmeterReport(const std::string& dir, std::vector<std::string> wor
     for (const NamedValue& value : kNamedValues)
         for (const char* figure : {"mean", "harmonic_mean", "min", "max"})
             if (Asked(metrics, value))
-                yardstick.pooled.push_back(Six(ReportValue(report["summary"], value)[figure].get<double>()));
+                yardstick.pooled.push_back(Six(PooledValue(report["summary"], value, figure).get<double>()));
     return yardstick;
 }
 
@@ -215,6 +221,46 @@ TEST_F(LibraryMetrics, EveryValueIsThatOfLibvmafsCommand)
             }
         }
     }
+}
+
+TEST_F(LibraryMetrics, BdRateOnVmafFromReportsIsThatOfTheSamePointsTypedByHand)
+{
+    Make("-f lavfi -i testsrc2=size=352x288:rate=25 -frames:v 10 -pix_fmt yuv420p org.y4m");
+    std::string fromReports[2];
+    std::string typed[2][2];  // VMAF, then PSNR-HVS's all
+    for (int config = 0; config < 2; ++config) {
+        for (const int crf : {22, 28, 34, 40}) {
+            char name[32];
+            std::snprintf(name, sizeof name, "c%d_%d", config, crf);
+            const std::string preset = config == 0 ? "medium" : "ultrafast";
+            Make("-i org.y4m -c:v libx264 -preset " + preset + " -crf " + std::to_string(crf) + " " + name + ".mkv");
+            const std::string encode = std::string(name) + ".mkv";
+            const std::string report = std::string(name) + ".json";
+            const RunOutput run = RunSeqmeter(dir_.path, {"-a", "0", "-b", "-1", "-s", "org.y4m", "-r", encode, "-m",
+                                                          "vmaf,psnr_hvs", "-j", report});
+            ASSERT_EQ(run.status, 0) << run.err;
+            const nlohmann::json summary = nlohmann::json::parse(ReadFile(dir_.path + "/" + report))["summary"];
+            char line[128];
+            const double kbps = summary["encoded"]["rec"]["rate"]["kbps"].get<double>();
+            std::snprintf(line, sizeof line, "%.17g %.17g\n", kbps, summary["vmaf"]["mean"].get<double>());
+            typed[config][0] += line;
+            std::snprintf(line, sizeof line, "%.17g %.17g\n", kbps, summary["psnr_hvs"]["mean"]["all"].get<double>());
+            typed[config][1] += line;
+            fromReports[config] += report + "\n";
+        }
+        WriteFile(dir_.path + "/reports" + std::to_string(config) + ".txt", fromReports[config]);
+        WriteFile(dir_.path + "/vmaf" + std::to_string(config) + ".txt", typed[config][0]);
+        WriteFile(dir_.path + "/hvs" + std::to_string(config) + ".txt", typed[config][1]);
+    }
+    RunLimits limits;
+    limits.executable = SeqmeterBdPath();
+    const RunOutput vmaf = RunSeqmeter(dir_.path, {"-m", "vmaf", "reports0.txt", "reports1.txt"}, limits);
+    ASSERT_EQ(vmaf.status, 0) << vmaf.err;
+    EXPECT_EQ(vmaf.out, RunSeqmeter(dir_.path, {"-m", "vmaf", "vmaf0.txt", "vmaf1.txt"}, limits).out);
+    const RunOutput hvs = RunSeqmeter(dir_.path, {"-m", "psnr_hvs", "-c", "all", "reports0.txt", "reports1.txt"}, limits);
+    ASSERT_EQ(hvs.status, 0) << hvs.err;
+    EXPECT_EQ(hvs.out, RunSeqmeter(dir_.path, {"-m", "psnr_hvs", "hvs0.txt", "hvs1.txt"}, limits).out);
+    EXPECT_NE(vmaf.out, hvs.out);
 }
 
 TEST_F(LibraryMetrics, ValueLinesAddLibvmafsColumnsInTheOrderOfM)
