@@ -20,6 +20,7 @@
 #include "measure/pair_windows.h"
 #include "output/document_file.h"
 #include "output/report.h"
+#include "run/library_feed.h"
 #include "run/measure_position.h"
 #include "run/run_checks.h"
 #include "run/run_sides.h"
@@ -65,6 +66,7 @@ struct SequenceJob {
     std::vector<Metric> metrics;
     std::optional<FrameFormat> format;
     std::vector<EncodeFailure> failures;
+    std::unique_ptr<LibraryMeter> meter;  // where libvmaf's metrics are asked for
 
     void Fail(const CampaignEncode& encode, const std::string& message)
     {
@@ -139,6 +141,8 @@ EncodeRuns OpenRuns(SequenceJob& job, EncodeRuns runs)
         run->sides.recIsStream = encode.encoded;
         run->sides.recIsDecoded = encode.encoded;
         run->report = OpenReport(run->reportPath);
+        if (job.meter != nullptr)
+            run->report.librarySettings = LibrarySettingsRecord(*job.meter);
         run->report.summaryExtra = ",\"campaign\":" + run->inputs.dump();
         opened.push_back(std::move(run));
     }
@@ -202,6 +206,47 @@ void MeasureRun(const SequenceJob& job, EncodeRun& run, const BlockBuffers& buff
         run.report.orgFramesLeft = original->FramesAfter(run.report.lastOrgFrame);
 }
 
+// Measures one encode as MeasureRun does, each position also given to a
+// libvmaf context of its own, on this thread; the report takes the
+// positions once the context gives their values.
+void MeasureRunWithLibrary(const SequenceJob& job, EncodeRun& run)
+{
+    std::unique_ptr<FrameSource> original =
+        MakeFileSource(job.sequence.originalFile, PlainName(job.sequence.originalFile), job.format, true);
+    run.heldOriginal = std::make_unique<MemoryFrame>();
+    MemoryFrame& memory = *run.heldOriginal;
+    run.sides.org = std::make_unique<MemoryFrameView>(memory);
+    Measuring measuring(job.metrics);
+    std::vector<Measured> positions;
+    const int64_t last = job.sequence.frames.value_or(INT64_MAX);
+    for (int64_t pos = 0; pos < last && HoldOriginal(job, *original, memory, pos, run); ++pos) {
+        Measured& position = positions.emplace_back();
+        position.source.position = pos;
+        position.source.orgFrame = pos;
+        position.source.recFrame = pos;
+        position.status = TakePosition(run.sides, run.settings, true, measuring, position);
+        if (position.status.Found())
+            position.status = Feed(*job.meter, job.metrics, position, 0, measuring);
+        if (position.status.Found())
+            continue;
+        run.active = false;
+        run.status = position.status.answer == FrameAnswer::NoFrame && pos > 0 ? FrameStatus{} : position.status;
+        positions.pop_back();
+        break;
+    }
+    const FrameStatus values = TakeValues(measuring, positions, 0);
+    if (!values.Found()) {
+        run.status = values;
+        return;
+    }
+    for (const Measured& position : positions) {
+        AddReportFrame(run.report, run.settings, position.source, &position.format, job.metrics, position.result);
+        ++run.frames;
+    }
+    if (run.status.Found())
+        run.report.orgFramesLeft = original->FramesAfter(run.report.lastOrgFrame);
+}
+
 // Measures every encode, the encodes shared among the threads as they come
 // free.
 void MeasureRuns(SequenceJob& job, const EncodeRuns& runs, int threads)
@@ -213,8 +258,11 @@ void MeasureRuns(SequenceJob& job, const EncodeRuns& runs, int threads)
             ErrorExit("Malloc error!");
     std::vector<WindowBuffers> windows(static_cast<size_t>(pool.Threads()));
     pool.Run(static_cast<int64_t>(runs.size()), [&](int64_t i, int thread) {
-        MeasureRun(job, *runs[static_cast<size_t>(i)], buffers[static_cast<size_t>(thread)],
-                   windows[static_cast<size_t>(thread)]);
+        EncodeRun& run = *runs[static_cast<size_t>(i)];
+        if (job.meter != nullptr)
+            MeasureRunWithLibrary(job, run);
+        else
+            MeasureRun(job, run, buffers[static_cast<size_t>(thread)], windows[static_cast<size_t>(thread)]);
     });
     for (BlockBuffers& block : buffers)
         ReleaseBlockBuffers(block);
@@ -313,10 +361,11 @@ std::string StatusPath(const std::string& out, size_t index)
 std::vector<EncodeFailure> RunSequenceJob(const Manifest& manifest, const std::string& out, size_t index,
                                           int threads, const std::string& metricsText)
 {
-    SequenceJob job{manifest.sequences[index], out, metricsText, {}, {}, {}};
+    SequenceJob job{manifest.sequences[index], out, metricsText, {}, {}, {}, {}};
     std::string why;
     if (!ParseMetrics(metricsText, job.metrics, why))
         ErrorExit("Unsupported metrics " + metricsText + ": " + why);
+    job.meter = CheckedLibraryMeter(job.metrics, "");
     if (job.sequence.format.has_value())
         job.format = CheckedFrameFormat(job.sequence.format);
     HoldSequenceLock(out, index, job.sequence.name);

@@ -1,5 +1,7 @@
 #include "campaign/campaign_program.h"
 
+#include "run/run_checks.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -94,11 +96,8 @@ std::string CheckedMetrics(const std::string& text)
     std::string why;
     if (!ParseMetrics(text, metrics, why))
         ErrorExit("Unsupported metrics " + text + ": " + why);
-    // Its jobs measure with seqmeter's own kernels alone, for now.
-    for (const Metric metric : metrics)
-        if (IsLibraryMetric(metric))
-            ErrorExit("Unsupported metrics " + text + ": a campaign measures psnr, ssim and msssim, not " +
-                      MetricName(metric));
+    // libvmaf's module and models are checked before any job starts.
+    CheckedLibraryMeter(metrics, "");
     return text;
 }
 

@@ -21,7 +21,8 @@
 
 namespace {
 
-const char* const kMetricOrder[] = {"psnr", "ssim", "msssim"};
+// CAMBI, which falls as quality rises, has no BD-rate.
+const char* const kMetricOrder[] = {"psnr", "ssim", "msssim", "vmaf", "vmaf_neg", "psnr_hvs", "ciede2000"};
 const char* const kColumnOrder[] = {"y", "u", "v", "all"};
 
 nlohmann::json ReadJson(const std::string& path)
@@ -85,6 +86,9 @@ std::vector<TableColumn> MeasuredColumns(const Manifest& manifest, CampaignRepor
                 for (const char* column : kColumnOrder)
                     if (mean.is_object() && mean.contains(column))
                         found.push_back({metric.get<std::string>(), column});
+                // libvmaf's metrics of one value are the whole frame's.
+                if (mean.is_number())
+                    found.push_back({metric.get<std::string>(), "all"});
             }
         }
     }

@@ -263,6 +263,40 @@ TEST_F(LibraryMetrics, BdRateOnVmafFromReportsIsThatOfTheSamePointsTypedByHand)
     EXPECT_NE(vmaf.out, hvs.out);
 }
 
+TEST_F(LibraryMetrics, ACampaignOfVmafHasVmafCells)
+{
+    Make("-f lavfi -i testsrc2=size=352x288:rate=25 -frames:v 8 -pix_fmt yuv420p s.y4m");
+    std::string manifest = "sequence,config,original,encode\n";
+    std::string points[2];
+    for (const int crf : {24, 30, 36, 42}) {
+        for (int config = 0; config < 2; ++config) {
+            const std::string name = std::string(config == 0 ? "a" : "b") + std::to_string(crf) + ".mkv";
+            Make("-i s.y4m -c:v libx264 -preset " + std::string(config == 0 ? "medium" : "ultrafast") + " -crf " +
+                 std::to_string(crf) + " " + name);
+            manifest += std::string("s,") + (config == 0 ? "a" : "b") + ",s.y4m," + name + "\n";
+            points[config] += "out/reports/s/" + std::string(config == 0 ? "a/" : "b/") + name + ".json\n";
+        }
+    }
+    WriteFile(dir_.path + "/m.csv", manifest);
+    WriteFile(dir_.path + "/a.txt", points[0]);
+    WriteFile(dir_.path + "/b.txt", points[1]);
+    RunLimits campaign;
+    campaign.executable = SeqmeterCampaignPath();
+    const RunOutput run = RunSeqmeter(dir_.path, {"run", "-t", "4", "-m", "psnr,vmaf", "m.csv", "out"}, campaign);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const RunOutput table = RunSeqmeter(dir_.path, {"table", "-m", "vmaf", "out"}, campaign);
+    ASSERT_EQ(table.status, 0) << table.err;
+    RunLimits bd;
+    bd.executable = SeqmeterBdPath();
+    const RunOutput direct = RunSeqmeter(dir_.path, {"-m", "vmaf", "a.txt", "b.txt"}, bd);
+    ASSERT_EQ(direct.status, 0) << direct.err;
+    // seqmeter-bd's first line: "BD-rate (piecewise cubic): X %".
+    const std::string first = direct.out.substr(0, direct.out.find('\n'));
+    const std::string percent = first.substr(first.find(": ") + 2, first.find(" %") - first.find(": ") - 2);
+    EXPECT_NE(table.out.find("b vmaf:all"), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find(percent), std::string::npos) << table.out << " against " << percent;
+}
+
 TEST_F(LibraryMetrics, ValueLinesAddLibvmafsColumnsInTheOrderOfM)
 {
     // CAMBI takes no frame as small as QCIF.
