@@ -10,6 +10,7 @@
 // What seqmeter-campaign run is asked for.
 struct CampaignRunSettings {
     std::string metrics = "psnr";
+    std::string vmafModel;  // -V; empty: libvmaf's default
     int threads = 1;
     std::optional<int> jobs;
     std::string engine = "local";

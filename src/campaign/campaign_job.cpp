@@ -67,6 +67,7 @@ struct SequenceJob {
     std::optional<FrameFormat> format;
     std::vector<EncodeFailure> failures;
     std::unique_ptr<LibraryMeter> meter;  // where libvmaf's metrics are asked for
+    std::string vmafModel;                // -V
 
     void Fail(const CampaignEncode& encode, const std::string& message)
     {
@@ -100,6 +101,10 @@ EncodeRuns PendingRuns(const SequenceJob& job)
         run->encode = &encode;
         run->reportPath = ReportPath(job.out, job.sequence, encode);
         run->inputs = InputsRecord(job.sequence, encode, job.metricsText, &hashes);
+        // A report of another model is not current; reports of none keep
+        // their record as it was.
+        if (!job.vmafModel.empty())
+            run->inputs["vmaf_model"] = job.vmafModel;
         if (ReportIsCurrent(run->reportPath, run->inputs))
             continue;
         if (unlink(run->reportPath.c_str()) != 0 && errno != ENOENT)
@@ -359,13 +364,14 @@ std::string StatusPath(const std::string& out, size_t index)
 }
 
 std::vector<EncodeFailure> RunSequenceJob(const Manifest& manifest, const std::string& out, size_t index,
-                                          int threads, const std::string& metricsText)
+                                          int threads, const std::string& metricsText, const std::string& vmafModel)
 {
-    SequenceJob job{manifest.sequences[index], out, metricsText, {}, {}, {}, {}};
+    SequenceJob job{manifest.sequences[index], out, metricsText, {}, {}, {}, {}, {}};
     std::string why;
     if (!ParseMetrics(metricsText, job.metrics, why))
         ErrorExit("Unsupported metrics " + metricsText + ": " + why);
-    job.meter = CheckedLibraryMeter(job.metrics, "");
+    job.meter = CheckedLibraryMeter(job.metrics, vmafModel);
+    job.vmafModel = vmafModel;
     if (job.sequence.format.has_value())
         job.format = CheckedFrameFormat(job.sequence.format);
     HoldSequenceLock(out, index, job.sequence.name);

@@ -19,13 +19,15 @@ struct EncodeFailure {
 std::string ReportPath(const std::string& out, const CampaignSequence& sequence, const CampaignEncode& encode);
 std::string StatusPath(const std::string& out, size_t index);
 
-// One sequence's job: reads its original once, position by position, and
-// measures every encode of it not already reported against each frame, on
-// threads threads, writing each report whole once its encode ends. An
+// One sequence's job: measures every encode of it not already reported
+// against its original, each encode on one of threads threads (and libvmaf's
+// metrics with vmafModel, where asked for), writing each report whole once
+// its encode ends. An
 // encode must have as many frames as its original, or at least the
 // manifest's frames where it names them. An encode that fails is reported in the job's
 // status file with its message; the others go on. Returns the failures.
 std::vector<EncodeFailure> RunSequenceJob(const Manifest& manifest, const std::string& out, size_t index,
-                                          int threads, const std::string& metrics);
+                                          int threads, const std::string& metrics,
+                                          const std::string& vmafModel);
 
 #endif

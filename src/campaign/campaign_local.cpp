@@ -23,8 +23,8 @@ void RunLocally(const CampaignRunSettings& settings, const std::vector<size_t>& 
     while (next < count || !running.empty()) {
         for (; next < count && running.size() < most; ++next) {
             const std::string index = std::to_string(order[next]);
-            const pid_t pid = StartChild({self, "job", "-m", settings.metrics, "-t", std::to_string(settings.threads),
-                                          settings.manifest, settings.out, index},
+            const pid_t pid = StartChild({self, "job", "-m", settings.metrics, "-V", settings.vmafModel, "-t",
+                                          std::to_string(settings.threads), settings.manifest, settings.out, index},
                                          settings.out + "/logs/" + index + ".log");
             if (pid < 0) {
                 EndChildren(running);

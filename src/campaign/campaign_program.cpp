@@ -31,7 +31,8 @@ const char kHelp[] =
     "seqmeter-campaign: a test set's encodes measured in one command, into one BD-rate table\n"
     "\n"
     "  seqmeter-campaign run [options] MANIFEST OUT   measure every encode (resumable)\n"
-    "    -m metrics    as seqmeter's -m (psnr)\n"
+    "    -m metrics    as seqmeter's -m (psnr), libvmaf's among them\n"
+    "    -V model      as seqmeter's -V: the VMAF model of -m vmaf\n"
     "    -t threads    each job measures on this many threads, its decoders one each (1)\n"
     "    -J jobs       jobs at once with -e local (one more than the CPUs divided by -t)\n"
     "    -e engine     local (the default) or slurm: one job array, watched until it ends\n"
@@ -96,9 +97,16 @@ std::string CheckedMetrics(const std::string& text)
     std::string why;
     if (!ParseMetrics(text, metrics, why))
         ErrorExit("Unsupported metrics " + text + ": " + why);
-    // libvmaf's module and models are checked before any job starts.
-    CheckedLibraryMeter(metrics, "");
     return text;
+}
+
+// libvmaf's module and models, checked before any job starts.
+void CheckedVmafModel(const std::string& metricsText, const std::string& model)
+{
+    std::vector<Metric> metrics;
+    std::string why;
+    ParseMetrics(metricsText, metrics, why);
+    CheckedLibraryMeter(metrics, model);
 }
 
 // -c's comma list, each column once.
@@ -131,7 +139,7 @@ void RunCampaignProgram(int argc, const char* const argv[])
         ExitProcess(0);
     }
     if (command == "run" || command == "job") {
-        const Words words = SplitWords(argc, argv, 2, command == "run" ? "mtJeS" : "mt");
+        const Words words = SplitWords(argc, argv, 2, command == "run" ? "mtJeSV" : "mtV");
         CampaignRunSettings settings;
         for (const auto& [letter, value] : words.options) {
             switch (letter) {
@@ -144,8 +152,10 @@ void RunCampaignProgram(int argc, const char* const argv[])
                 settings.engine = value;
                 break;
             case 'S': settings.sbatchOptions = value; break;
+            case 'V': settings.vmafModel = value; break;
             }
         }
+        CheckedVmafModel(settings.metrics, settings.vmafModel);
         if (words.operands.size() != (command == "run" ? 2u : 3u))
             Usage();
         settings.manifest = words.operands[0];
@@ -161,7 +171,8 @@ void RunCampaignProgram(int argc, const char* const argv[])
             ErrorExit("Unsupported job index " + words.operands[2] + " (0 to " +
                       std::to_string(manifest.sequences.size() - 1) + ")");
         WriteManifestCopy(settings.manifest, settings.out);
-        RunSequenceJob(manifest, settings.out, static_cast<size_t>(index), settings.threads, settings.metrics);
+        RunSequenceJob(manifest, settings.out, static_cast<size_t>(index), settings.threads, settings.metrics,
+                       settings.vmafModel);
         return;
     }
     if (command == "jobs") {

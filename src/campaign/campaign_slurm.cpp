@@ -41,7 +41,7 @@ std::string Submit(const CampaignRunSettings& settings, size_t count)
 {
     // The script gets every path as an argument: nothing of them is shell text.
     const std::string script = settings.out + "/slurm/job.sh";
-    if (!WriteDocumentFile(script, "#!/bin/sh\nexec \"$1\" job -m \"$2\" -t \"$3\" \"$4\" \"$5\" \"$SLURM_ARRAY_TASK_ID\"\n"))
+    if (!WriteDocumentFile(script, "#!/bin/sh\nexec \"$1\" job -m \"$2\" -V \"$6\" -t \"$3\" \"$4\" \"$5\" \"$SLURM_ARRAY_TASK_ID\"\n"))
         ErrorExit("Can't write file " + script);
     std::vector<std::string> words = {"sbatch",
                                       "--parsable",
@@ -53,7 +53,7 @@ std::string Submit(const CampaignRunSettings& settings, size_t count)
     for (std::string option; options >> option;)
         words.push_back(option);
     words.insert(words.end(), {script, OwnProgramPath(), settings.metrics, std::to_string(settings.threads),
-                               settings.manifest, settings.out});
+                               settings.manifest, settings.out, settings.vmafModel});
     std::string output;
     const int status = RunCaptured(words, output);
     const std::string log = settings.out + "/slurm/sbatch.log";
