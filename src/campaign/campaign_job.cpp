@@ -239,7 +239,9 @@ void MeasureRunWithLibrary(const SequenceJob& job, EncodeRun& run)
         positions.pop_back();
         break;
     }
-    const FrameStatus values = TakeValues(measuring, positions, 0);
+    FrameStatus values = TakeValues(measuring, positions, 0);
+    if (values.Found() && measuring.context != nullptr)
+        values = measuring.context->Aggregates(run.report.libraryAggregates);
     if (!values.Found()) {
         run.status = values;
         return;

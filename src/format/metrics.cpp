@@ -5,8 +5,9 @@
 
 namespace {
 
-constexpr Metric kEveryMetric[] = {Metric::Psnr,    Metric::Ssim,      Metric::Msssim, Metric::Vmaf,
-                                   Metric::VmafNeg, Metric::PsnrHvs,   Metric::Ciede2000, Metric::Cambi};
+constexpr Metric kEveryMetric[] = {Metric::Psnr,    Metric::Ssim,    Metric::Msssim,    Metric::Vmaf,
+                                   Metric::VmafNeg, Metric::PsnrHvs, Metric::Ciede2000, Metric::Cambi,
+                                   Metric::Ctc};
 
 bool MetricNamed(std::string_view name, Metric& metric)
 {
@@ -30,8 +31,8 @@ bool ParseMetrics(std::string_view text, std::vector<Metric>& metrics, std::stri
         Metric metric;
         if (!MetricNamed(name, metric)) {
             why = "unknown metric \"" + std::string(name) +
-                  "\" (psnr, ssim, msssim, vmaf, vmaf_neg, psnr_hvs, ciede2000, cambi, or a comma list such as "
-                  "psnr,ssim)";
+                  "\" (psnr, ssim, msssim, vmaf, vmaf_neg, psnr_hvs, ciede2000, cambi, ctc, or a comma list "
+                  "such as psnr,ssim)";
             return false;
         }
         if (HasMetric(metrics, metric)) {
@@ -39,8 +40,13 @@ bool ParseMetrics(std::string_view text, std::vector<Metric>& metrics, std::stri
             return false;
         }
         metrics.push_back(metric);
-        if (comma == std::string_view::npos)
+        if (comma == std::string_view::npos) {
+            // The test conditions' set is reported beside seqmeter's PSNR,
+            // which the value lines give.
+            if (HasMetric(metrics, Metric::Ctc) && !HasMetric(metrics, Metric::Psnr))
+                metrics.insert(metrics.begin(), Metric::Psnr);
             return true;
+        }
         text = text.substr(comma + 1);
     }
 }
@@ -64,6 +70,7 @@ const char* MetricName(Metric metric)
     case Metric::PsnrHvs: return "psnr_hvs";
     case Metric::Ciede2000: return "ciede2000";
     case Metric::Cambi: return "cambi";
+    case Metric::Ctc: return "ctc";
     }
     return "";
 }

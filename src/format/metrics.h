@@ -9,10 +9,11 @@
 
 // seqmeter's own metrics, then those libvmaf computes (its VMAF model, the
 // model's NEG version, PSNR-HVS, CIEDE2000, CAMBI).
-enum class Metric { Psnr, Ssim, Msssim, Vmaf, VmafNeg, PsnrHvs, Ciede2000, Cambi };
+// Ctc is the AOM common test conditions' set of libvmaf's features.
+enum class Metric { Psnr, Ssim, Msssim, Vmaf, VmafNeg, PsnrHvs, Ciede2000, Cambi, Ctc };
 
 // Reads -m: "psnr", "ssim", "msssim", "vmaf", "vmaf_neg", "psnr_hvs",
-// "ciede2000", "cambi", or several in a comma list in the order the value
+// "ciede2000", "cambi", "ctc", or several in a comma list in the order the value
 // line gives them. False, with the reason in why, for anything else or a
 // metric named twice.
 bool ParseMetrics(std::string_view text, std::vector<Metric>& metrics, std::string& why);

@@ -65,14 +65,16 @@ int LibraryValueOf(Metric metric)
     case Metric::PsnrHvs: return kPsnrHvsValues;
     case Metric::Ciede2000: return kCiede2000Value;
     case Metric::Cambi: return kCambiValue;
+    case Metric::Ctc: return kCtcValues;
     default: return kVmafValue;
     }
 }
 
 int MetricColumnCount(const FrameResult& result, Metric metric)
 {
+    // The set of the test conditions goes into the report alone.
     if (IsLibraryMetric(metric))
-        return metric == Metric::PsnrHvs ? 4 : 1;
+        return metric == Metric::PsnrHvs ? 4 : metric == Metric::Ctc ? 0 : 1;
     return metric == Metric::Msssim ? result.msssimColumnCount : result.columnCount;
 }
 

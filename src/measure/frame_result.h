@@ -2,6 +2,7 @@
 #define SEQMETER_MEASURE_FRAME_RESULT_H
 
 #include <cstdint>
+#include <iterator>
 
 #include "common/wide_int.h"
 #include "format/frame_format.h"
@@ -11,13 +12,26 @@ constexpr int kMaxColumns = kMaxPlanes + 1;
 
 // libvmaf's values of one frame, each metric's in places of its own:
 // VMAF, VMAF-NEG, PSNR-HVS (Y, Cb, Cr, all), CIEDE2000, CAMBI.
+// The AOM common test conditions' features, as libvmaf's command names
+// them with --aom_ctc v7.0, in its order.
+constexpr const char* kCtcFeatures[] = {
+    "integer_adm2", "integer_aim", "integer_adm3", "integer_adm_scale0", "integer_adm_scale1", "integer_adm_scale2",
+    "integer_adm_scale3", "VMAF_integer_feature_motion_sad_score", "integer_vif_scale0", "integer_vif_scale1",
+    "integer_vif_scale2", "integer_vif_scale3", "integer_adm2_egl_1", "integer_aim_egl_1", "integer_adm3_egl_1",
+    "integer_adm_scale0_egl_1", "integer_adm_scale1_egl_1", "integer_adm_scale2_egl_1", "integer_adm_scale3_egl_1",
+    "integer_vif_scale0_egl_1", "integer_vif_scale1_egl_1", "integer_vif_scale2_egl_1", "integer_vif_scale3_egl_1",
+    "psnr_y", "psnr_cb", "psnr_cr", "ciede2000", "float_ssim", "float_ms_ssim", "psnr_hvs_y", "psnr_hvs_cb",
+    "psnr_hvs_cr", "psnr_hvs", "cambi", "integer_motion2", "integer_motion3", "vmaf", "vmaf_neg"};
+constexpr int kCtcFeatureCount = static_cast<int>(std::size(kCtcFeatures));
+
 enum LibraryValue : int {
     kVmafValue,
     kVmafNegValue,
     kPsnrHvsValues,
     kCiede2000Value = kPsnrHvsValues + 4,
     kCambiValue,
-    kLibraryValues,
+    kCtcValues,
+    kLibraryValues = kCtcValues + kCtcFeatureCount,
 };
 
 // The first place of a libvmaf metric's values.

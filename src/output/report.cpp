@@ -167,12 +167,14 @@ std::string ByLibraryMetric(const RunReport& report, Each each)
             continue;
         const int place = LibraryValueOf(metric);
         text += std::string(",\"") + MetricName(metric) + "\":";
-        if (metric != Metric::PsnrHvs) {
+        if (metric != Metric::PsnrHvs && metric != Metric::Ctc) {
             text += each(place);
             continue;
         }
-        for (int i = 0; i < 4; ++i)
-            text += std::string(i == 0 ? "{\"" : ",\"") + hvsColumns[i] + "\":" + each(place + i);
+        const int count = metric == Metric::Ctc ? kCtcFeatureCount : 4;
+        for (int i = 0; i < count; ++i)
+            text += std::string(i == 0 ? "{\"" : ",\"") + (metric == Metric::Ctc ? kCtcFeatures[i] : hvsColumns[i]) +
+                    "\":" + each(place + i);
         text += "}";
     }
     return text;
@@ -207,12 +209,22 @@ std::string LibrarySummary(const RunReport& report)
         const char* const names[] = {"mean", "harmonic_mean", "min", "max"};
         for (int which = 0; which < 4; ++which) {
             text += std::string(which == 0 ? "{\"" : ",\"") + names[which] + "\":";
-            if (metric != Metric::PsnrHvs) {
+            if (metric != Metric::PsnrHvs && metric != Metric::Ctc) {
                 text += figure(place, which);
                 continue;
             }
-            for (int i = 0; i < 4; ++i)
-                text += std::string(i == 0 ? "{\"" : ",\"") + hvsColumns[i] + "\":" + figure(place + i, which);
+            const int count = metric == Metric::Ctc ? kCtcFeatureCount : 4;
+            for (int i = 0; i < count; ++i)
+                text += std::string(i == 0 ? "{\"" : ",\"") +
+                        (metric == Metric::Ctc ? kCtcFeatures[i] : hvsColumns[i]) + "\":" + figure(place + i, which);
+            text += "}";
+        }
+        // And what libvmaf sums over the run, as it gives it.
+        if (metric == Metric::Ctc) {
+            text += ",\"aggregate\":{";
+            for (size_t i = 0; i < report.libraryAggregates.size(); ++i)
+                text += std::string(i == 0 ? "\"" : ",\"") + report.libraryAggregates[i].first +
+                        "\":" + LibraryNumber(report.libraryAggregates[i].second);
             text += "}";
         }
         text += "}";

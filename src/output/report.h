@@ -92,6 +92,8 @@ struct RunReport {
     // the settings, and its values' totals.
     std::string librarySettings;
     LibraryTotals library[kLibraryValues];
+    // What libvmaf summed over the run (the test conditions' APSNR), by name.
+    std::vector<std::pair<std::string, double>> libraryAggregates;
 };
 
 // Starts the report named by reportfile; nothing when it is empty. Ends the

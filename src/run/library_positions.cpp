@@ -67,7 +67,9 @@ void MeasureInOneContext(const RunSettings& settings, const std::vector<Metric>&
             break;
     }
     std::optional<FrameStatus> failed;
-    const FrameStatus values = TakeValues(measuring, positions, 0);
+    FrameStatus values = TakeValues(measuring, positions, 0);
+    if (values.Found() && measuring.context != nullptr)
+        values = measuring.context->Aggregates(outputs.report.libraryAggregates);
     if (!values.Found())
         ErrorExit(values.message);
     WriteMeasured(settings, metrics, sides, outputs, positions, failed);

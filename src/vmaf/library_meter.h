@@ -32,6 +32,9 @@ public:
     virtual FrameStatus Flush() = 0;
     // The values of the k-th pair fed, in their places of FrameResult::library.
     virtual FrameStatus Values(unsigned k, double* library) = 0;
+    // What libvmaf sums over every pair fed (the test conditions' APSNR),
+    // by its names; none without ctc.
+    virtual FrameStatus Aggregates(std::vector<std::pair<std::string, double>>& aggregates) = 0;
 };
 
 class LibraryMeter {

@@ -2,6 +2,9 @@
 
 #include <cstring>
 #include <fstream>
+#include <set>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 extern "C" {
@@ -14,6 +17,43 @@ namespace {
 
 constexpr const char* kDefaultModel = "vmaf_v0.6.1";
 constexpr const char* kNegModel = "vmaf_v0.6.1neg";
+
+// The names libvmaf gives its features' scores, where its command shows
+// them by others.
+const char* ScoreName(const std::string& shown)
+{
+    static const std::pair<const char*, const char*> renamed[] = {
+        {"integer_adm2", "VMAF_integer_feature_adm2_score"},
+        {"integer_aim", "VMAF_integer_feature_aim_score"},
+        {"integer_adm3", "VMAF_integer_feature_adm3_score"},
+        {"integer_vif_scale0", "VMAF_integer_feature_vif_scale0_score"},
+        {"integer_vif_scale1", "VMAF_integer_feature_vif_scale1_score"},
+        {"integer_vif_scale2", "VMAF_integer_feature_vif_scale2_score"},
+        {"integer_vif_scale3", "VMAF_integer_feature_vif_scale3_score"},
+        {"integer_motion2", "VMAF_integer_feature_motion2_score"},
+        {"integer_motion3", "VMAF_integer_feature_motion3_score"},
+        {"cambi", "Cambi_feature_cambi_score"},
+    };
+    for (const auto& [name, score] : renamed)
+        if (shown == name)
+            return score;
+    return nullptr;
+}
+
+// The features of the AOM common test conditions, as libvmaf's command
+// takes them with --aom_ctc v7.0 (beside the VMAF and VMAF-NEG models).
+struct FeatureUse {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> options;
+};
+const FeatureUse kCtcUses[] = {
+    {"psnr", {{"reduced_hbd_peak", "true"}, {"enable_apsnr", "true"}, {"min_sse", "0.5"}}},
+    {"ciede", {}},
+    {"float_ssim", {{"enable_db", "true"}, {"clip_db", "true"}, {"scale", "1"}}},
+    {"float_ms_ssim", {{"enable_db", "true"}, {"clip_db", "true"}}},
+    {"psnr_hvs", {}},
+    {"cambi", {}},
+};
 
 // Picture pairs a context holds beside those its threads measure: the
 // frame before, which motion is taken against, and the one being fed.
@@ -146,7 +186,9 @@ public:
             return Refused("Malloc error!");
         for (const Metric metric : metrics_) {
             FrameStatus status;
-            if (metric == Metric::Vmaf || metric == Metric::VmafNeg) {
+            if (metric == Metric::Ctc) {
+                status = UseCtc();
+            } else if (metric == Metric::Vmaf || metric == Metric::VmafNeg) {
                 ModelPointer& slot = metric == Metric::Vmaf ? vmaf_ : vmafNeg_;
                 status = LoadModel(metric == Metric::Vmaf ? model : kNegModel, MetricName(metric), slot);
                 if (status.Found() && vmaf_use_features_from_model(context_, slot.get()) != 0)
@@ -155,8 +197,7 @@ public:
                 const char* const feature = metric == Metric::PsnrHvs     ? "psnr_hvs"
                                             : metric == Metric::Ciede2000 ? "ciede"
                                                                           : "cambi";
-                if (vmaf_use_feature(context_, feature, nullptr) != 0)
-                    status = Refused(std::string("libvmaf can't measure ") + MetricName(metric));
+                status = Use({feature, {}});
             }
             if (!status.Found())
                 return status;
@@ -194,7 +235,9 @@ public:
         for (const Metric metric : metrics_) {
             const int place = LibraryValueOf(metric);
             bool ok = true;
-            if (metric == Metric::Vmaf || metric == Metric::VmafNeg) {
+            if (metric == Metric::Ctc) {
+                ok = CtcValues(k, library + place);
+            } else if (metric == Metric::Vmaf || metric == Metric::VmafNeg) {
                 VmafModel* const model = (metric == Metric::Vmaf ? vmaf_ : vmafNeg_).get();
                 ok = vmaf_score_at_index(context_, model, &library[place], k) == 0;
             } else if (metric == Metric::PsnrHvs) {
@@ -212,12 +255,90 @@ public:
         return {};
     }
 
+    FrameStatus Aggregates(std::vector<std::pair<std::string, double>>& aggregates) override
+    {
+        aggregates.clear();
+        if (ctcVmaf_ == nullptr)
+            return {};
+        // libvmaf hands its aggregates over in its output alone: written to
+        // a file in memory, and read back.
+        const int file = memfd_create("seqmeter-vmaf", MFD_CLOEXEC);
+        if (file < 0)
+            return Refused("Malloc error!");
+        const std::string path = "/proc/self/fd/" + std::to_string(file);
+        std::string text;
+        if (vmaf_write_output(context_, path.c_str(), VMAF_OUTPUT_FORMAT_JSON) == 0) {
+            char buffer[65536];
+            for (ssize_t got; (got = pread(file, buffer, sizeof buffer, static_cast<off_t>(text.size()))) > 0;)
+                text.append(buffer, static_cast<size_t>(got));
+        }
+        close(file);
+        const nlohmann::ordered_json output = nlohmann::ordered_json::parse(text, nullptr, false);
+        if (output.is_discarded() || !output.contains("aggregate_metrics") || !output["aggregate_metrics"].is_object())
+            return Refused("libvmaf gave no aggregate of the test conditions' set");
+        for (const auto& [name, value] : output["aggregate_metrics"].items())
+            if (value.is_number())
+                aggregates.emplace_back(name, value.get<double>());
+        return {};
+    }
+
 private:
+    // A feature once, whichever metrics ask for it.
+    FrameStatus Use(const FeatureUse& use)
+    {
+        std::string key = use.name;
+        for (const auto& [option, value] : use.options)
+            key += std::string(":") + option + "=" + value;
+        if (!used_.insert(key).second)
+            return {};
+        VmafFeatureDictionary* options = nullptr;
+        for (const auto& [option, value] : use.options)
+            vmaf_feature_dictionary_set(&options, option, value);
+        if (vmaf_use_feature(context_, use.name, options) != 0)
+            return Refused(std::string("libvmaf can't measure ") + use.name);
+        return {};
+    }
+
+    FrameStatus UseCtc()
+    {
+        FrameStatus status = LoadModel(kDefaultModel, "ctc_vmaf", ctcVmaf_);
+        if (status.Found())
+            status = LoadModel(kNegModel, "ctc_vmaf_neg", ctcVmafNeg_);
+        if (status.Found() && (vmaf_use_features_from_model(context_, ctcVmaf_.get()) != 0 ||
+                               vmaf_use_features_from_model(context_, ctcVmafNeg_.get()) != 0))
+            status = Refused("libvmaf can't measure the test conditions' VMAF");
+        for (const FeatureUse& use : kCtcUses)
+            if (status.Found())
+                status = Use(use);
+        return status;
+    }
+
+    bool CtcValues(unsigned k, double* values)
+    {
+        for (int i = 0; i < kCtcFeatureCount; ++i) {
+            const std::string shown = kCtcFeatures[i];
+            bool ok = false;
+            if (shown == "vmaf" || shown == "vmaf_neg") {
+                VmafModel* const model = (shown == "vmaf" ? ctcVmaf_ : ctcVmafNeg_).get();
+                ok = vmaf_score_at_index(context_, model, &values[i], k) == 0;
+            } else {
+                const char* const score = ScoreName(shown);
+                ok = vmaf_feature_score_at_index(context_, score != nullptr ? score : shown.c_str(), &values[i], k) == 0;
+            }
+            if (!ok)
+                return false;
+        }
+        return true;
+    }
+
     const std::vector<Metric> metrics_;
     const FrameFormat format_;
     VmafContext* context_ = nullptr;
     ModelPointer vmaf_;
     ModelPointer vmafNeg_;
+    ModelPointer ctcVmaf_;
+    ModelPointer ctcVmafNeg_;
+    std::set<std::string> used_;
     unsigned fed_ = 0;
 };
 
@@ -265,6 +386,9 @@ public:
     {
         int reach = 0;
         for (const Metric metric : request_.metrics) {
+            // APSNR sums over the whole run: one context must see it all.
+            if (metric == Metric::Ctc)
+                return std::nullopt;
             if (metric == Metric::VmafNeg)
                 reach = 1;
             if (metric != Metric::Vmaf)

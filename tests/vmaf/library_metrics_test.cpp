@@ -223,6 +223,48 @@ TEST_F(LibraryMetrics, EveryValueIsThatOfLibvmafsCommand)
     }
 }
 
+TEST_F(LibraryMetrics, CtcIsTheCommandsAomCtcSet)
+{
+    const std::string source = "-f lavfi -i testsrc2=size=640x360:rate=25 -frames:v 12 ";
+    Make(source + "-pix_fmt yuv420p org.y4m");
+    Make("-i org.y4m -c:v libx264 -crf 35 -f matroska - | ffmpeg -nostdin -v error -y -i - -pix_fmt yuv420p rec.y4m");
+    Make(source + "-pix_fmt yuv420p10le -strict -1 org10.y4m");
+    Make("-i org10.y4m -c:v libx265 -crf 35 -x265-params log-level=none -f matroska - | ffmpeg -nostdin -v error -y "
+         "-i - -pix_fmt yuv420p10le -strict -1 rec10.y4m");
+    for (const std::string depth : {"", "10"}) {
+        SCOPED_TRACE(depth.empty() ? "8 bits" : "10 bits");
+        const std::string org = "org" + depth + ".y4m";
+        const std::string rec = "rec" + depth + ".y4m";
+        ASSERT_TRUE(Shell(dir_.path, std::string(SEQMETER_VMAF_COMMAND) + " -r " + org + " -d " + rec +
+                                         " --aom_ctc v7.0 -q --json -o ctc.json"));
+        const nlohmann::json command = nlohmann::json::parse(ReadFile(dir_.path + "/ctc.json"));
+        for (const char* threads : {"1", "8"}) {
+            const RunOutput run =
+                RunSeqmeter(dir_.path, {"-a", "0", "-b", "-1", "-s", org, "-r", rec, "-m", "ctc", "-t", threads, "-j",
+                                        "r.json"});
+            ASSERT_EQ(run.status, 0) << run.err;
+            // The value lines are seqmeter's PSNR.
+            EXPECT_EQ(run.out, RunSeqmeter(dir_.path, {"-a", "0", "-b", "-1", "-s", org, "-r", rec}).out);
+            const nlohmann::json report = nlohmann::json::parse(ReadFile(dir_.path + "/r.json"));
+            ASSERT_EQ(report["frames"].size(), command["frames"].size());
+            for (size_t i = 0; i < command["frames"].size(); ++i) {
+                const nlohmann::json& expected = command["frames"][i]["metrics"];
+                ASSERT_EQ(report["frames"][i]["ctc"].size(), expected.size()) << "every feature the command names";
+                for (const auto& [name, value] : expected.items())
+                    EXPECT_EQ(Six(report["frames"][i]["ctc"][name].get<double>()), Six(value.get<double>()))
+                        << name << " of frame " << i;
+            }
+            const nlohmann::json& summary = report["summary"]["ctc"];
+            for (const auto& [name, figures] : command["pooled_metrics"].items())
+                for (const char* figure : {"mean", "harmonic_mean", "min", "max"})
+                    EXPECT_EQ(Six(summary[figure][name].get<double>()), Six(figures[figure].get<double>()))
+                        << figure << " of " << name;
+            for (const auto& [name, value] : command["aggregate_metrics"].items())
+                EXPECT_EQ(Six(summary["aggregate"][name].get<double>()), Six(value.get<double>())) << name;
+        }
+    }
+}
+
 TEST_F(LibraryMetrics, BdRateOnVmafFromReportsIsThatOfTheSamePointsTypedByHand)
 {
     Make("-f lavfi -i testsrc2=size=352x288:rate=25 -frames:v 10 -pix_fmt yuv420p org.y4m");
