@@ -231,7 +231,7 @@ void MeasureRunWithLibrary(const SequenceJob& job, EncodeRun& run)
         position.source.recFrame = pos;
         position.status = TakePosition(run.sides, run.settings, true, measuring, position);
         if (position.status.Found())
-            position.status = Feed(*job.meter, job.metrics, position, 0, measuring);
+            position.status = Feed(*job.meter, position, 0, measuring);
         if (position.status.Found())
             continue;
         run.active = false;

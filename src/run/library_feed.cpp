@@ -55,15 +55,12 @@ FrameStatus TakePosition(RunSides& sides, const RunSettings& settings, bool meas
 
 // Gives the frames in hand to the context, made for their format at the
 // first pair.
-FrameStatus Feed(LibraryMeter& meter, const std::vector<Metric>& metrics, const Measured& position, unsigned threads,
-                 Measuring& measuring)
+FrameStatus Feed(LibraryMeter& meter, const Measured& position, unsigned threads, Measuring& measuring)
 {
     if (measuring.context == nullptr) {
         const std::string refusal = meter.Refusal(position.format);
         if (!refusal.empty()) {
-            const Metric first = *std::find_if(metrics.begin(), metrics.end(), IsLibraryMetric);
-            return Failure(std::string("Can't measure ") + MetricName(first) + " of file " + position.source.orgFile +
-                           ": " + refusal);
+            return Failure("Can't measure file " + position.source.orgFile + " with libvmaf: " + refusal);
         }
         const FrameStatus made = meter.NewContext(position.format, threads, measuring.context);
         if (!made.Found())

@@ -51,8 +51,7 @@ FrameStatus TakePosition(RunSides& sides, const RunSettings& settings, bool meas
 
 // Gives the frames in hand to the context, on threads of libvmaf's own (0:
 // this one); refused where libvmaf does not take their format.
-FrameStatus Feed(LibraryMeter& meter, const std::vector<Metric>& metrics, const Measured& position, unsigned threads,
-                 Measuring& measuring);
+FrameStatus Feed(LibraryMeter& meter, const Measured& position, unsigned threads, Measuring& measuring);
 
 // Flushes the context and puts libvmaf's values into each measured
 // position's result, the positions being the context's pairs from first on.

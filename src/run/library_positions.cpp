@@ -61,7 +61,7 @@ void MeasureInOneContext(const RunSettings& settings, const std::vector<Metric>&
         position.status = listError.empty() ? TakePosition(sides, settings, true, measuring, position)
                                             : Failure(listError);
         if (position.status.Found())
-            position.status = Feed(meter, metrics, position, threads > 1 ? static_cast<unsigned>(threads) : 0,
+            position.status = Feed(meter, position, threads > 1 ? static_cast<unsigned>(threads) : 0,
                                    measuring);
         if (!position.status.Found())
             break;
@@ -205,7 +205,7 @@ private:
             position.source.recFrame = settings_.nStartRec + (pos - settings_.nStart);
             position.status = TakePosition(sides, settings_, measure, measuring, position);
             if (position.status.Found())
-                position.status = Feed(meter_, metrics_, position, 0, measuring);
+                position.status = Feed(meter_, position, 0, measuring);
             const bool found = position.status.Found();
             if (measure)
                 outcome.positions.push_back(std::move(position));

@@ -81,7 +81,7 @@ void RunSequence(int argc, const char* const argv[])
     sides.peakRule = peakRule;
     CheckRunCanEnd(settings, sides.formatted, orgPattern, recPattern);
     CheckSsimCanMeasure(metrics, sides.formatted, settings, givenFormat);
-    CheckLibraryCanMeasure(meter.get(), metrics, settings, givenFormat);
+    CheckLibraryCanMeasure(meter.get(), settings, givenFormat);
     CheckOutputsSpareInputs(settings, orgPattern, recPattern);
     RunOutputs outputs = OpenRunOutputs(settings);
     outputs.report.peakRule = peakRule;

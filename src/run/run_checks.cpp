@@ -216,15 +216,14 @@ std::unique_ptr<LibraryMeter> CheckedLibraryMeter(const std::vector<Metric>& met
     return meter;
 }
 
-void CheckLibraryCanMeasure(const LibraryMeter* meter, const std::vector<Metric>& metrics, const RunSettings& settings,
+void CheckLibraryCanMeasure(const LibraryMeter* meter, const RunSettings& settings,
                             const std::optional<FrameFormat>& givenFormat)
 {
     if (meter == nullptr || !givenFormat.has_value())
         return;
     const std::string refusal = meter->Refusal(*givenFormat);
-    const Metric first = *std::find_if(metrics.begin(), metrics.end(), IsLibraryMetric);
     if (!refusal.empty())
-        ErrorExit("Unsupported frame format " + *settings.format + " for " + MetricName(first) + ": " + refusal);
+        ErrorExit("Unsupported frame format " + *settings.format + " for libvmaf: " + refusal);
 }
 
 std::string LibrarySettingsRecord(const LibraryMeter& meter)

@@ -77,7 +77,7 @@ void CheckOutputsSpareInputs(const RunSettings& settings, const NamePattern& org
 std::unique_ptr<LibraryMeter> CheckedLibraryMeter(const std::vector<Metric>& metrics, const std::string& model);
 
 // The frame format -f gives, where libvmaf does not take it.
-void CheckLibraryCanMeasure(const LibraryMeter* meter, const std::vector<Metric>& metrics, const RunSettings& settings,
+void CheckLibraryCanMeasure(const LibraryMeter* meter, const RunSettings& settings,
                             const std::optional<FrameFormat>& givenFormat);
 
 // The report settings' record of libvmaf: ,"libvmaf":{"version":..,"model":..}.

@@ -409,6 +409,12 @@ public:
                    std::to_string(format.bitDepth);
         if (format.width > UINT32_MAX / 4 || format.height > UINT32_MAX / 4)
             return "libvmaf takes frames of fewer samples than " + DescribeFrameFormat(format);
+        // These compare colour: libvmaf fails them on frames of Y alone.
+        if (format.layout == ChromaLayout::Gray)
+            for (const Metric metric : request_.metrics)
+                if (metric == Metric::PsnrHvs || metric == Metric::Ciede2000 || metric == Metric::Ctc)
+                    return std::string(MetricName(metric)) + " needs chroma planes, and " +
+                           DescribeFrameFormat(format) + " has Y alone";
         return "";
     }
 

@@ -223,6 +223,29 @@ TEST_F(LibraryMetrics, EveryValueIsThatOfLibvmafsCommand)
     }
 }
 
+TEST_F(LibraryMetrics, GrayFramesAreThoseOfLibvmafsInterface)
+{
+    Make("-f lavfi -i testsrc2=size=352x288:rate=25 -frames:v 6 -pix_fmt gray -f rawvideo org.gray");
+    Make("-f rawvideo -pix_fmt gray -s 352x288 -i org.gray -vf noise=alls=12:allf=t -pix_fmt gray -f rawvideo "
+         "rec.gray");
+    std::string command = "(";
+    command += SEQMETER_VMAF_GRAY;
+    command += " 352 288 org.gray rec.gray > api.txt)";
+    ASSERT_TRUE(Shell(dir_.path, command));
+    for (const char* threads : {"1", "3"}) {
+        const RunOutput run = RunSeqmeter(dir_.path, {"-a", "0", "-b", "-1", "-s", "org.gray", "-r", "rec.gray", "-f",
+                                                      "352x288:gray", "-m", "vmaf,cambi", "-t", threads});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, ReadFile(dir_.path + "/api.txt"));
+    }
+    // Colour metrics are refused on frames of Y alone, before any is read.
+    const RunOutput refused = RunSeqmeter(dir_.path, {"-a", "0", "-b", "-1", "-s", "org.gray", "-r", "rec.gray", "-f",
+                                                      "352x288:gray", "-m", "vmaf,ciede2000"});
+    EXPECT_EQ(refused.err, "Error: Unsupported frame format 352x288:gray for libvmaf: ciede2000 needs chroma planes, "
+                           "and 352x288:gray has Y alone\n");
+    EXPECT_EQ(refused.status, 255);
+}
+
 TEST_F(LibraryMetrics, CtcIsTheCommandsAomCtcSet)
 {
     const std::string source = "-f lavfi -i testsrc2=size=640x360:rate=25 -frames:v 12 ";
