@@ -155,71 +155,59 @@ std::string LibraryNumber(double value)
     return text;
 }
 
-// A libvmaf metric's values, each under its name: PSNR-HVS's under its
-// columns, Y U V all.
+// One libvmaf metric's values as each gives them from their first place: a
+// number, or an object by name (PSNR-HVS's columns, Y U V all; the test
+// conditions' features).
 template <typename Each>
-std::string ByLibraryMetric(const RunReport& report, Each each)
+std::string LibraryEntry(Metric metric, int place, Each each)
 {
     static const char* const hvsColumns[] = {"y", "u", "v", "all"};
+    if (metric != Metric::PsnrHvs && metric != Metric::Ctc)
+        return each(place);
+    const int count = metric == Metric::Ctc ? kCtcFeatureCount : 4;
     std::string text;
-    for (const Metric metric : report.metrics) {
-        if (!IsLibraryMetric(metric))
-            continue;
-        const int place = LibraryValueOf(metric);
-        text += std::string(",\"") + MetricName(metric) + "\":";
-        if (metric != Metric::PsnrHvs && metric != Metric::Ctc) {
-            text += each(place);
-            continue;
-        }
-        const int count = metric == Metric::Ctc ? kCtcFeatureCount : 4;
-        for (int i = 0; i < count; ++i)
-            text += std::string(i == 0 ? "{\"" : ",\"") + (metric == Metric::Ctc ? kCtcFeatures[i] : hvsColumns[i]) +
-                    "\":" + each(place + i);
-        text += "}";
-    }
+    for (int i = 0; i < count; ++i)
+        text += std::string(i == 0 ? "{\"" : ",\"") + (metric == Metric::Ctc ? kCtcFeatures[i] : hvsColumns[i]) +
+                "\":" + each(place + i);
+    return text + "}";
+}
+
+// Each libvmaf metric of the run under its name, as entry gives it.
+template <typename Entry>
+std::string ByLibraryMetric(const RunReport& report, Entry entry)
+{
+    std::string text;
+    for (const Metric metric : report.metrics)
+        if (IsLibraryMetric(metric))
+            text += std::string(",\"") + MetricName(metric) + "\":" + entry(metric, LibraryValueOf(metric));
     return text;
 }
 
 std::string LibraryValues(const RunReport& report, const double* library)
 {
-    return ByLibraryMetric(report, [library](int place) { return LibraryNumber(library[place]); });
+    return ByLibraryMetric(report, [library](Metric metric, int place) {
+        return LibraryEntry(metric, place, [library](int at) { return LibraryNumber(library[at]); });
+    });
 }
 
 // Pooled as libvmaf pools: the mean, the harmonic mean of value + 1 less
 // one, the least and the greatest; PSNR-HVS's by column under each, as
-// PSNR's are.
+// PSNR's are; and what libvmaf sums over the run, as it gives it.
 std::string LibrarySummary(const RunReport& report)
 {
-    static const char* const hvsColumns[] = {"y", "u", "v", "all"};
     const double frames = static_cast<double>(report.frames);
-    const auto figure = [&report, frames](int place, int which) {
-        const LibraryTotals& totals = report.library[place];
-        const double value = which == 0   ? totals.sum / frames
-                             : which == 1 ? frames / totals.inverseSum - 1.0
-                             : which == 2 ? totals.min
-                                          : totals.max;
-        return LibraryNumber(value);
-    };
-    std::string text;
-    for (const Metric metric : report.metrics) {
-        if (!IsLibraryMetric(metric))
-            continue;
-        const int place = LibraryValueOf(metric);
-        text += std::string(",\"") + MetricName(metric) + "\":";
-        const char* const names[] = {"mean", "harmonic_mean", "min", "max"};
-        for (int which = 0; which < 4; ++which) {
-            text += std::string(which == 0 ? "{\"" : ",\"") + names[which] + "\":";
-            if (metric != Metric::PsnrHvs && metric != Metric::Ctc) {
-                text += figure(place, which);
-                continue;
-            }
-            const int count = metric == Metric::Ctc ? kCtcFeatureCount : 4;
-            for (int i = 0; i < count; ++i)
-                text += std::string(i == 0 ? "{\"" : ",\"") +
-                        (metric == Metric::Ctc ? kCtcFeatures[i] : hvsColumns[i]) + "\":" + figure(place + i, which);
-            text += "}";
-        }
-        // And what libvmaf sums over the run, as it gives it.
+    const char* const figures[] = {"mean", "harmonic_mean", "min", "max"};
+    return ByLibraryMetric(report, [&](Metric metric, int place) {
+        std::string text;
+        for (int which = 0; which < 4; ++which)
+            text += std::string(which == 0 ? "{\"" : ",\"") + figures[which] + "\":" +
+                    LibraryEntry(metric, place, [&](int at) {
+                        const LibraryTotals& totals = report.library[at];
+                        return LibraryNumber(which == 0   ? totals.sum / frames
+                                             : which == 1 ? frames / totals.inverseSum - 1.0
+                                             : which == 2 ? totals.min
+                                                          : totals.max);
+                    });
         if (metric == Metric::Ctc) {
             text += ",\"aggregate\":{";
             for (size_t i = 0; i < report.libraryAggregates.size(); ++i)
@@ -227,9 +215,8 @@ std::string LibrarySummary(const RunReport& report)
                         "\":" + LibraryNumber(report.libraryAggregates[i].second);
             text += "}";
         }
-        text += "}";
-    }
-    return text;
+        return text + "}";
+    });
 }
 
 std::string Header(const RunReport& report, const RunSettings& settings)

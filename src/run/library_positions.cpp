@@ -1,13 +1,9 @@
 #include "run/library_positions.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <system_error>
-#include <thread>
 
 #include "input/open_source.h"
 #include "measure/pair_sse.h"
@@ -15,6 +11,7 @@
 #include "run/library_feed.h"
 #include "run/measure_position.h"
 #include "run/run_checks.h"
+#include "run/stretch_turns.h"
 
 namespace {
 
@@ -81,7 +78,6 @@ void MeasureInOneContext(const RunSettings& settings, const std::vector<Metric>&
 struct StretchOutcome {
     std::vector<Measured> positions;  // the last may be one that ends the run
     FrameStatus values;               // libvmaf's own failure, where it had one
-    bool done = false;                // under the run's lock
 };
 
 // Stretches of positions measured at once, each by a context of its own.
@@ -103,17 +99,25 @@ public:
         stretchPositions_ = std::clamp<int64_t>((positions + 2 * static_cast<int64_t>(workers) - 1) /
                                                     (2 * static_cast<int64_t>(workers)),
                                                 kLeastStretchPositions, kMostStretchPositions);
-        limit_ = static_cast<size_t>((lastPosition_ - settings_.nStart + stretchPositions_) / stretchPositions_);
-        window_ = 2 * workers;
+        const auto stretches =
+            static_cast<size_t>((lastPosition_ - settings_.nStart + stretchPositions_) / stretchPositions_);
         try {
-            for (size_t i = 0; i < workers; ++i)
-                workers_.emplace_back([this] { Work(); });
+            turns_.Start(workers, stretches, [this](size_t index, StretchOutcome& outcome) {
+                try {
+                    MeasureStretch(index, outcome);
+                } catch (const std::bad_alloc&) {
+                    outcome.positions.clear();
+                    outcome.values = Failure("Malloc error!");
+                }
+                // A stretch that ends the run is the last one needed.
+                return !outcome.positions.empty() && !outcome.positions.back().status.Found();
+            });
         } catch (const std::system_error&) {
-            Stop();
+            turns_.Stop();
             ErrorExit("Malloc error!");
         }
         std::optional<FrameStatus> failed = WriteInOrder();
-        Stop();
+        turns_.Stop();
         if (failed.has_value())
             ErrorExit(failed->message);
     }
@@ -134,50 +138,6 @@ private:
                 positions = std::min(positions, *after + 1);
         }
         return positions;
-    }
-
-    void Stop()
-    {
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            stopping_ = true;
-        }
-        changed_.notify_all();
-        for (std::thread& worker : workers_)
-            worker.join();
-        workers_.clear();
-    }
-
-    void Work()
-    {
-        for (;;) {
-            size_t index = 0;
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                changed_.wait(lock, [this] { return stopping_ || next_ >= limit_ || next_ < written_ + window_; });
-                if (stopping_ || next_ >= limit_)
-                    return;
-                index = next_++;
-                outcomes_.resize(std::max(outcomes_.size(), index + 1));
-            }
-            StretchOutcome outcome;
-            try {
-                MeasureStretch(index, outcome);
-            } catch (const std::bad_alloc&) {
-                outcome.positions.clear();
-                outcome.values = Failure("Malloc error!");
-            }
-            {
-                const std::lock_guard<std::mutex> lock(mutex_);
-                outcomes_[index] = std::move(outcome);
-                outcomes_[index].done = true;
-                // A stretch that ends the run is the last one needed.
-                const auto& positions = outcomes_[index].positions;
-                if (!positions.empty() && !positions.back().status.Found())
-                    limit_ = std::min(limit_, index + 1);
-            }
-            changed_.notify_all();
-        }
     }
 
     // Reads the stretch's positions, and those its metrics reach around it,
@@ -217,32 +177,15 @@ private:
         outcome.values = TakeValues(measuring, outcome.positions, firstMeasured);
     }
 
-    StretchOutcome& Outcome(size_t index)
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this, index] { return index < outcomes_.size() && outcomes_[index].done; });
-        return outcomes_[index];
-    }
-
     std::optional<FrameStatus> WriteInOrder()
     {
         std::optional<FrameStatus> failed;
-        for (size_t index = 0;; ++index) {
-            {
-                const std::lock_guard<std::mutex> lock(mutex_);
-                if (index >= limit_)
-                    break;
-            }
-            StretchOutcome& outcome = Outcome(index);
+        for (size_t index = 0; index < turns_.Limit(); ++index) {
+            const StretchOutcome& outcome = turns_.Wait(index);
             if (!outcome.values.Found())
                 return outcome.values;
             const bool goesOn = WriteMeasured(settings_, metrics_, sides_, outputs_, outcome.positions, failed);
-            {
-                const std::lock_guard<std::mutex> lock(mutex_);
-                written_ = index + 1;
-                outcome.positions.clear();
-            }
-            changed_.notify_all();
+            turns_.Written(index);
             if (!goesOn)
                 break;
         }
@@ -260,15 +203,7 @@ private:
     const std::optional<FrameFormat>& givenFormat_;
     const int64_t lastPosition_;
     int64_t stretchPositions_ = kMostStretchPositions;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<StretchOutcome> outcomes_;  // its elements stay put as it grows
-    size_t limit_ = 0;
-    size_t window_ = 2;
-    size_t next_ = 0;
-    size_t written_ = 0;
-    bool stopping_ = false;
-    std::vector<std::thread> workers_;
+    StretchTurns<StretchOutcome> turns_;
 };
 
 }  // namespace

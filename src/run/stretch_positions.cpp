@@ -1,11 +1,8 @@
 #include "run/stretch_positions.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <new>
-#include <thread>
 
 #include "decode/encoded_source.h"
 #include "decode/encoded_stretches.h"
@@ -16,6 +13,7 @@
 #include "run/parallel_positions.h"
 #include "run/run_checks.h"
 #include "run/stretch_sides.h"
+#include "run/stretch_turns.h"
 
 namespace {
 
@@ -37,7 +35,6 @@ struct StretchOutcome {
     bool haveFirst = false;
     FrameFormat firstFormat;
     bool firstFullRange = false;
-    bool done = false;  // under the run's lock
 };
 
 class StretchRun {
@@ -47,7 +44,7 @@ public:
                std::unique_ptr<EncodedStretches> stretches)
         : settings_(settings), metrics_(metrics), sides_(sides), outputs_(outputs), orgPattern_(orgPattern),
           givenFormat_(givenFormat), stretches_(std::move(stretches)), plan_(stretches_->Stretches()),
-          outcomes_(plan_.size()), lastPosition_(LastPosition(settings))
+          lastPosition_(LastPosition(settings))
     {
         // The stretches up to the one after that of the run's last position:
         // damage there could stop one decoder before it outputs the last.
@@ -63,16 +60,17 @@ public:
         threads_ = threads;
         const size_t workers =
             std::min<size_t>({static_cast<size_t>(threads), static_cast<size_t>(AvailableCpuCount()), limit_});
-        window_ = 2 * workers;
         try {
-            for (size_t i = 0; i < workers; ++i)
-                workers_.emplace_back([this] { Work(); });
+            turns_.Start(workers, limit_, [this](size_t index, StretchOutcome& outcome) {
+                MeasureStretch(index, outcome);
+                return false;
+            });
         } catch (const std::system_error&) {
-            Stop();
+            turns_.Stop();
             ErrorExit("Malloc error!");
         }
         const std::optional<size_t> troubleAt = WriteInOrder();
-        Stop();
+        turns_.Stop();
         if (troubleAt.has_value()) {
             DecodeInOrderFrom(plan_[*troubleAt].firstFrame);
             return;
@@ -83,62 +81,27 @@ public:
     }
 
 private:
-    void Stop()
-    {
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            stopping_ = true;
-        }
-        changed_.notify_all();
-        for (std::thread& thread : workers_)
-            thread.join();
-        workers_.clear();
-    }
-
-    // Hands out stretches in order, never far ahead of the writing.
-    void Work()
+    // Decodes a stretch and measures its positions; memory it cannot have
+    // sends the run back to one decoder, which tells what memory allows.
+    void MeasureStretch(size_t index, StretchOutcome& outcome)
     {
         BlockBuffers buffers;
-        const bool haveBuffers = AllocateBlockBuffers(buffers);
-        WindowBuffers windows;
-        for (;;) {
-            size_t index = 0;
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                changed_.wait(lock, [this] { return stopping_ || next_ >= limit_ || next_ < written_ + window_; });
-                if (stopping_ || next_ >= limit_)
-                    break;
-                index = next_++;
-            }
-            StretchOutcome outcome;
-            try {
-                if (haveBuffers)
-                    MeasureStretch(index, buffers, windows, outcome);
-                else
-                    outcome.trouble = true;
-            } catch (const std::bad_alloc&) {
-                // One decoder from the stretch before tells what memory allows.
-                outcome = StretchOutcome{};
-                outcome.trouble = true;
-            }
-            {
-                const std::lock_guard<std::mutex> lock(mutex_);
-                outcomes_[index] = std::move(outcome);
-                outcomes_[index].done = true;
-            }
-            changed_.notify_all();
+        if (!AllocateBlockBuffers(buffers)) {
+            outcome.trouble = true;
+            return;
         }
-        if (haveBuffers)
-            ReleaseBlockBuffers(buffers);
+        WindowBuffers windows;
+        try {
+            MeasureStretchWith(index, buffers, windows, outcome);
+        } catch (const std::bad_alloc&) {
+            outcome = StretchOutcome{};
+            outcome.trouble = true;
+        }
+        ReleaseBlockBuffers(buffers);
     }
 
-    bool Stopping()
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        return stopping_;
-    }
-
-    void MeasureStretch(size_t index, const BlockBuffers& buffers, WindowBuffers& windows, StretchOutcome& outcome)
+    void MeasureStretchWith(size_t index, const BlockBuffers& buffers, WindowBuffers& windows,
+                            StretchOutcome& outcome)
     {
         std::unique_ptr<FrameSource> stretch;
         if (!stretches_->Open(index, stretch).Found()) {
@@ -158,7 +121,7 @@ private:
         const WindowMetrics wanted = WindowMetricsOf(metrics_);
         bool ended = false;  // a position ended the run
         for (int64_t frame = planned.firstFrame; last || frame < planned.firstFrame + planned.frames; ++frame) {
-            if (Stopping()) {
+            if (turns_.Stopping()) {
                 outcome.trouble = true;
                 break;
             }
@@ -237,28 +200,21 @@ private:
             outcome.trouble = true;
     }
 
-    // Waits for a stretch's outcome.
-    StretchOutcome& Outcome(size_t index)
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this, index] { return outcomes_[index].done; });
-        return outcomes_[index];
-    }
-
+    // Asked of each stretch once, in order.
     bool Troubled(size_t index)
     {
-        const StretchOutcome& outcome = Outcome(index);
+        const StretchOutcome& outcome = turns_.Wait(index);
         if (outcome.trouble)
             return true;
+        if (!outcome.haveFirst)
+            return false;
         // Frames of one file share a format: a stretch that changes it is
         // told by one decoder, at its frame.
-        for (size_t before = index; before-- > 0;) {
-            const StretchOutcome& earlier = Outcome(before);
-            if (!earlier.haveFirst)
-                continue;
-            return outcome.haveFirst && (!SameFrameFormat(outcome.firstFormat, earlier.firstFormat) ||
-                                         outcome.firstFullRange != earlier.firstFullRange);
-        }
+        if (formatSeen_ && (!SameFrameFormat(outcome.firstFormat, format_) || outcome.firstFullRange != fullRange_))
+            return true;
+        formatSeen_ = true;
+        format_ = outcome.firstFormat;
+        fullRange_ = outcome.firstFullRange;
         return false;
     }
 
@@ -272,7 +228,7 @@ private:
                 return 0;
             if (index + 1 < limit_ && Troubled(index + 1))
                 return index;
-            StretchOutcome& outcome = Outcome(index);
+            const StretchOutcome& outcome = turns_.Wait(index);
             for (const PositionOutcome& position : outcome.positions) {
                 if (!position.status.Found()) {
                     if (!EndsRunToLastFrame(settings_, position.source.position, position.status))
@@ -287,13 +243,9 @@ private:
             }
             framesSeen_ = plan_[index].firstFrame + outcome.frames;
             lastWritten_ = index;
-            {
-                const std::lock_guard<std::mutex> lock(mutex_);
-                written_ = index + 1;
-                outcome.positions.clear();
-            }
-            changed_.notify_all();
-            if (outcome.endsRun || failed_.has_value())
+            const bool ends = outcome.endsRun || failed_.has_value();
+            turns_.Written(index);
+            if (ends)
                 break;
         }
         return std::nullopt;
@@ -333,7 +285,7 @@ private:
         // One more frame after the last read, in its stretch or the next.
         bool moreAfterLast = lastRead_ + 1 < framesSeen_;
         if (!moreAfterLast && lastWritten_ + 1 < limit_) {
-            const StretchOutcome& next = Outcome(lastWritten_ + 1);
+            const StretchOutcome& next = turns_.Wait(lastWritten_ + 1);
             moreAfterLast = next.frames > 0 || next.trouble;
         }
         sides_.rec = std::make_unique<StretchedSide>(settings_.recfile, std::move(stretches_), firstRead_, lastRead_,
@@ -348,17 +300,13 @@ private:
     const std::optional<FrameFormat>& givenFormat_;
     std::unique_ptr<EncodedStretches> stretches_;
     const std::vector<EncodedStretch> plan_;
-    std::vector<StretchOutcome> outcomes_;
     const int64_t lastPosition_;
-    size_t limit_ = 0;
-    size_t window_ = 1;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    size_t next_ = 0;
-    size_t written_ = 0;
-    bool stopping_ = false;
-    std::vector<std::thread> workers_;
+    size_t limit_ = 0;  // the stretches needed
+    StretchTurns<StretchOutcome> turns_;
     int threads_ = 1;
+    bool formatSeen_ = false;  // of the stretches checked so far
+    FrameFormat format_;
+    bool fullRange_ = false;
     std::optional<FrameStatus> failed_;
     int64_t firstRead_ = -1;
     int64_t lastRead_ = -1;
