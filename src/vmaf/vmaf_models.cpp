@@ -1,5 +1,6 @@
 #include "vmaf/vmaf_models.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -50,40 +51,88 @@ bool IsJsonPath(const std::string& model)
 // The built-in models whose features are VMAF v0.6.1's: ADM, VIF and
 // motion2, which reaches one frame each way (a frame's motion is taken
 // against the one before; motion2 is the lesser of its own and the next's).
-bool HasKnownReach(const std::string& version)
+std::optional<int> BuiltInReach(const std::string& version)
 {
     for (const char* known : {"vmaf_v0.6.1", "vmaf_v0.6.1neg", "vmaf_4k_v0.6.1", "vmaf_4k_v0.6.1neg",
                               "vmaf_float_v0.6.1", "vmaf_float_v0.6.1neg", "vmaf_float_4k_v0.6.1"})
         if (version == known)
+            return 1;
+    return std::nullopt;
+}
+
+namespace {
+
+// Whether a model file names a feature whose values are those of the frame
+// alone (ADM, VIF, CAMBI), or of motion's.
+bool IsSpatialFeature(const std::string& feature)
+{
+    for (const char* name :
+         {"VMAF_integer_feature_adm2_score", "VMAF_integer_feature_adm3_score", "VMAF_integer_feature_vif_scale0_score",
+          "VMAF_integer_feature_vif_scale1_score", "VMAF_integer_feature_vif_scale2_score",
+          "VMAF_integer_feature_vif_scale3_score", "Cambi_feature_cambi_score"})
+        if (feature == name)
             return true;
     return false;
 }
 
-// A model file's features, where each is one of v0.6.1's with no option
-// that widens its reach.
-bool FileHasKnownReach(const std::string& path)
+bool IsMotionFeature(const std::string& feature)
+{
+    return feature == "VMAF_integer_feature_motion2_score" || feature == "VMAF_integer_feature_motion3_score";
+}
+
+// Motion's reach under its options, as libvmaf's command shows it (a frame
+// measured among R frames each way of its own equals it measured in the
+// whole run, on every frame of two kinds of test material): one frame, two
+// more with the five-frame window, one more with the moving average. None
+// for an option that may widen it otherwise.
+std::optional<int> MotionReach(const nlohmann::json& options)
+{
+    bool fiveFrames = false;
+    bool movingAverage = false;
+    for (const auto& [key, value] : options.items()) {
+        if (key == "motion_max_val")
+            continue;
+        if (!value.is_boolean() || (key != "motion_five_frame_window" && key != "motion_moving_average"))
+            return std::nullopt;
+        (key == "motion_five_frame_window" ? fiveFrames : movingAverage) = value.get<bool>();
+    }
+    return 1 + (fiveFrames ? 2 : 0) + (movingAverage ? 1 : 0);
+}
+
+}  // namespace
+
+// A model file's reach, from its features and their options: the widest of
+// its features', where each one's is known.
+std::optional<int> FileReach(const std::string& path)
 {
     std::ifstream file(path);
     const nlohmann::json model = nlohmann::json::parse(file, nullptr, false);
     if (model.is_discarded() || !model.contains("model_dict"))
-        return false;
+        return std::nullopt;
     const nlohmann::json& dict = model["model_dict"];
     if (!dict.contains("feature_names") || !dict["feature_names"].is_array())
-        return false;
-    for (const nlohmann::json& name : dict["feature_names"]) {
-        const std::string feature = name.is_string() ? name.get<std::string>() : "";
-        const bool known = feature.find("_adm2_score") != std::string::npos ||
-                           feature.find("_motion2_score") != std::string::npos ||
-                           feature.find("_vif_scale") != std::string::npos;
-        if (!known || feature.rfind("VMAF_", 0) != 0)
-            return false;
+        return std::nullopt;
+    const nlohmann::json& names = dict["feature_names"];
+    const nlohmann::json noOptions = nlohmann::json::object();
+    const nlohmann::json* optionLists = dict.contains("feature_opts_dicts") ? &dict["feature_opts_dicts"] : nullptr;
+    if (optionLists != nullptr && (!optionLists->is_array() || optionLists->size() != names.size()))
+        return std::nullopt;
+    int reach = 0;
+    for (size_t k = 0; k < names.size(); ++k) {
+        const std::string feature = names[k].is_string() ? names[k].get<std::string>() : "";
+        const nlohmann::json& options = optionLists != nullptr ? (*optionLists)[k] : noOptions;
+        if (!options.is_object())
+            return std::nullopt;
+        if (IsMotionFeature(feature)) {
+            const std::optional<int> motion = MotionReach(options);
+            if (!motion.has_value())
+                return std::nullopt;
+            reach = std::max(reach, *motion);
+        } else if (!IsSpatialFeature(feature)) {
+            return std::nullopt;
+        }
     }
-    if (dict.contains("feature_opts_dicts"))
-        for (const nlohmann::json& options : dict["feature_opts_dicts"])
-            for (const auto& [key, value] : options.items())
-                if (key.rfind("motion", 0) == 0)
-                    return false;
-    return true;
+    return reach;
 }
 
 

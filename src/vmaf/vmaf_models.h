@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,10 +41,11 @@ FrameStatus Refused(std::string message);
 
 bool IsJsonPath(const std::string& model);
 
-// Whether a model's features reach one frame each way and no further:
-// those of VMAF v0.6.1 (ADM, VIF, motion2), built in or in a model file.
-bool HasKnownReach(const std::string& version);
-bool FileHasKnownReach(const std::string& path);
+// How many frames each way a model's features reach, where it is known:
+// one for VMAF v0.6.1's (ADM, VIF, motion2), built in or in a file; a
+// file's motion options may widen it.
+std::optional<int> BuiltInReach(const std::string& version);
+std::optional<int> FileReach(const std::string& path);
 
 struct ModelFreer {
     void operator()(VmafModel* model) const { vmaf_model_destroy(model); }

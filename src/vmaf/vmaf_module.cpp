@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "measure/frame_result.h"
+#include "vmaf/cambi_probe.h"
 #include "vmaf/vmaf_models.h"
 
 namespace {
@@ -252,14 +253,14 @@ public:
             if (metric == Metric::Ctc)
                 return std::nullopt;
             if (metric == Metric::VmafNeg)
-                reach = 1;
+                reach = std::max(reach, 1);
             if (metric != Metric::Vmaf)
                 continue;
-            const bool known = IsJsonPath(request_.model) ? FileHasKnownReach(request_.model)
-                                                          : HasKnownReach(request_.model);
-            if (!known)
+            const std::optional<int> model = IsJsonPath(request_.model) ? FileReach(request_.model)
+                                                                        : BuiltInReach(request_.model);
+            if (!model.has_value())
                 return std::nullopt;
-            reach = 1;
+            reach = std::max(reach, *model);
         }
         return reach;
     }
@@ -277,6 +278,9 @@ public:
                 if (metric == Metric::PsnrHvs || metric == Metric::Ciede2000 || metric == Metric::Ctc)
                     return std::string(MetricName(metric)) + " needs chroma planes, and " +
                            DescribeFrameFormat(format) + " has Y alone";
+        for (const Metric metric : request_.metrics)
+            if (metric == Metric::Cambi || metric == Metric::Ctc)
+                return CambiRefusal(format);
         return "";
     }
 

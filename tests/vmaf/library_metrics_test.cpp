@@ -223,6 +223,52 @@ TEST_F(LibraryMetrics, EveryValueIsThatOfLibvmafsCommand)
     }
 }
 
+#ifdef SEQMETER_VMAF_MODEL_FILE
+// Models whose motion options widen its reach, in files: split over
+// stretches, each is what the command measures in one context.
+TEST_F(LibraryMetrics, ModelFilesReachAsFarAsTheirMotionOptions)
+{
+    Make("-f lavfi -i testsrc2=size=320x180:rate=25 -frames:v 50 -pix_fmt yuv420p org.y4m");
+    Make("-i org.y4m -c:v libx264 -crf 38 -f matroska - | ffmpeg -nostdin -v error -y -i - -pix_fmt yuv420p rec.y4m");
+    const nlohmann::json base = nlohmann::json::parse(ReadFile(SEQMETER_VMAF_MODEL_FILE));
+    const std::vector<std::pair<const char*, nlohmann::json>> variants = {
+        {"five", {{"motion_five_frame_window", true}}},
+        {"average", {{"motion_moving_average", true}}},
+        {"both", {{"motion_five_frame_window", true}, {"motion_moving_average", true}, {"motion_max_val", 18.0}}},
+        {"unknown", {{"motion_force_zero", true}}},
+    };
+    for (const auto& [name, motionOptions] : variants) {
+        SCOPED_TRACE(name);
+        nlohmann::json model = base;
+        nlohmann::json& dict = model["model_dict"];
+        dict["feature_opts_dicts"] = nlohmann::json::array();
+        for (const nlohmann::json& feature : dict["feature_names"])
+            dict["feature_opts_dicts"].push_back(feature.get<std::string>().find("motion") != std::string::npos
+                                                     ? motionOptions
+                                                     : nlohmann::json::object());
+        const std::string file = std::string(name) + ".json";
+        WriteFile(dir_.path + "/" + file, model.dump());
+        ASSERT_TRUE(Shell(dir_.path, std::string(SEQMETER_VMAF_COMMAND) + " -r org.y4m -d rec.y4m -q --json -o c.json "
+                                                                           "--model path=" + file));
+        const nlohmann::json command = nlohmann::json::parse(ReadFile(dir_.path + "/c.json"));
+        for (const char* threads : {"1", "3", "8"}) {
+            SCOPED_TRACE(threads);
+            const RunOutput run = RunSeqmeter(dir_.path, {"-a", "0", "-b", "-1", "-s", "org.y4m", "-r", "rec.y4m", "-m",
+                                                          "msssim,vmaf", "-V", file, "-t", threads, "-j", "r.json"});
+            ASSERT_EQ(run.status, 0) << run.err;
+            const nlohmann::json report = nlohmann::json::parse(ReadFile(dir_.path + "/r.json"));
+            ASSERT_EQ(report["frames"].size(), command["frames"].size());
+            for (size_t i = 0; i < command["frames"].size(); ++i)
+                EXPECT_EQ(Six(report["frames"][i]["vmaf"].get<double>()),
+                          Six(command["frames"][i]["metrics"]["vmaf"].get<double>()))
+                    << "frame " << i;
+            EXPECT_EQ(Six(report["summary"]["vmaf"]["mean"].get<double>()),
+                      Six(command["pooled_metrics"]["vmaf"]["mean"].get<double>()));
+        }
+    }
+}
+#endif
+
 TEST_F(LibraryMetrics, GrayFramesAreThoseOfLibvmafsInterface)
 {
     Make("-f lavfi -i testsrc2=size=352x288:rate=25 -frames:v 6 -pix_fmt gray -f rawvideo org.gray");
@@ -413,6 +459,27 @@ TEST_F(LibraryMetrics, RefusalsAreOneLineAndWriteNothing)
     };
     for (const Case& c : cases) {
         std::vector<std::string> words = {"-a", "0", "-b", "1", "-s", "org.y4m", "-r", "org.y4m", "-j", "r.json"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        const RunOutput run = RunSeqmeter(dir_.path, words);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.status, 255);
+        EXPECT_NE(access((dir_.path + "/r.json").c_str(), F_OK), 0) << "no report";
+    }
+    // Sizes libvmaf's CAMBI fails (QCIF) or, freeing its memory, aborts
+    // on (1920x144): refused at the first pair, given a format or not.
+    Make("-f lavfi -i testsrc2=size=1920x144:rate=25 -frames:v 2 -pix_fmt yuv420p wide.y4m");
+    Make("-i wide.y4m -f rawvideo wide.yuv");
+    const std::vector<Case> cambiCases = {
+        {{"-s", "org.y4m", "-r", "org.y4m", "-m", "psnr,cambi"},
+         "Error: Can't measure file org.y4m with libvmaf: libvmaf's cambi can't measure frames of 176x144\n"},
+        {{"-s", "wide.y4m", "-r", "wide.y4m", "-m", "ctc", "-t", "3"},
+         "Error: Can't measure file wide.y4m with libvmaf: libvmaf's cambi can't measure frames of 1920x144\n"},
+        {{"-s", "wide.yuv", "-r", "wide.yuv", "-f", "1920x144", "-m", "cambi"},
+         "Error: Unsupported frame format 1920x144 for libvmaf: libvmaf's cambi can't measure frames of 1920x144\n"},
+    };
+    for (const Case& c : cambiCases) {
+        std::vector<std::string> words = {"-a", "0", "-b", "1", "-j", "r.json"};
         words.insert(words.end(), c.words.begin(), c.words.end());
         const RunOutput run = RunSeqmeter(dir_.path, words);
         EXPECT_EQ(run.err, c.err);
