@@ -54,7 +54,7 @@ grep -q "both.txt (all, mean 41.00 dB)" "$work/psnr.svg" || fail "-c all did not
 grep -Eq "both.txt \(U, mean 0.9[56] dB\)" "$work/second.svg" || fail "psnr:2 of ssim,psnr is not the second PSNR column"
 for refused in "-m psnr -c ssim:y|-c names metric ssim, which -m psnr does not hold" \
                "-m psnr,psnr|-m names psnr twice" \
-               "-m psnr,vmaf|-m takes psnr, ssim, msssim or several as a comma list, not psnr,vmaf"; do
+               "-m psnr,vmaf2|-m takes psnr, ssim, msssim, vmaf, vmaf_neg, psnr_hvs, ciede2000, cambi, ctc or several as a comma list, not psnr,vmaf2"; do
     words=${refused%%|*}
     expected=${refused#*|}
     # shellcheck disable=SC2086
@@ -79,6 +79,33 @@ printf '%s\n' '{"version":"1.0.0","columns":["y"],"metrics":["msssim"],"format":
     '],"summary":{"frames":2,"psnr":{"mean":{"y":40.5},"global":{"y":40.4}},"msssim":{"mean":{"y":0.985}}}}' >"$work/r.json"
 "$plot" -c msssim:y -o "$work/report.svg" "$work/r.json" || fail "a report's MS-SSIM was not drawn"
 grep -q "r.json (Y, mean 0.985000)" "$work/report.svg" || fail "a report's MS-SSIM mean is missing"
+# libvmaf's columns follow seqmeter's own, in -m's order: these lines are
+# seqmeter -m vmaf,psnr_hvs,ssim,cambi's (SSIM's four, VMAF, PSNR-HVS's
+# four, CAMBI).
+printf '%s\n' '0.938889 0.961551 0.981828 0.949823 73.744204 31.783366 37.178692 38.175788 32.479887 0.753105' \
+    '0.933718 0.955009 0.967346 0.942872 72.625185 30.556635 35.038264 33.837000 31.098911 1.000558' >"$work/vmaf.txt"
+for drawn in "vmaf|vmaf.txt (mean 73.184695)|VMAF" "psnr_hvs:all|vmaf.txt (all, mean 31.79 dB)|PSNR-HVS (dB)" \
+             "cambi|vmaf.txt (mean 0.876831)|CAMBI" "ssim:v|vmaf.txt (V, mean 0.974587)|SSIM"; do
+    IFS='|' read -r c label axis <<<"$drawn"
+    "$plot" -m vmaf,psnr_hvs,ssim,cambi -c "$c" -o "$work/vmaf.svg" "$work/vmaf.txt" || fail "-c $c was not drawn"
+    grep -qF "$label" "$work/vmaf.svg" || fail "-c $c did not draw its column: no $label"
+    grep -qF "<text>$axis</text>" "$work/vmaf.svg" || fail "-c $c: the axis is not $axis"
+done
+if message=$("$plot" -m vmaf,psnr_hvs,ssim,cambi -c vmaf:u -o "$work/bad.svg" "$work/vmaf.txt" 2>&1); then fail "vmaf:u was drawn"; fi
+[ "$message" = "seqmeter-plot: $work/vmaf.txt has no column u" ] || fail "vmaf:u message: $message"
+# -m ctc puts PSNR's columns in the lines.
+cut -d' ' -f1-4 "$work/both.txt" >"$work/ctc.txt"
+"$plot" -m ctc -c all -o "$work/ctc.svg" "$work/ctc.txt" || fail "-m ctc's PSNR was not drawn"
+grep -q "ctc.txt (all, mean 41.00 dB)" "$work/ctc.svg" || fail "-m ctc did not draw PSNR's columns"
+# In a report, the test conditions' set names vmaf too, inside its own
+# object: the frame's own vmaf is drawn.
+printf '%s\n' '{"version":"1.0.0","columns":["y"],"metrics":["psnr","ctc","vmaf"],"format":null,"frames":[' \
+    '{"position":0,"psnr":{"y":40.0},"ctc":{"psnr_y":40.0,"vmaf":10.0},"vmaf":80.0},' \
+    '{"position":1,"psnr":{"y":41.0},"ctc":{"psnr_y":41.0,"vmaf":11.0},"vmaf":82.0}' \
+    '],"summary":{"frames":2,"psnr":{"mean":{"y":40.5},"global":{"y":40.4}},"ctc":{"mean":{"vmaf":10.5}},"vmaf":{"mean":81.0,"harmonic_mean":80.9,"min":80.0,"max":82.0}}}' >"$work/v.json"
+"$plot" -c vmaf -o "$work/v.svg" "$work/v.json" || fail "a report's VMAF was not drawn"
+grep -q "v.json (mean 81.000000)" "$work/v.svg" || fail "a report's VMAF mean is not the summary's"
+ticks "$work/v.svg" | sort -n | tail -n 1 | awk '{ exit !($1 >= 80) }' || fail "a report's VMAF drew the set's vmaf"
 # Without -m, a column number or all of a file wider than one metric's
 # columns is refused rather than drawn under the wrong axis.
 printf '40.0 41.0 42.0 40.5 0.950000 0.960000 0.970000 0.955000 0.990000 0.991000 0.992000 0.991500\n' >"$work/three.txt"
