@@ -19,16 +19,30 @@ struct CampaignRunSettings {
     std::string out;
 };
 
-// Runs the count jobs, one per sequence, each a `seqmeter-campaign job`
-// process, and returns once every one has ended; its status file tells how
-// it went. On HUP, INT or TERM the jobs are ended first, then the run.
+// A run's jobs: each one the program's command with its index after it,
+// its standard output and error in LOGS/INDEX.log.
+struct CampaignJobs {
+    std::vector<std::string> command;
+    std::string logs;
+    size_t count = 0;
+    int cpus = 1;        // each job's
+    std::string script;     // the Slurm array's script, written where it runs
+    std::string sbatchLog;  // what sbatch said of it
+};
+
+// The measuring jobs of run: one per sequence, `seqmeter-campaign job`.
+CampaignJobs MeasuringJobs(const CampaignRunSettings& settings, size_t count);
+
+// Runs the jobs and returns once every one has ended; its status file tells
+// how it went. On HUP, INT or TERM the jobs are ended first, then the run.
 
 // On this machine, the jobs of order one after another, -J at once (by
-// default one more than the CPUs divided by -t).
-void RunLocally(const CampaignRunSettings& settings, const std::vector<size_t>& order, Progress& progress);
+// default one more than the CPUs divided by each job's).
+void RunLocally(const CampaignRunSettings& settings, const CampaignJobs& jobs, const std::vector<size_t>& order,
+                Progress& progress);
 
 // As one Slurm job array, watched until no task of it is left. Ends the
 // run where sbatch fails, and cancels an array no node can ever start.
-void RunOnSlurm(const CampaignRunSettings& settings, size_t count, Progress& progress);
+void RunOnSlurm(const CampaignRunSettings& settings, const CampaignJobs& jobs, Progress& progress);
 
 #endif

@@ -6,29 +6,46 @@
 #include "common/settings.h"
 #include "run/run_checks.h"
 
-size_t JobsAtOnce(const CampaignRunSettings& settings)
+namespace {
+
+size_t JobsAtOnce(const CampaignRunSettings& settings, int cpus)
 {
     // One job more than the CPUs hold: while a job's last encodes leave
     // some of its threads idle, the next one takes them.
-    return static_cast<size_t>(settings.jobs.value_or(AvailableCpuCount() / settings.threads + 1));
+    return static_cast<size_t>(settings.jobs.value_or(AvailableCpuCount() / cpus + 1));
 }
 
-void RunLocally(const CampaignRunSettings& settings, const std::vector<size_t>& order, Progress& progress)
+}  // namespace
+
+CampaignJobs MeasuringJobs(const CampaignRunSettings& settings, size_t count)
 {
-    const std::string self = OwnProgramPath();
-    const size_t most = JobsAtOnce(settings);
+    CampaignJobs jobs;
+    jobs.command = {OwnProgramPath(), "job", "-m", settings.metrics, "-V", settings.vmafModel, "-t",
+                    std::to_string(settings.threads), settings.manifest, settings.out};
+    jobs.logs = settings.out + "/logs";
+    jobs.count = count;
+    jobs.cpus = settings.threads;
+    jobs.script = settings.out + "/slurm/job.sh";
+    jobs.sbatchLog = settings.out + "/slurm/sbatch.log";
+    return jobs;
+}
+
+void RunLocally(const CampaignRunSettings& settings, const CampaignJobs& jobs, const std::vector<size_t>& order,
+                Progress& progress)
+{
+    const size_t most = JobsAtOnce(settings, jobs.cpus);
     const size_t count = order.size();
     std::vector<pid_t> running;
     size_t next = 0;
     while (next < count || !running.empty()) {
         for (; next < count && running.size() < most; ++next) {
             const std::string index = std::to_string(order[next]);
-            const pid_t pid = StartChild({self, "job", "-m", settings.metrics, "-V", settings.vmafModel, "-t",
-                                          std::to_string(settings.threads), settings.manifest, settings.out, index},
-                                         settings.out + "/logs/" + index + ".log");
+            std::vector<std::string> words = jobs.command;
+            words.push_back(index);
+            const pid_t pid = StartChild(words, jobs.logs + "/" + index + ".log");
             if (pid < 0) {
                 EndChildren(running);
-                ErrorExit("Can't start a job of " + self);
+                ErrorExit("Can't start a job of " + jobs.command[0]);
             }
             running.push_back(pid);
         }

@@ -144,10 +144,11 @@ void RunCampaign(const CampaignRunSettings& settings)
         unlink(StatusPath(out, i).c_str());
     BlockRunSignals();
     Progress progress = StartProgress(out, manifest);
+    const CampaignJobs jobs = MeasuringJobs(settings, count);
     if (settings.engine == "slurm")
-        RunOnSlurm(settings, count, progress);
+        RunOnSlurm(settings, jobs, progress);
     else
-        RunLocally(settings, LargestFirst(manifest), progress);
+        RunLocally(settings, jobs, LargestFirst(manifest), progress);
     EndProgress(progress);
 
     std::vector<std::string> lost;

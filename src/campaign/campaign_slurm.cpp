@@ -24,39 +24,39 @@ std::string LastLine(const std::string& text)
     return last;
 }
 
-// OUT as a part of sbatch's --output pattern, where % starts a replacement
-// and a backslash turns every replacement off.
-std::string OutputPattern(const std::string& out)
+// The logs' folder as a part of sbatch's --output pattern, where % starts a
+// replacement and a backslash turns every replacement off.
+std::string OutputPattern(const std::string& logs)
 {
-    if (out.find('\\') != std::string::npos)
-        ErrorExit("Unsupported folder " + out + " for -e slurm: sbatch's --output cannot name a backslash");
+    if (logs.find('\\') != std::string::npos)
+        ErrorExit("Unsupported folder " + logs + " for -e slurm: sbatch's --output cannot name a backslash");
     std::string pattern;
-    for (const char c : out)
+    for (const char c : logs)
         pattern += c == '%' ? std::string("%%") : std::string(1, c);
-    return pattern + "/logs/%a.log";
+    return pattern + "/%a.log";
 }
 
 // Submits the array and returns its job id.
-std::string Submit(const CampaignRunSettings& settings, size_t count)
+std::string Submit(const CampaignRunSettings& settings, const CampaignJobs& jobs)
 {
-    // The script gets every path as an argument: nothing of them is shell text.
-    const std::string script = settings.out + "/slurm/job.sh";
-    if (!WriteDocumentFile(script, "#!/bin/sh\nexec \"$1\" job -m \"$2\" -V \"$6\" -t \"$3\" \"$4\" \"$5\" \"$SLURM_ARRAY_TASK_ID\"\n"))
-        ErrorExit("Can't write file " + script);
+    // The script gets the job's words as its arguments: nothing of them is
+    // shell text.
+    if (!WriteDocumentFile(jobs.script, "#!/bin/sh\nexec \"$@\" \"$SLURM_ARRAY_TASK_ID\"\n"))
+        ErrorExit("Can't write file " + jobs.script);
     std::vector<std::string> words = {"sbatch",
                                       "--parsable",
-                                      "--array=0-" + std::to_string(count - 1),
-                                      "--cpus-per-task=" + std::to_string(settings.threads),
+                                      "--array=0-" + std::to_string(jobs.count - 1),
+                                      "--cpus-per-task=" + std::to_string(jobs.cpus),
                                       "--job-name=seqmeter-campaign",
-                                      "--output=" + OutputPattern(settings.out)};
+                                      "--output=" + OutputPattern(jobs.logs)};
     std::istringstream options(settings.sbatchOptions);
     for (std::string option; options >> option;)
         words.push_back(option);
-    words.insert(words.end(), {script, OwnProgramPath(), settings.metrics, std::to_string(settings.threads),
-                               settings.manifest, settings.out, settings.vmafModel});
+    words.push_back(jobs.script);
+    words.insert(words.end(), jobs.command.begin(), jobs.command.end());
     std::string output;
     const int status = RunCaptured(words, output);
-    const std::string log = settings.out + "/slurm/sbatch.log";
+    const std::string& log = jobs.sbatchLog;
     if (!WriteDocumentFile(log, output))
         ErrorExit("Can't write file " + log);
     if (status < 0)
@@ -137,27 +137,28 @@ void Cancel(const std::string& job, int threads)
 
 }  // namespace
 
-void RunOnSlurm(const CampaignRunSettings& settings, size_t count, Progress& progress)
+void RunOnSlurm(const CampaignRunSettings& settings, const CampaignJobs& jobs, Progress& progress)
 {
-    const std::string job = Submit(settings, count);
+    const std::string job = Submit(settings, jobs);
+    const size_t count = jobs.count;
     std::fprintf(stderr, "Slurm job %s: %zu task%s\n", job.c_str(), count, count == 1 ? "" : "s");
     // squeue, not the jobs' status files, says when the array is done: a
     // shared file system may show those late.
     int failures = 0;
     for (;;) {
-        const ArrayState state = Poll(job, settings.threads, failures);
+        const ArrayState state = Poll(job, jobs.cpus, failures);
         if (state.gone)
             break;
         if (!state.never.empty()) {
             EndProgress(progress);
-            Cancel(job, settings.threads);
+            Cancel(job, jobs.cpus);
             ErrorExit("Slurm job " + job + " can never start (" + state.never + "): it was cancelled");
         }
         ShowProgress(progress);
         const int signal = WaitForSignal(kPollMilliseconds);
         if (signal != 0) {
             EndProgress(progress);
-            Cancel(job, settings.threads);
+            Cancel(job, jobs.cpus);
             ExitOnSignal(signal, "Slurm job " + job + " was cancelled");
         }
     }
