@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "campaign/campaign_encode.h"
 #include "campaign/campaign_job.h"
+#include "campaign/encode_inputs.h"
+#include "campaign/encode_job.h"
 #include "campaign/campaign_run.h"
 #include "campaign/campaign_table.h"
 #include "campaign/manifest.h"
@@ -25,6 +28,9 @@ const char kUsage[] =
     "Usage: seqmeter-campaign run [-m METRICS] [-t N] [-J JOBS] [-e local|slurm] [-S SBATCH_OPTIONS] MANIFEST OUT\n"
     "       seqmeter-campaign job [-m METRICS] [-t N] MANIFEST OUT INDEX\n"
     "       seqmeter-campaign jobs MANIFEST\n"
+    "       seqmeter-campaign encode [-m METRICS] [-t N] [-T N] [-J JOBS] [-e local|slurm] [-S SBATCH_OPTIONS] [-a ANCHOR]\n"
+    "                                SEQUENCES CONFIGS OUT\n"
+    "       seqmeter-campaign encode-job [-T N] SEQUENCES CONFIGS OUT INDEX\n"
     "       seqmeter-campaign table [-a ANCHOR] [-m METRIC] [-c COLUMNS] [-M METHODS] [-u db] [-s STATISTIC] OUT\n";
 
 const char kHelp[] =
@@ -39,6 +45,11 @@ const char kHelp[] =
     "    -S options    more sbatch options, split at spaces\n"
     "  seqmeter-campaign job [-m M] [-t N] MANIFEST OUT INDEX   one sequence's job, for any engine\n"
     "  seqmeter-campaign jobs MANIFEST                          how many jobs there are\n"
+    "  seqmeter-campaign encode [options] SEQUENCES CONFIGS OUT   encode the test set, measure, tabulate (resumable)\n"
+    "    -m, -V, -t, -J, -e, -S   as run's\n"
+    "    -T threads    the encoders' threads: {threads} in their commands (1)\n"
+    "    -a anchor     the table's anchor (the configurations file's first)\n"
+    "  seqmeter-campaign encode-job [-T N] SEQUENCES CONFIGS OUT INDEX   one encode's job, for any engine\n"
     "  seqmeter-campaign table [options] OUT   BD-rates against the anchor, OUT/table.csv and .json\n"
     "    -a anchor     the anchor config (the manifest's first)\n"
     "    -m metric     psnr, ssim or msssim (every one measured)\n"
@@ -47,7 +58,12 @@ const char kHelp[] =
     "    -u db         SSIM-like qualities in decibels\n"
     "    -s statistic  mean (the default), min, max, or global for psnr\n"
     "\n"
-    "  MANIFEST: a CSV file, one encode a row: sequence, config, original, encode [, rate, format, fps, category, frames].\n"
+    "  MANIFEST: a CSV file, one encode a row: sequence, config, original, encode [, rate, format, fps, category, frames,\n"
+    "  point].\n"
+    "  SEQUENCES: a CSV file, one sequence a row: sequence, original [, format, fps, category, frames].\n"
+    "  CONFIGS: a CSV file, one configuration a row: config, encoder, points [, extension, decoder]; the commands'\n"
+    "  placeholders: {original} {output} {point} {width} {height} {fps} {fps_float} {frames} {depth} {pixfmt}\n"
+    "  {threads} {sequence} {config}, and {input} in a decoder's. They run without a shell.\n"
     "Manual: man seqmeter-campaign.\n";
 
 [[noreturn]] void Usage()
@@ -173,6 +189,45 @@ void RunCampaignProgram(int argc, const char* const argv[])
         WriteManifestCopy(settings.manifest, settings.out);
         RunSequenceJob(manifest, settings.out, static_cast<size_t>(index), settings.threads, settings.metrics,
                        settings.vmafModel);
+        return;
+    }
+    if (command == "encode" || command == "encode-job") {
+        const bool job = command == "encode-job";
+        const Words words = SplitWords(argc, argv, 2, job ? "T" : "mtTJeSVa");
+        CampaignEncodeSettings settings;
+        for (const auto& [letter, value] : words.options) {
+            switch (letter) {
+            case 'm': settings.run.metrics = CheckedMetrics(value); break;
+            case 't': settings.run.threads = CheckedCount(value, "thread count"); break;
+            case 'T': settings.encoderThreads = CheckedCount(value, "encoder thread count"); break;
+            case 'J': settings.run.jobs = CheckedCount(value, "job count"); break;
+            case 'e':
+                if (value != "local" && value != "slurm")
+                    ErrorExit("Unsupported engine " + value + " (local or slurm)");
+                settings.run.engine = value;
+                break;
+            case 'S': settings.run.sbatchOptions = value; break;
+            case 'V': settings.run.vmafModel = value; break;
+            case 'a': settings.anchor = value; break;
+            }
+        }
+        if (words.operands.size() != (job ? 4u : 3u))
+            Usage();
+        settings.sequences = words.operands[0];
+        settings.configs = words.operands[1];
+        settings.run.out = words.operands[2];
+        if (!job) {
+            CheckedVmafModel(settings.run.metrics, settings.run.vmafModel);
+            RunEncodeCampaign(settings);
+            return;
+        }
+        const EncodeInputs inputs = ReadEncodeInputs(settings.sequences, settings.configs);
+        int64_t index = 0;
+        if (!ScanDigitsUpTo(words.operands[3], INT32_MAX, index) ||
+            static_cast<size_t>(index) >= inputs.encodes.size())
+            ErrorExit("Unsupported job index " + words.operands[3] + " (0 to " +
+                      std::to_string(inputs.encodes.size() - 1) + ")");
+        RunEncodeJob(inputs, settings.run.out, static_cast<size_t>(index), settings.encoderThreads);
         return;
     }
     if (command == "jobs") {

@@ -43,13 +43,26 @@ Progress StartProgress(const std::string& out, const Manifest& manifest)
     return progress;
 }
 
+Progress StartFileProgress(const std::string& verb, const std::vector<std::string>& files)
+{
+    Progress progress;
+    progress.shown = isatty(STDERR_FILENO) == 1;
+    progress.verb = verb;
+    if (!progress.shown)
+        return progress;
+    progress.reports = files;
+    progress.atStart = ReportsThere(progress);
+    progress.start = std::chrono::steady_clock::now();
+    return progress;
+}
+
 void ShowProgress(Progress& progress)
 {
     if (!progress.shown)
         return;
     const size_t done = ReportsThere(progress);
     const size_t total = progress.reports.size();
-    std::string line = "Measured " + std::to_string(done) + " of " + std::to_string(total) + " encodes";
+    std::string line = progress.verb + " " + std::to_string(done) + " of " + std::to_string(total) + " encodes";
     if (done > progress.atStart && done < total) {
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - progress.start;
         const double perEncode = elapsed.count() / static_cast<double>(done - progress.atStart);

@@ -13,12 +13,15 @@
 // clean.
 struct Progress {
     bool shown = false;
-    std::vector<std::string> reports;  // every encode's report path
+    std::string verb = "Measured";
+    std::vector<std::string> reports;  // every encode's report path, or another file it leaves when done
     size_t atStart = 0;                // reports there when the run began
     std::chrono::steady_clock::time_point start;
 };
 
 Progress StartProgress(const std::string& out, const Manifest& manifest);
+// The same over any files an encode leaves when done, "VERB N of M encodes".
+Progress StartFileProgress(const std::string& verb, const std::vector<std::string>& files);
 void ShowProgress(Progress& progress);
 // Clears the line.
 void EndProgress(Progress& progress);

@@ -44,15 +44,6 @@ void WarnOfUnknownColumns(const Manifest& manifest)
                      column.c_str());
 }
 
-// One run on one OUT at a time: the lock goes with the process, which
-// ends its jobs before it ends.
-void HoldCampaignLock(const std::string& out)
-{
-    const int lock = open((out + "/.lock").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (lock < 0 || flock(lock, LOCK_EX | LOCK_NB) != 0)
-        ErrorExit("Campaign " + out + " is being run already");
-}
-
 void MakeOutFolders(const std::string& out)
 {
     for (const char* folder : {"/logs", "/status", "/reports", "/slurm"})
@@ -87,9 +78,6 @@ nlohmann::ordered_json GatherFailures(const std::string& out, const Manifest& ma
                                   {"encode", failure.value("encode", "")},
                                   {"message", failure.value("message", "")}});
     }
-    std::sort(failed.begin(), failed.end(), [](const nlohmann::ordered_json& a, const nlohmann::ordered_json& b) {
-        return a.dump() < b.dump();
-    });
     return failed;
 }
 
@@ -113,6 +101,14 @@ std::vector<size_t> LargestFirst(const Manifest& manifest)
 
 }  // namespace
 
+int HoldCampaignLock(const std::string& out)
+{
+    const int lock = open((out + "/.lock").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (lock < 0 || flock(lock, LOCK_EX | LOCK_NB) != 0)
+        ErrorExit("Campaign " + out + " is being run already");
+    return lock;
+}
+
 void WriteManifestCopy(const std::string& manifest, const std::string& out)
 {
     if (!MakeFolder(out))
@@ -129,14 +125,9 @@ void WriteManifestCopy(const std::string& manifest, const std::string& out)
         ErrorExit("Can't write file " + out + "/campaign.json");
 }
 
-void RunCampaign(const CampaignRunSettings& settings)
+MeasuredCampaign MeasureCampaign(const CampaignRunSettings& settings, const Manifest& manifest)
 {
     const std::string& out = settings.out;
-    const Manifest manifest = ReadManifest(settings.manifest);
-    WarnOfUnknownColumns(manifest);
-    if (!MakeFolder(out))
-        ErrorExit("Can't make folder " + out);
-    HoldCampaignLock(out);
     MakeOutFolders(out);
     WriteManifestCopy(settings.manifest, out);
     const size_t count = manifest.sequences.size();
@@ -150,12 +141,24 @@ void RunCampaign(const CampaignRunSettings& settings)
     else
         RunLocally(settings, jobs, LargestFirst(manifest), progress);
     EndProgress(progress);
+    MeasuredCampaign measured;
+    measured.failed = GatherFailures(out, manifest, measured.lost);
+    return measured;
+}
 
-    std::vector<std::string> lost;
+void WriteFailures(const std::string& out, nlohmann::ordered_json failed)
+{
+    std::sort(failed.begin(), failed.end(), [](const nlohmann::ordered_json& a, const nlohmann::ordered_json& b) {
+        return a.dump() < b.dump();
+    });
     nlohmann::ordered_json document;
-    document["failed"] = GatherFailures(out, manifest, lost);
+    document["failed"] = std::move(failed);
     if (!WriteDocumentFile(out + "/failed.json", document.dump() + "\n"))
         ErrorExit("Can't write file " + out + "/failed.json");
+}
+
+void EndOnFailures(const std::string& out, const std::vector<std::string>& lost, size_t failures)
+{
     if (!lost.empty()) {
         std::string names;
         for (const std::string& name : lost)
@@ -163,8 +166,20 @@ void RunCampaign(const CampaignRunSettings& settings)
         ErrorExit("The jobs of " + std::to_string(lost.size()) + " sequence" + (lost.size() == 1 ? "" : "s") +
                   " failed: " + names);
     }
-    const size_t failures = document["failed"].size();
     if (failures > 0)
         ErrorExit(std::to_string(failures) + " encode" + (failures == 1 ? "" : "s") + " failed: see " + out +
                   "/failed.json");
+}
+
+void RunCampaign(const CampaignRunSettings& settings)
+{
+    const std::string& out = settings.out;
+    const Manifest manifest = ReadManifest(settings.manifest);
+    WarnOfUnknownColumns(manifest);
+    if (!MakeFolder(out))
+        ErrorExit("Can't make folder " + out);
+    HoldCampaignLock(out);
+    const MeasuredCampaign measured = MeasureCampaign(settings, manifest);
+    WriteFailures(out, measured.failed);
+    EndOnFailures(out, measured.lost, measured.failed.size());
 }

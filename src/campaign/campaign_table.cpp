@@ -14,6 +14,7 @@
 #include "campaign/table_cells.h"
 #include "campaign/table_files.h"
 #include "campaign/table_text.h"
+#include "campaign/table_times.h"
 #include "cli/quality_words.h"
 #include "common/file_path.h"
 #include "common/settings.h"
@@ -230,8 +231,12 @@ void RunCampaignTable(const TableSettings& settings)
     cells.insert(cells.end(), means.begin(), means.end());
     WriteTableFile(out + "/table.csv", TableCsv(plan, cells));
     WriteTableFile(out + "/table.json", TableJson(plan, cells));
+    const CampaignTimes times = GatherTimes(plan);
+    if (times.known)
+        WriteTableFile(out + "/times.csv", times.csv);
     std::fputs(notes.c_str(), stderr);
     std::fputs(TableText(plan, printed, cells).c_str(), stdout);
+    std::fputs(times.text.c_str(), stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
         ErrorExit("Can't write standard output");
 }

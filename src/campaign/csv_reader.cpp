@@ -69,3 +69,13 @@ bool ReadCsv(const std::string& text, std::vector<CsvRecord>& records, int& badL
     }
     return true;
 }
+
+std::string CsvField(const std::string& text)
+{
+    if (text.find_first_of(",\"\n\r") == std::string::npos)
+        return text;
+    std::string quoted = "\"";
+    for (const char c : text)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}

@@ -18,4 +18,8 @@ struct CsvRecord {
 // unquoted field.
 bool ReadCsv(const std::string& text, std::vector<CsvRecord>& records, int& badLine, std::string& why);
 
+// A field as RFC 4180 writes it: in double quotes, its quotes doubled,
+// where it holds a comma, a quote or a line break.
+std::string CsvField(const std::string& text);
+
 #endif

@@ -83,7 +83,7 @@ bool IsCampaignName(const std::string& name)
 namespace {
 
 const char* const kManifestColumns[] = {"sequence", "config", "original", "encode", "rate",
-                                        "format",   "fps",    "category", "frames"};
+                                        "format",   "fps",    "category", "frames", "point"};
 
 [[noreturn]] void Refuse(const std::string& path, int line, const std::string& reason)
 {
@@ -191,6 +191,9 @@ CampaignEncode EncodeOfRow(const std::string& path, const std::string& folder, c
         Refuse(path, line, "fps " + fps + " is not N/D");
     if (!fps.empty())
         encode.fps = fps;
+    const std::string point = field("point");
+    if (!point.empty())
+        encode.point = point;
     return encode;
 }
 

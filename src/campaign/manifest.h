@@ -15,6 +15,7 @@ struct CampaignEncode {
     bool encoded = false;  // decoded inside; else a decoded .y4m or .yuv
     std::optional<double> rate;  // kbit/s, where the manifest gives it
     std::optional<std::string> fps;  // N/D, for elementary streams without timing
+    std::optional<std::string> point;  // the rate point it was encoded at, where told
     // The encode's report file name: its own file name with ".json".
     std::string ReportName() const;
 };
@@ -44,7 +45,7 @@ struct Manifest {
 
 // Reads and checks a manifest: a CSV file with a header line naming its
 // columns (sequence, config, original and encode; rate, format, fps,
-// category and frames optional; others listed in unknownColumns), one row
+// category, frames and point optional; others listed in unknownColumns), one row
 // per encode, paths relative to its folder. Ends the run with "Manifest F
 // line N: ..." for the first row that is not a sound encode, before
 // anything is written. Without checkFiles, the files are not looked at (a

@@ -3,19 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include "bd/bd_report.h"
+#include "campaign/csv_reader.h"
 #include "common/decimal.h"
 
 namespace {
-
-std::string CsvField(const std::string& text)
-{
-    if (text.find_first_of(",\"\n\r") == std::string::npos)
-        return text;
-    std::string quoted = "\"";
-    for (const char c : text)
-        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
-}
 
 nlohmann::ordered_json Overlap(const TableCell& cell)
 {

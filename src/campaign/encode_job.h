@@ -1,0 +1,23 @@
+#ifndef SEQMETER_CAMPAIGN_ENCODE_JOB_H
+#define SEQMETER_CAMPAIGN_ENCODE_JOB_H
+
+#include <string>
+
+#include "campaign/encode_inputs.h"
+
+// Where an encode's record and its job's status are kept, under OUT.
+std::string EncodeRecordPath(const std::string& out, const EncodeInputs& inputs, const PlannedEncode& encode);
+std::string EncodeStatusPath(const std::string& out, size_t index);
+
+// One encode's job: keeps an encode whose record names the same command, the
+// same original and the output as it is; else runs the encoder in a working
+// folder of its own (OUT/work/SEQ/CONFIG/POINT), its output to
+// OUT/logs/encode/SEQ/CONFIG/POINT.log, then the decoder, if any, to time
+// it, and writes the record (OUT/encodes/SEQ/CONFIG/POINT.json): the words,
+// the original's and the output's sizes and hashes, each command's status,
+// CPU and wall seconds and peak memory. An encoder or decoder that fails, or
+// an encoder that writes no output, is told in the job's status file with
+// the last lines of its log. threads fills {threads}.
+void RunEncodeJob(const EncodeInputs& inputs, const std::string& out, size_t index, int threads);
+
+#endif
