@@ -110,6 +110,36 @@ cmp -s "$work/local/table.csv" "$work/slurm/table.csv" || fail "table.csv differ
 cmp -s "$work/local.txt" "$work/slurm.txt" || fail "the printed tables differ"
 [ "$(ls "$work/slurm/logs" | wc -l)" -eq 2 ] || fail "the array did not run one task per sequence"
 
+# The encoding campaign on both engines: one array task per encode, and
+# the same table and report values (the file names and the campaign's
+# records of times name each run's own folder).
+(
+    cd "$work"
+    printf 'sequence,original\ntestsrc2,testsrc2.y4m\nmandelbrot,mandelbrot.y4m\n' >seqs.csv
+    encoder='ffmpeg -nostdin -v error -i {original} -c:v libx264 -crf {point} -threads {threads} -y {output} -preset'
+    printf 'config,encoder,points\nveryfast,%s veryfast,24 32 40\nslow,%s slow,24 32 40\n' "$encoder" "$encoder" >configs.csv
+    "$campaign" encode seqs.csv configs.csv elocal >elocal.txt || exit 1
+    "$campaign" encode -e slurm -S "--time=10" seqs.csv configs.csv eslurm >eslurm.txt 2>eslurm.err || exit 2
+    grep -q "^Slurm job [0-9]*: 12 tasks$" eslurm.err || exit 3
+    [ "$(ls eslurm/logs/encode-jobs | wc -l)" -eq 12 ] || exit 4
+    cmp -s elocal/table.csv eslurm/table.csv || exit 5
+    python3 - elocal eslurm <<'PY' || exit 6
+import json, pathlib, sys
+def values(path):
+    report = json.loads(path.read_text())
+    report["summary"].pop("campaign")
+    for key in ("orgfile", "recfile"):
+        report["settings"].pop(key)
+    for frame in report["frames"]:
+        frame.pop("org_file"); frame.pop("rec_file")
+    return report
+a, b = (pathlib.Path(folder) / "reports" for folder in sys.argv[1:])
+names = sorted(p.relative_to(a) for p in a.rglob("*.json"))
+assert len(names) == 12 and names == sorted(p.relative_to(b) for p in b.rglob("*.json"))
+assert all(values(a / name) == values(b / name) for name in names)
+PY
+) || fail "the encoding campaign on Slurm (step $?): $(cat "$work"/eslurm.err "$work"/eslurm/slurm/encode-sbatch.log 2>/dev/null | tail -n 5)"
+
 # A folder with % in its name: its logs are where it says.
 (cd "$work" && "$campaign" run -e slurm m.csv 'pc%a' 2>/dev/null) || fail "a campaign into pc%a failed"
 [ -f "$work/pc%a/logs/0.log" ] || fail "the logs of pc%a are not in pc%a/logs"

@@ -143,6 +143,16 @@ void WriteEncodesManifest(const std::string& out, const EncodeInputs& inputs, co
         ErrorExit("Can't write file " + out + "/manifest.csv");
 }
 
+// How many configs made an encode: a table needs an anchor and another.
+size_t ConfigsMade(const EncodeInputs& inputs, const std::vector<bool>& made)
+{
+    std::vector<bool> configs(inputs.configs.size(), false);
+    for (size_t i = 0; i < made.size(); ++i)
+        if (made[i])
+            configs[inputs.encodes[i].config] = true;
+    return static_cast<size_t>(std::count(configs.begin(), configs.end(), true));
+}
+
 }  // namespace
 
 void RunEncodeCampaign(const CampaignEncodeSettings& settings)
@@ -171,7 +181,7 @@ void RunEncodeCampaign(const CampaignEncodeSettings& settings)
     }
     const size_t failures = failed.size();
     WriteFailures(out, std::move(failed));
-    if (lost.empty() && std::find(made.begin(), made.end(), true) != made.end()) {
+    if (lost.empty() && ConfigsMade(inputs, made) >= 2) {
         // The table reads under a shared lock: this run keeps its own, shared.
         flock(lock, LOCK_SH);
         TableSettings table;
