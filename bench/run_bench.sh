@@ -54,6 +54,10 @@
 #      and at -t 1 against --threads 1, with the peaks; -m psnr,ssim,vmaf and
 #      -m msssim,vmaf against -m vmaf; the x264 .mkv decoded inside against
 #      ffmpeg's decode piped into vmaf --threads 8.
+#  14. the encoding campaign: 3 sequences of 30 frames of 320x180 x x264
+#      ultrafast and medium at 4 points, encode -J 1 -t 1 against the 24
+#      encoder commands one after another plus run -J 1 -t 1 on a manifest
+#      of their encodes; encode -J 8 against the same.
 #   bash bench/run_bench.sh [RUNS]        (default 9; cold cases at least 7)
 # The sequences are made once in $SEQMETER_BENCH_DATA (default
 # /tmp/seqmeter-bench, about 12 GB). FFmpeg is installed where it is missing:
@@ -441,3 +445,46 @@ if [ -x "$vmaf_command" ] && [ -e "$bin/libseqmeter-vmaf.so" ]; then
 else
     echo "libvmaf's metrics: no libvmaf or no vmaf command, left out"
 fi
+
+# 14. The encoding campaign against its encoder commands run by hand.
+set14="$data/encode-set"
+if [ ! -f "$set14/configs.csv" ]; then
+    mkdir -p "$set14"
+    echo "sequence,original" >"$set14/seqs.part"
+    sources=(testsrc2 mandelbrot smptehdbars)
+    for i in 0 1 2; do
+        ffmpeg -nostdin -v error -y -f lavfi -i "${sources[i]}=size=320x180:rate=30" -frames:v 30 -pix_fmt yuv420p \
+            "$set14/s$i.y4m"
+        echo "s$i,s$i.y4m" >>"$set14/seqs.part"
+    done
+    mv "$set14/seqs.part" "$set14/seqs.csv"
+    encoder='ffmpeg -nostdin -v error -i {original} -c:v libx264 -crf {point} -threads {threads} -y {output} -preset'
+    printf 'config,encoder,points\nfast,%s ultrafast,24 30 36 42\nslow,%s medium,24 30 36 42\n' \
+        "$encoder" "$encoder" >"$set14/configs.csv"
+fi
+# By hand: the same 24 commands, then run on their manifest.
+cat >"$set14/by_hand.sh" <<'HAND'
+set -e
+cd "$1"
+rm -rf hand && mkdir hand
+echo "sequence,config,original,encode" >hand/manifest.csv
+for i in 0 1 2; do
+    for config in fast:ultrafast slow:medium; do
+        for point in 24 30 36 42; do
+            ffmpeg -nostdin -v error -i "s$i.y4m" -c:v libx264 -crf "$point" -threads 1 -y \
+                "hand/s$i-${config%%:*}-$point.mkv" -preset "${config#*:}"
+            echo "s$i,${config%%:*},../s$i.y4m,s$i-${config%%:*}-$point.mkv" >>hand/manifest.csv
+        done
+    done
+done
+exec "$2" run -J 1 -t 1 hand/manifest.csv hand/out
+HAND
+by_hand=(sh "$set14/by_hand.sh" "$set14" "$bin/seqmeter-campaign")
+encode_1=(sh -c 'rm -rf "$0/out" && exec "$1" encode -J 1 -t 1 "$0/seqs.csv" "$0/configs.csv" "$0/out"' "$set14"
+          "$bin/seqmeter-campaign")
+encode_8=(sh -c 'rm -rf "$0/out" && exec "$1" encode -J 8 -t 1 "$0/seqs.csv" "$0/configs.csv" "$0/out"' "$set14"
+          "$bin/seqmeter-campaign")
+alternate "$runs" encode_1 by_hand encode_8
+echo "encoding campaign of 24 encodes (3 sequences x 2 presets x 4 points, 320x180 x 30), medians of $runs:" \
+     "encode -J 1 -t 1 ${WALL[encode_1]} ms, $(ratio "${WALL[encode_1]}" "${WALL[by_hand]}") x the encoder commands" \
+     "one after another and run -J 1 -t 1 (${WALL[by_hand]} ms); -J 8 $(ratio "${WALL[encode_8]}" "${WALL[by_hand]}") x"
