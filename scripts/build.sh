@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds seqmeter, seqmeter-bd and the tests (where GoogleTest is found) into
 # build/, in Release. Installs what the build needs first where it is
-# missing: the compiler, CMake, the header-only nlohmann-json, libxxhash, and FFmpeg's
+# missing: the compiler, CMake, the header-only nlohmann-json, libxxhash, libxlsxwriter, libmd, and FFmpeg's
 # libraries with pkg-config for encoded input, with apt-get as root; without
 # root it names the packages to install by hand.
 #   bash scripts/build.sh
@@ -12,6 +12,9 @@ missing=()
 [ -f /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
 # Hashes the campaign's inputs, so a changed file is never taken as measured.
 pkg-config --exists libxxhash 2>/dev/null || missing+=(libxxhash-dev)
+# The campaign's workbook, and the encodes' MD5 its rows carry.
+pkg-config --exists xlsxwriter 2>/dev/null || missing+=(libxlsxwriter-dev)
+pkg-config --exists libmd 2>/dev/null || missing+=(libmd-dev)
 command -v c++ >/dev/null || missing+=(g++)
 command -v cmake >/dev/null || missing+=(cmake)
 command -v pkg-config >/dev/null || missing+=(pkg-config)

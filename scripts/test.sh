@@ -15,6 +15,9 @@ missing=()
 [ -f /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
 # Hashes the campaign's inputs, so a changed file is never taken as measured.
 pkg-config --exists libxxhash 2>/dev/null || missing+=(libxxhash-dev)
+# The campaign's workbook, and the encodes' MD5 its rows carry.
+pkg-config --exists xlsxwriter 2>/dev/null || missing+=(libxlsxwriter-dev)
+pkg-config --exists libmd 2>/dev/null || missing+=(libmd-dev)
 command -v g++ >/dev/null || missing+=(g++)
 command -v clang++ >/dev/null || missing+=(clang)
 command -v cmake >/dev/null || missing+=(cmake)
@@ -34,6 +37,9 @@ command -v man >/dev/null || missing+=(man-db)
 command -v groff >/dev/null || missing+=(groff-base)
 # A yardstick for seqmeter-bd's fits, never used by the tools.
 /usr/bin/python3 -c 'import scipy' 2>/dev/null || missing+=(python3-scipy)
+# Read the campaign's workbook and Markdown back, as black boxes.
+/usr/bin/python3 -c 'import openpyxl' 2>/dev/null || missing+=(python3-openpyxl)
+/usr/bin/python3 -c 'import markdown' 2>/dev/null || missing+=(python3-markdown)
 compgen -G '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' >/dev/null || missing+=(libclang-rt-dev)
 if [ ${#missing[@]} -gt 0 ]; then
     apt-get update -q && apt-get install -y -q "${missing[@]}"

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+#include <md5.h>
 #include <xxhash.h>
 
 namespace {
@@ -34,22 +35,50 @@ nlohmann::json WithoutRunFields(nlohmann::json record)
         return record;
     record.erase("metrics");
     for (const char* file : {"original", "encode"})
-        if (record.contains(file) && record[file].is_object())
+        if (record.contains(file) && record[file].is_object()) {
             record[file].erase("xxh3_128");
+            record[file].erase("md5");
+        }
+    return record;
+}
+
+// The record without the encode's MD5, which a report of an earlier build
+// lacks: it changes with the encode's XXH3-128, which is compared.
+nlohmann::json WithoutMd5(nlohmann::json record)
+{
+    if (record.is_object() && record.contains("encode") && record["encode"].is_object())
+        record["encode"].erase("md5");
     return record;
 }
 
 }  // namespace
 
-std::string ContentHash(const std::string& file)
+namespace {
+
+std::string Hex(const unsigned char* bytes, size_t count)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (size_t i = 0; i < count; ++i) {
+        text += kDigits[bytes[i] >> 4];
+        text += kDigits[bytes[i] & 15];
+    }
+    return text;
+}
+
+}  // namespace
+
+FileDigests ContentDigests(const std::string& file)
 {
     const int descriptor = open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0)
-        return "";
+        return {};
     XXH3_state_t* const state = XXH3_createState();
     if (state == nullptr)
         throw std::bad_alloc();
     XXH3_128bits_reset(state);
+    MD5_CTX md5;
+    MD5Init(&md5);
     std::vector<char> buffer(kHashReadBytes);
     bool readWhole = true;
     for (;;) {
@@ -61,29 +90,36 @@ std::string ContentHash(const std::string& file)
             break;
         }
         XXH3_128bits_update(state, buffer.data(), static_cast<size_t>(got));
+        MD5Update(&md5, reinterpret_cast<const uint8_t*>(buffer.data()), static_cast<size_t>(got));
     }
     close(descriptor);
     const XXH128_hash_t hash = XXH3_128bits_digest(state);
     XXH3_freeState(state);
+    uint8_t md5Digest[MD5_DIGEST_LENGTH];
+    MD5Final(md5Digest, &md5);
     if (!readWhole)
-        return "";
+        return {};
     XXH128_canonical_t canonical;
     XXH128_canonicalFromHash(&canonical, hash);
-    static const char kDigits[] = "0123456789abcdef";
-    std::string text;
-    for (const unsigned char byte : canonical.digest) {
-        text += kDigits[byte >> 4];
-        text += kDigits[byte & 15];
-    }
-    return text;
+    return {Hex(canonical.digest, sizeof canonical.digest), Hex(md5Digest, sizeof md5Digest)};
+}
+
+std::string ContentHash(const std::string& file)
+{
+    return ContentDigests(file).xxh3;
+}
+
+const FileDigests& ContentHashes::DigestsOf(const std::string& file)
+{
+    auto found = hashes_.find(file);
+    if (found == hashes_.end())
+        found = hashes_.emplace(file, ContentDigests(file)).first;
+    return found->second;
 }
 
 const std::string& ContentHashes::Of(const std::string& file)
 {
-    auto found = hashes_.find(file);
-    if (found == hashes_.end())
-        found = hashes_.emplace(file, ContentHash(file)).first;
-    return found->second;
+    return DigestsOf(file).xxh3;
 }
 
 nlohmann::ordered_json InputsRecord(const CampaignSequence& sequence, const CampaignEncode& encode,
@@ -95,6 +131,9 @@ nlohmann::ordered_json InputsRecord(const CampaignSequence& sequence, const Camp
     nlohmann::ordered_json inputs;
     inputs["original"] = FileRecord(sequence.original, sequence.originalFile, hashes);
     inputs["encode"] = FileRecord(encode.path, encode.file, hashes);
+    // The conditions' sheets name each encode by its MD5.
+    if (hashes != nullptr)
+        inputs["encode"]["md5"] = hashes->DigestsOf(encode.file).md5;
     inputs["format"] = optional(sequence.format);
     inputs["fps"] = optional(encode.fps);
     inputs["rate"] = optional(encode.rate);
@@ -112,7 +151,7 @@ bool ReportIsCurrent(const std::string& path, const nlohmann::ordered_json& inpu
     if (!report.is_object() || !report.contains("summary") || !report["summary"].is_object() ||
         !report["summary"].contains("campaign"))
         return false;
-    return report["summary"]["campaign"] == nlohmann::json(inputs);
+    return WithoutMd5(report["summary"]["campaign"]) == WithoutMd5(nlohmann::json(inputs));
 }
 
 std::string ChangedInput(const nlohmann::json& recorded, const CampaignSequence& sequence,

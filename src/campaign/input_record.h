@@ -7,17 +7,23 @@
 
 #include "campaign/manifest.h"
 
-// The XXH3-128 hash of a file's content, as 32 hexadecimal digits; empty
-// where the file cannot be read.
+// The XXH3-128 hash of a file's content, as 32 hexadecimal digits, and its
+// MD5, as 32, read in one pass; empty where the file cannot be read.
+struct FileDigests {
+    std::string xxh3;
+    std::string md5;
+};
+FileDigests ContentDigests(const std::string& file);
 std::string ContentHash(const std::string& file);
 
-// Each file's content hash, taken once however many records name it.
+// Each file's digests, taken once however many records name it.
 class ContentHashes {
 public:
-    const std::string& Of(const std::string& file);
+    const std::string& Of(const std::string& file);  // XXH3-128
+    const FileDigests& DigestsOf(const std::string& file);
 
 private:
-    std::map<std::string, std::string> hashes_;
+    std::map<std::string, FileDigests> hashes_;
 };
 
 // What a campaign's report records of its inputs, so that a later run keeps
