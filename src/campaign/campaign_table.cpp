@@ -204,6 +204,23 @@ TablePlan PlanOf(const TableSettings& settings, const Manifest& manifest)
     return plan;
 }
 
+bool IsLeastOrGreatest(const TableCell& cell)
+{
+    const std::string& name = cell.sequence;
+    return cell.IsMean() && (name == "min" || name == "max" || name.rfind("min:", 0) == 0 || name.rfind("max:", 0) == 0);
+}
+
+// The cells the aligned table shows: the whole range's, and no least or
+// greatest.
+std::vector<TableCell> WholeRangeCells(const std::vector<TableCell>& cells)
+{
+    std::vector<TableCell> whole;
+    for (const TableCell& cell : cells)
+        if (cell.range == "all" && !IsLeastOrGreatest(cell))
+            whole.push_back(cell);
+    return whole;
+}
+
 void WriteTableFile(const std::string& path, const std::string& bytes)
 {
     if (!WriteDocumentFile(path, bytes))
@@ -227,7 +244,7 @@ void RunCampaignTable(const TableSettings& settings)
 
     std::vector<TableCell> cells = SequenceCells(plan, reports);
     const std::vector<TableCell> means = MeanCells(plan, cells);
-    const std::string notes = GapNotes(plan, printed, cells);
+    const std::string notes = GapNotes(plan, printed, WholeRangeCells(cells));
     cells.insert(cells.end(), means.begin(), means.end());
     WriteTableFile(out + "/table.csv", TableCsv(plan, cells));
     WriteTableFile(out + "/table.json", TableJson(plan, cells));
@@ -235,7 +252,7 @@ void RunCampaignTable(const TableSettings& settings)
     if (times.known)
         WriteTableFile(out + "/times.csv", times.csv);
     std::fputs(notes.c_str(), stderr);
-    std::fputs(TableText(plan, printed, cells).c_str(), stdout);
+    std::fputs(TableText(plan, printed, WholeRangeCells(cells)).c_str(), stdout);
     std::fputs(times.text.c_str(), stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
         ErrorExit("Can't write standard output");

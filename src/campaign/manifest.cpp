@@ -43,6 +43,15 @@ std::string ResolvedName(const std::string& folder, const std::string& name)
     return name.empty() || name[0] == '/' ? name : folder + name;
 }
 
+// A time in seconds: a decimal number, 0 or more.
+bool ReadSeconds(const std::string& text, double& seconds)
+{
+    std::istringstream stream(text);
+    stream.imbue(std::locale::classic());
+    stream >> seconds;
+    return stream && stream.peek() == EOF && std::isfinite(seconds) && seconds >= 0;
+}
+
 std::string ManifestBytes(const std::string& path)
 {
     std::ifstream stream(path, std::ios::binary);
@@ -82,8 +91,9 @@ bool IsCampaignName(const std::string& name)
 
 namespace {
 
-const char* const kManifestColumns[] = {"sequence", "config", "original", "encode", "rate",
-                                        "format",   "fps",    "category", "frames", "point"};
+const char* const kManifestColumns[] = {"sequence", "config",  "original", "encode",   "rate",     "format",
+                                        "fps",      "category", "frames",  "point",    "testcfg",  "method",
+                                        "preset",   "enc_time", "dec_time"};
 
 [[noreturn]] void Refuse(const std::string& path, int line, const std::string& reason)
 {
@@ -194,6 +204,18 @@ CampaignEncode EncodeOfRow(const std::string& path, const std::string& folder, c
     const std::string point = field("point");
     if (!point.empty())
         encode.point = point;
+    encode.testcfg = field("testcfg");
+    encode.method = field("method");
+    encode.preset = field("preset");
+    for (const auto& [column, time] : {std::pair{"enc_time", &encode.encodeSeconds},
+                                       std::pair{"dec_time", &encode.decodeSeconds}}) {
+        const std::string text = field(column);
+        double seconds = 0;
+        if (!text.empty() && !ReadSeconds(text, seconds))
+            Refuse(path, line, std::string(column) + " " + text + " is not a number of seconds");
+        if (!text.empty())
+            *time = seconds;
+    }
     return encode;
 }
 

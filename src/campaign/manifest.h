@@ -16,6 +16,12 @@ struct CampaignEncode {
     std::optional<double> rate;  // kbit/s, where the manifest gives it
     std::optional<std::string> fps;  // N/D, for elementary streams without timing
     std::optional<std::string> point;  // the rate point it was encoded at, where told
+    // What the test conditions' sheets name it by, where told.
+    std::string testcfg;
+    std::string method;
+    std::string preset;
+    std::optional<double> encodeSeconds;  // enc_time, dec_time: where no record of encode's tells
+    std::optional<double> decodeSeconds;
     // The encode's report file name: its own file name with ".json".
     std::string ReportName() const;
 };
@@ -45,7 +51,8 @@ struct Manifest {
 
 // Reads and checks a manifest: a CSV file with a header line naming its
 // columns (sequence, config, original and encode; rate, format, fps,
-// category, frames and point optional; others listed in unknownColumns), one row
+// category, frames, point, testcfg, method, preset, enc_time and dec_time
+// optional; others listed in unknownColumns), one row
 // per encode, paths relative to its folder. Ends the run with "Manifest F
 // line N: ..." for the first row that is not a sound encode, before
 // anything is written. Without checkFiles, the files are not looked at (a

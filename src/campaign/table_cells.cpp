@@ -6,6 +6,8 @@
 #include "bd/bd_report.h"
 #include "bd/rd_points.h"
 
+const char* const kRanges[3] = {"high", "med", "low"};
+
 namespace {
 
 // Why an encode has no report: its failure where the run recorded one.
@@ -87,16 +89,39 @@ std::optional<BdDelta> Compare(const Curve& anchor, const Curve& test, std::stri
     return CompareCurves(anchor.curve, test.curve);
 }
 
-void AddCells(const TablePlan& plan, const CampaignSequence& sequence, const std::string& config,
-              const TableColumn& column, CampaignReports& reports, std::vector<TableCell>& cells)
+size_t EncodesOf(const CampaignSequence& sequence, const std::string& config)
 {
-    const Curve anchor = CurveOf(plan, sequence, plan.anchor, column, reports);
-    const Curve test = CurveOf(plan, sequence, config, column, reports);
+    return static_cast<size_t>(std::count_if(sequence.encodes.begin(), sequence.encodes.end(),
+                                             [&](const CampaignEncode& encode) { return encode.config == config; }));
+}
+
+// The curve of a range of six points: four of them, by rate.
+Curve RangeOf(const Curve& whole, size_t range)
+{
+    Curve part;
+    part.curve.file = whole.curve.file;
+    part.reason = whole.reason;
+    const std::vector<RdPoint>& points = whole.curve.points;
+    if (part.reason.empty() && points.size() != kRangedPoints)
+        part.reason = "not " + std::to_string(kRangedPoints) + " points";
+    if (!part.reason.empty())
+        return part;
+    // Points are by rate, lowest first: high is the last four.
+    const size_t first = range == 0 ? kRangedPoints - kRangePoints : range == 1 ? 1 : 0;
+    part.curve.points.assign(points.begin() + static_cast<std::ptrdiff_t>(first),
+                             points.begin() + static_cast<std::ptrdiff_t>(first + kRangePoints));
+    return part;
+}
+
+void PushCells(const TablePlan& plan, const CampaignSequence& sequence, const std::string& config,
+               const TableColumn& column, const Curve& anchor, const Curve& test, const std::string& range,
+               std::vector<TableCell>& cells)
+{
     std::string reason;
     const std::optional<BdDelta> delta = Compare(anchor, test, reason);
     for (const BdMethod method : plan.methods) {
         TableCell cell{sequence.name, sequence.category, config, column, MethodKey(method), std::nullopt,
-                       static_cast<int>(test.curve.points.size()), std::nullopt, reason, delta};
+                       static_cast<int>(test.curve.points.size()), std::nullopt, reason, delta, range};
         if (delta.has_value()) {
             cell.bdRate = delta->rate.Of(method);
             if (!cell.bdRate.has_value())
@@ -106,9 +131,27 @@ void AddCells(const TablePlan& plan, const CampaignSequence& sequence, const std
     }
 }
 
+// A sequence's cells of one config and column: of the whole range, or of
+// the high, med and low ones where the config has six points.
+void AddCells(const TablePlan& plan, const CampaignSequence& sequence, const std::string& config,
+              const TableColumn& column, CampaignReports& reports, bool ranges, std::vector<TableCell>& cells)
+{
+    if (ranges && EncodesOf(sequence, config) != kRangedPoints)
+        return;
+    const Curve anchor = CurveOf(plan, sequence, plan.anchor, column, reports);
+    const Curve test = CurveOf(plan, sequence, config, column, reports);
+    if (!ranges) {
+        PushCells(plan, sequence, config, column, anchor, test, "all", cells);
+        return;
+    }
+    for (size_t range = 0; range < 3; ++range)
+        PushCells(plan, sequence, config, column, RangeOf(anchor, range), RangeOf(test, range), kRanges[range],
+                  cells);
+}
+
 bool SameSlot(const TableCell& a, const TableCell& b)
 {
-    return a.column == b.column && a.method == b.method;
+    return a.column == b.column && a.method == b.method && a.range == b.range;
 }
 
 // Per column and method (column:metric:method), the sequences in which
@@ -119,7 +162,7 @@ std::map<std::string, std::vector<std::string>> CommonSequences(const TablePlan&
     std::map<std::string, std::map<std::string, size_t>> rated;
     for (const TableCell& cell : cells)
         if (cell.bdRate.has_value())
-            ++rated[cell.column.metric + ":" + cell.column.column + ":" + cell.method][cell.sequence];
+            ++rated[cell.column.metric + ":" + cell.column.column + ":" + cell.method + ":" + cell.range][cell.sequence];
     std::map<std::string, std::vector<std::string>> common;
     for (const auto& [slot, counts] : rated)
         for (const CampaignSequence& sequence : plan.manifest->sequences)
@@ -128,37 +171,52 @@ std::map<std::string, std::vector<std::string>> CommonSequences(const TablePlan&
     return common;
 }
 
-TableCell MeanOf(const std::vector<TableCell>& cells, const TableCell& slot, const std::string& name,
-                 const std::vector<std::string>& set, const std::string& category)
+enum class Pooled { Mean, Least, Greatest };
+
+TableCell PoolOf(const std::vector<TableCell>& cells, const TableCell& slot, const std::string& name,
+                 const std::vector<std::string>& set, const std::string& category, Pooled pooled)
 {
     double sum = 0;
+    std::optional<double> least;
+    std::optional<double> greatest;
     int count = 0;
     for (const TableCell& cell : cells) {
         if (cell.config == slot.config && SameSlot(cell, slot) && cell.bdRate.has_value() &&
             std::find(set.begin(), set.end(), cell.sequence) != set.end()) {
             sum += *cell.bdRate;
+            least = least.has_value() ? std::min(*least, *cell.bdRate) : *cell.bdRate;
+            greatest = greatest.has_value() ? std::max(*greatest, *cell.bdRate) : *cell.bdRate;
             ++count;
         }
     }
-    TableCell mean{name, category, slot.config, slot.column, slot.method, std::nullopt, count,
-                   static_cast<int>(set.size()), "", std::nullopt};
-    if (count > 0)
-        mean.bdRate = sum / count;
+    TableCell pool{name, category, slot.config, slot.column, slot.method, std::nullopt, count,
+                   static_cast<int>(set.size()), "", std::nullopt, slot.range};
+    if (count == 0)
+        pool.reason = "no sequence has a BD-rate";
     else
-        mean.reason = "no sequence has a BD-rate";
-    return mean;
+        pool.bdRate = pooled == Pooled::Mean ? sum / count : pooled == Pooled::Least ? *least : *greatest;
+    return pool;
+}
+
+TableCell MeanOf(const std::vector<TableCell>& cells, const TableCell& slot, const std::string& name,
+                 const std::vector<std::string>& set, const std::string& category)
+{
+    return PoolOf(cells, slot, name, set, category, Pooled::Mean);
 }
 
 }  // namespace
 
 std::vector<TableCell> SequenceCells(const TablePlan& plan, CampaignReports& reports)
 {
+    // The whole range's cells first, then the others', so that a reader of
+    // the whole one finds its rows in their order.
     std::vector<TableCell> cells;
-    for (const CampaignSequence& sequence : plan.manifest->sequences)
-        for (const std::string& config : plan.tested)
-            if (sequence.HasConfig(config))
-                for (const TableColumn& column : plan.columns)
-                    AddCells(plan, sequence, config, column, reports, cells);
+    for (const bool ranges : {false, true})
+        for (const CampaignSequence& sequence : plan.manifest->sequences)
+            for (const std::string& config : plan.tested)
+                if (sequence.HasConfig(config))
+                    for (const TableColumn& column : plan.columns)
+                        AddCells(plan, sequence, config, column, reports, ranges, cells);
     return cells;
 }
 
@@ -171,23 +229,53 @@ std::vector<TableCell> MeanCells(const TablePlan& plan, const std::vector<TableC
         if (!sequence.category.empty())
             byCategory[sequence.category].push_back(sequence.name);
     }
+    std::vector<std::string> ranges = {"all"};
+    for (const char* range : kRanges)
+        if (std::any_of(sequenceCells.begin(), sequenceCells.end(),
+                        [&](const TableCell& cell) { return cell.range == range; }))
+            ranges.push_back(range);
     const std::map<std::string, std::vector<std::string>> common = CommonSequences(plan, sequenceCells);
     std::vector<TableCell> means;
-    for (const std::string& config : plan.tested) {
-        for (const TableColumn& column : plan.columns) {
-            for (const BdMethod method : plan.methods) {
-                TableCell slot;
-                slot.config = config;
-                slot.column = column;
-                slot.method = MethodKey(method);
-                means.push_back(MeanOf(sequenceCells, slot, "mean", everyone, ""));
-                const auto set = common.find(column.metric + ":" + column.column + ":" + slot.method);
-                TableCell commonMean = MeanOf(sequenceCells, slot, "mean:common",
-                                              set == common.end() ? std::vector<std::string>() : set->second, "");
-                commonMean.sequences = static_cast<int>(everyone.size());
-                means.push_back(commonMean);
-                for (const std::string& category : plan.categories)
-                    means.push_back(MeanOf(sequenceCells, slot, "mean:" + category, byCategory[category], category));
+    // The whole range's means first, as before the ranges; then its least
+    // and greatest; then the other ranges' means, least and greatest.
+    for (const std::string& range : ranges) {
+        for (const bool pools : {false, true}) {
+            if (range != "all" && pools)
+                continue;
+            for (const std::string& config : plan.tested) {
+                for (const TableColumn& column : plan.columns) {
+                    for (const BdMethod method : plan.methods) {
+                        TableCell slot;
+                        slot.config = config;
+                        slot.column = column;
+                        slot.method = MethodKey(method);
+                        slot.range = range;
+                        const bool meansToo = !pools;
+                        const bool poolsToo = pools || range != "all";
+                        if (meansToo) {
+                            means.push_back(MeanOf(sequenceCells, slot, "mean", everyone, ""));
+                            const auto set = common.find(column.metric + ":" + column.column + ":" + slot.method + ":" +
+                                                         range);
+                            TableCell commonMean =
+                                MeanOf(sequenceCells, slot, "mean:common",
+                                       set == common.end() ? std::vector<std::string>() : set->second, "");
+                            commonMean.sequences = static_cast<int>(everyone.size());
+                            means.push_back(commonMean);
+                            for (const std::string& category : plan.categories)
+                                means.push_back(
+                                    MeanOf(sequenceCells, slot, "mean:" + category, byCategory[category], category));
+                        }
+                        if (!poolsToo)
+                            continue;
+                        for (const auto& [prefix, pooled] :
+                             {std::pair{"min", Pooled::Least}, std::pair{"max", Pooled::Greatest}}) {
+                            means.push_back(PoolOf(sequenceCells, slot, prefix, everyone, "", pooled));
+                            for (const std::string& category : plan.categories)
+                                means.push_back(PoolOf(sequenceCells, slot, std::string(prefix) + ":" + category,
+                                                       byCategory[category], category, pooled));
+                        }
+                    }
+                }
             }
         }
     }

@@ -29,9 +29,18 @@ struct TableCell {
     std::optional<int> sequences;  // a mean's: the sequences of its set or category
     std::string reason;
     std::optional<BdDelta> delta;
+    // The rate points it is of: all, or of six the high, med or low four.
+    std::string range = "all";
 
     bool IsMean() const { return sequences.has_value(); }
 };
+
+// The ranges of a configuration with six points beside the whole one, as
+// the test conditions take them: the four highest rates, the middle four,
+// the four lowest.
+constexpr size_t kRangedPoints = 6;
+constexpr size_t kRangePoints = 4;
+extern const char* const kRanges[3];
 
 // What the cells are made of.
 struct TablePlan {
@@ -54,7 +63,9 @@ std::vector<TableCell> SequenceCells(const TablePlan& plan, CampaignReports& rep
 
 // The plain means of the sequences' BD-rates, each with how many sequences
 // had one of how many in its set: over the set (mean), over the sequences
-// every tested config has a BD-rate for (mean:common), and per category.
+// every tested config has a BD-rate for (mean:common), and per category;
+// then the least and the greatest over the set (min, max) and per category
+// (min:CATEGORY, max:CATEGORY). For each range the cells have.
 std::vector<TableCell> MeanCells(const TablePlan& plan, const std::vector<TableCell>& sequenceCells);
 
 #endif

@@ -36,6 +36,7 @@ nlohmann::ordered_json CellJson(const TableCell& cell)
     entry["sequences"] = orNull(cell.sequences);
     entry["reason"] = cell.reason.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(cell.reason);
     entry["overlap"] = Overlap(cell);
+    entry["range"] = cell.range;
     return entry;
 }
 
@@ -43,13 +44,13 @@ nlohmann::ordered_json CellJson(const TableCell& cell)
 
 std::string TableCsv(const TablePlan& plan, const std::vector<TableCell>& cells)
 {
-    std::string csv = "sequence,category,config,anchor,metric,column,method,bd_rate,points,reason,sequences\n";
+    std::string csv = "sequence,category,config,anchor,metric,column,method,bd_rate,points,reason,sequences,range\n";
     for (const TableCell& cell : cells)
         csv += CsvField(cell.sequence) + "," + CsvField(cell.category) + "," + CsvField(cell.config) + "," +
                CsvField(plan.anchor) + "," + cell.column.metric + "," + cell.column.column + "," + cell.method + "," +
                (cell.bdRate.has_value() ? ShortestText(*cell.bdRate) : "") + "," + std::to_string(cell.points) + "," +
                CsvField(cell.reason) + "," + (cell.sequences.has_value() ? std::to_string(*cell.sequences) : "") +
-               "\n";
+               "," + cell.range + "\n";
     return csv;
 }
 

@@ -195,7 +195,7 @@ TEST_F(CampaignTable, SaysWhatItLeftOut)
     EXPECT_NE(text.find(" (1 of 2)"), std::string::npos) << text;
     const std::string csv = ReadFile(Dir() + "/gaps/table.csv");
     EXPECT_NE(csv.find("\nmean,,y,x,psnr,y,pchip,"), std::string::npos) << csv;
-    EXPECT_NE(csv.find(",1,,2\n"), std::string::npos) << "a mean's points, reason and sequences";
+    EXPECT_NE(csv.find(",1,,2,all\n"), std::string::npos) << "a mean's points, reason, sequences and range";
 }
 
 #endif  // the encodes are decoded inside

@@ -98,7 +98,7 @@ TEST_F(CampaignTest, RunResumeAndTheTable)
     const RunOutput table = Campaign(Dir(), {"table", "-M", "pchip,akima", "out"});
     ASSERT_EQ(table.status, 0) << table.err;
     const std::string csv = ReadFile(Dir() + "/out/table.csv");
-    EXPECT_EQ(csv.substr(0, csv.find('\n')), "sequence,category,config,anchor,metric,column,method,bd_rate,points,reason,sequences");
+    EXPECT_EQ(csv.substr(0, csv.find('\n')), "sequence,category,config,anchor,metric,column,method,bd_rate,points,reason,sequences,range");
     const nlohmann::json cells = nlohmann::json::parse(ReadFile(Dir() + "/out/table.json"))["cells"];
     int compared = 0;
     for (const char* sequence : {"bars", "mandel", "noise"}) {
@@ -150,8 +150,7 @@ TEST_F(CampaignTest, RunResumeAndTheTable)
         double sum = 0;
         int count = 0;
         for (const nlohmann::json& cell : cells)
-            if (cell["sequence"] != "mean" && std::string(cell["sequence"]).rfind("mean:", 0) != 0 &&
-                cell["config"] == mean["config"] && cell["metric"] == mean["metric"] &&
+            if (cell["sequences"].is_null() && cell["range"] == mean["range"] && cell["config"] == mean["config"] && cell["metric"] == mean["metric"] &&
                 cell["column"] == mean["column"] && cell["method"] == mean["method"] && cell["bd_rate"].is_number()) {
                 sum += cell["bd_rate"].get<double>();
                 ++count;
