@@ -43,6 +43,7 @@ const CampaignReport* CampaignReports::Of(const CampaignSequence& sequence, cons
             kept.emplace();
             kept->document["summary"] = report["summary"];
             kept->document["metrics"] = report["metrics"];
+            kept->document["format"] = report.value("format", nlohmann::json());
             kept->changed = ChangedInput(report["summary"]["campaign"], sequence, encode);
         } else if (errno != ENOENT) {
             ErrorExit("Can't read file " + path);

@@ -7,13 +7,18 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "bd/bd_report.h"
 #include "campaign/manifest.h"
 #include "campaign/table_cells.h"
 #include "campaign/table_files.h"
+#include "campaign/class_summary.h"
+#include "campaign/ctc_rows.h"
+#include "campaign/summary_markdown.h"
 #include "campaign/table_text.h"
+#include "campaign/table_workbook.h"
 #include "campaign/table_times.h"
 #include "cli/quality_words.h"
 #include "common/file_path.h"
@@ -221,6 +226,30 @@ std::vector<TableCell> WholeRangeCells(const std::vector<TableCell>& cells)
     return whole;
 }
 
+// The cells the summary takes: the table's, and PSNR's 6:1:1 column where
+// the table has none of its own.
+std::vector<TableCell> WithSixOneOne(const TablePlan& plan, CampaignReports& reports,
+                                     const std::vector<TableCell>& cells)
+{
+    const TableColumn sixOneOne{"psnr", "yuv611"};
+    std::vector<TableCell> all = cells;
+    const bool psnr = Has(plan.columns, "psnr", "y") && Has(plan.columns, "psnr", "u") && Has(plan.columns, "psnr", "v");
+    if (!psnr || Has(plan.columns, "psnr", "yuv611") || plan.statistic != "mean")
+        return all;
+    TablePlan only = plan;
+    only.columns = {sixOneOne};
+    const std::vector<TableCell> more = SequenceCells(only, reports);
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+}
+
+// When the campaign was measured: its manifest copy's time.
+std::time_t CampaignTime(const std::string& out)
+{
+    struct stat status;
+    return stat((out + "/manifest.csv").c_str(), &status) == 0 ? status.st_mtime : 0;
+}
+
 void WriteTableFile(const std::string& path, const std::string& bytes)
 {
     if (!WriteDocumentFile(path, bytes))
@@ -251,9 +280,17 @@ void RunCampaignTable(const TableSettings& settings)
     const CampaignTimes times = GatherTimes(plan);
     if (times.known)
         WriteTableFile(out + "/times.csv", times.csv);
+    const std::vector<SummaryBlock> summary = SummaryBlocks(plan, WithSixOneOne(plan, reports, cells), times);
+    const CtcRows rows = GatherCtcRows(out, manifest, plan.anchor, reports);
+    WriteTableFile(out + "/ctc.csv", CtcCsv(rows));
+    if (!WriteTableWorkbook(out + "/table.xlsx", rows, summary, plan.anchor, CampaignTime(out)))
+        ErrorExit("Can't write file " + out + "/table.xlsx");
+    WriteTableFile(out + "/summary.md",
+                   SummaryMarkdown(summary, plan.anchor, manifest.sequences.size(), rows.source));
     std::fputs(notes.c_str(), stderr);
     std::fputs(TableText(plan, printed, WholeRangeCells(cells)).c_str(), stdout);
     std::fputs(times.text.c_str(), stdout);
+    std::fputs(SummaryText(summary, plan.anchor).c_str(), stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
         ErrorExit("Can't write standard output");
 }

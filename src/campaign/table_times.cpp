@@ -52,10 +52,10 @@ Seconds SecondsOf(const std::string& out, const CampaignSequence& sequence, cons
         if (encode.config != config)
             continue;
         any = true;
-        const std::optional<nlohmann::json> record = RecordOf(out, encode);
-        known = known || record.has_value();
-        const std::optional<double> encoded = record ? CpuSeconds(*record, "encoder") : std::nullopt;
-        const std::optional<double> decoded = record ? CpuSeconds(*record, "decoder") : std::nullopt;
+        const EncodeSeconds seconds = SecondsOfEncode(out, encode);
+        known = known || seconds.encode.has_value() || seconds.decode.has_value();
+        const std::optional<double> encoded = seconds.encode;
+        const std::optional<double> decoded = seconds.decode;
         total.encode = total.encode && encoded ? std::optional<double>(*total.encode + *encoded) : std::nullopt;
         total.decode = total.decode && decoded ? std::optional<double>(*total.decode + *decoded) : std::nullopt;
     }
@@ -86,21 +86,6 @@ struct TimesRow {
     std::optional<double> decodeRatio;
     Seconds seconds;
 };
-
-// The geometric mean of the ratios there are.
-std::optional<double> GeometricMean(const std::vector<std::optional<double>>& ratios)
-{
-    double logs = 0;
-    int count = 0;
-    for (const std::optional<double>& ratio : ratios)
-        if (ratio) {
-            logs += std::log(*ratio);
-            ++count;
-        }
-    if (count == 0)
-        return std::nullopt;
-    return std::exp(logs / count);
-}
 
 std::vector<TimesRow> MeanRows(const TablePlan& plan, const std::vector<TimesRow>& rows)
 {
@@ -168,6 +153,28 @@ std::string AlignedText(const TablePlan& plan, const std::vector<TimesRow>& rows
 
 }  // namespace
 
+std::optional<double> GeometricMean(const std::vector<std::optional<double>>& ratios)
+{
+    double logs = 0;
+    int count = 0;
+    for (const std::optional<double>& ratio : ratios)
+        if (ratio) {
+            logs += std::log(*ratio);
+            ++count;
+        }
+    if (count == 0)
+        return std::nullopt;
+    return std::exp(logs / count);
+}
+
+EncodeSeconds SecondsOfEncode(const std::string& out, const CampaignEncode& encode)
+{
+    const std::optional<nlohmann::json> record = RecordOf(out, encode);
+    if (record.has_value())
+        return {CpuSeconds(*record, "encoder"), CpuSeconds(*record, "decoder")};
+    return {encode.encodeSeconds, encode.decodeSeconds};
+}
+
 CampaignTimes GatherTimes(const TablePlan& plan)
 {
     CampaignTimes times;
@@ -186,6 +193,8 @@ CampaignTimes GatherTimes(const TablePlan& plan)
     }
     if (!times.known)
         return times;
+    for (const TimesRow& row : rows)
+        times.ratios.push_back({row.name, row.category, row.config, row.encodeRatio, row.decodeRatio});
     std::vector<TimesRow> all = rows;
     const std::vector<TimesRow> means = MeanRows(plan, rows);
     all.insert(all.end(), means.begin(), means.end());

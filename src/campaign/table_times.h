@@ -1,7 +1,9 @@
 #ifndef SEQMETER_CAMPAIGN_TABLE_TIMES_H
 #define SEQMETER_CAMPAIGN_TABLE_TIMES_H
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "campaign/table_cells.h"
 
@@ -11,12 +13,33 @@
 // (EncT, DecT), and over the set and each category the geometric mean of
 // the sequences' ratios. Kept apart from table.csv and table.json, whose
 // bytes do not depend on the machine.
+// A sequence's ratios for one tested config.
+struct TimeRatio {
+    std::string sequence;
+    std::string category;
+    std::string config;
+    std::optional<double> encode;
+    std::optional<double> decode;
+};
+
 struct CampaignTimes {
-    bool known = false;  // some encode has a record
-    std::string csv;     // OUT/times.csv
-    std::string text;    // the aligned block printed after the table
+    bool known = false;  // some encode has a time
+    std::vector<TimeRatio> ratios;
+    std::string csv;   // OUT/times.csv
+    std::string text;  // the aligned block printed after the table
 };
 
 CampaignTimes GatherTimes(const TablePlan& plan);
+
+// One encode's CPU seconds: its encoding record's, else the manifest's
+// enc_time and dec_time.
+struct EncodeSeconds {
+    std::optional<double> encode;
+    std::optional<double> decode;
+};
+EncodeSeconds SecondsOfEncode(const std::string& out, const CampaignEncode& encode);
+
+// The geometric mean of the ratios there are.
+std::optional<double> GeometricMean(const std::vector<std::optional<double>>& ratios);
 
 #endif

@@ -1,0 +1,200 @@
+#include "campaign/class_summary.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include "bd/bd_report.h"
+
+namespace {
+
+const std::pair<const char*, TableColumn> kBdColumns[] = {
+    {"PSNR_Y", {"psnr", "y"}},         {"PSNR_U", {"psnr", "u"}},          {"PSNR_V", {"psnr", "v"}},
+    {"PSNR_YUV", {"psnr", "yuv611"}},  {"wAverage", {"", ""}},             {"SSIM", {"ssim", "y"}},
+    {"MS-SSIM", {"msssim", "y"}},      {"VMAF", {"vmaf", "all"}},          {"VMAF-NEG", {"vmaf_neg", "all"}},
+    {"PSNR-HVS", {"psnr_hvs", "all"}}, {"CIEDE2000", {"ciede2000", "all"}}};
+
+bool Has(const std::vector<TableColumn>& columns, const TableColumn& column)
+{
+    return std::find(columns.begin(), columns.end(), column) != columns.end();
+}
+
+std::vector<SummaryColumn> ColumnsOf(const TablePlan& plan, bool times, bool encodeTimes, bool decodeTimes)
+{
+    std::vector<SummaryColumn> columns;
+    const bool psnr = Has(plan.columns, {"psnr", "y"}) && Has(plan.columns, {"psnr", "u"}) &&
+                      Has(plan.columns, {"psnr", "v"});
+    for (const auto& [name, column] : kBdColumns) {
+        const bool derived = column.metric.empty() || column.column == "yuv611";
+        if (derived ? psnr : Has(plan.columns, column))
+            columns.push_back({name, column});
+    }
+    if (times && encodeTimes)
+        columns.push_back({"EncT", {}});
+    if (times && decodeTimes)
+        columns.push_back({"DecT", {}});
+    return columns;
+}
+
+// The classes in the order the manifest first names them.
+std::vector<std::string> ClassesOf(const Manifest& manifest)
+{
+    std::vector<std::string> classes;
+    for (const CampaignSequence& sequence : manifest.sequences)
+        if (!sequence.category.empty() && std::find(classes.begin(), classes.end(), sequence.category) == classes.end())
+            classes.push_back(sequence.category);
+    return classes;
+}
+
+// A sequence's figure of one summary column, or why it has none.
+struct Figure {
+    std::optional<double> value;
+    std::string reason;
+};
+
+using CellIndex = std::map<std::string, const TableCell*>;  // SEQUENCE|METRIC:COLUMN
+
+Figure BdFigure(const CellIndex& index, const std::string& sequence, const TableColumn& column)
+{
+    const auto found = index.find(sequence + "|" + column.metric + ":" + column.column);
+    if (found == index.end())
+        return {std::nullopt, "no encodes"};
+    return {found->second->bdRate, found->second->reason};
+}
+
+Figure FigureOf(const CellIndex& index, const CampaignTimes& times, const SummaryBlock& block,
+                const std::string& sequence, const SummaryColumn& column)
+{
+    if (column.name == "wAverage") {
+        const Figure y = BdFigure(index, sequence, {"psnr", "y"});
+        const Figure u = BdFigure(index, sequence, {"psnr", "u"});
+        const Figure v = BdFigure(index, sequence, {"psnr", "v"});
+        if (!y.value || !u.value || !v.value)
+            return {std::nullopt, !y.value ? y.reason : !u.value ? u.reason : v.reason};
+        return {(6 * *y.value + *u.value + *v.value) / 8, ""};
+    }
+    if (column.name == "EncT" || column.name == "DecT") {
+        for (const TimeRatio& ratio : times.ratios)
+            if (ratio.sequence == sequence && ratio.config == block.config)
+                return {column.name == "EncT" ? ratio.encode : ratio.decode, "no time"};
+        return {std::nullopt, "no time"};
+    }
+    return BdFigure(index, sequence, column.column);
+}
+
+SummaryStats StatsOf(const std::vector<std::optional<double>>& values, bool geometric)
+{
+    SummaryStats stats;
+    stats.count = static_cast<int>(values.size());
+    double sum = 0;
+    for (const std::optional<double>& value : values) {
+        if (!value)
+            continue;
+        ++stats.success;
+        sum += *value;
+        stats.minimum = stats.minimum ? std::min(*stats.minimum, *value) : *value;
+        stats.maximum = stats.maximum ? std::max(*stats.maximum, *value) : *value;
+    }
+    if (stats.success > 0)
+        stats.average = geometric ? GeometricMean(values) : std::optional<double>(sum / stats.success);
+    return stats;
+}
+
+SummaryBlock BlockOf(const TablePlan& plan, const std::vector<TableCell>& cells, const CampaignTimes& times,
+                     const std::string& config, const std::string& range, const std::string& method,
+                     const std::vector<SummaryColumn>& columns)
+{
+    SummaryBlock block{config, range, method, columns, ClassesOf(*plan.manifest), {}, {}};
+    block.rows.push_back("Overall");
+    CellIndex index;
+    for (const TableCell& cell : cells)
+        if (!cell.IsMean() && cell.config == config && cell.range == range && cell.method == method)
+            index[cell.sequence + "|" + cell.column.metric + ":" + cell.column.column] = &cell;
+    for (const std::string& row : block.rows) {
+        std::vector<SummaryStats>& stats = block.stats.emplace_back();
+        for (const SummaryColumn& column : columns) {
+            std::vector<std::optional<double>> values;
+            for (const CampaignSequence& sequence : plan.manifest->sequences) {
+                if (!sequence.HasConfig(config) || (row != "Overall" && sequence.category != row))
+                    continue;
+                const Figure figure = FigureOf(index, times, block, sequence.name, column);
+                values.push_back(figure.value);
+                const bool headline = column.name == "PSNR_Y";
+                if (row == "Overall" && headline && !figure.value)
+                    block.gaps.emplace_back(sequence.name, figure.reason);
+            }
+            stats.push_back(StatsOf(values, column.name == "EncT" || column.name == "DecT"));
+        }
+    }
+    return block;
+}
+
+std::string Fixed(const std::optional<double>& value)
+{
+    if (!value)
+        return "n/a";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4f", *value);
+    return text;
+}
+
+}  // namespace
+
+std::vector<SummaryBlock> SummaryBlocks(const TablePlan& plan, const std::vector<TableCell>& cells,
+                                        const CampaignTimes& times)
+{
+    bool encodeTimes = false;
+    bool decodeTimes = false;
+    for (const TimeRatio& ratio : times.ratios) {
+        encodeTimes = encodeTimes || ratio.encode.has_value();
+        decodeTimes = decodeTimes || ratio.decode.has_value();
+    }
+    std::vector<SummaryBlock> blocks;
+    for (const BdMethod method : plan.methods) {
+        for (const std::string& config : plan.tested) {
+            for (const std::string range : {"all", "high", "med", "low"}) {
+                const bool held = std::any_of(cells.begin(), cells.end(), [&](const TableCell& cell) {
+                    return cell.config == config && cell.range == range;
+                });
+                if (!held)
+                    continue;
+                const std::vector<SummaryColumn> columns =
+                    ColumnsOf(plan, range == std::string("all"), encodeTimes, decodeTimes);
+                blocks.push_back(BlockOf(plan, cells, times, config, range, MethodKey(method), columns));
+            }
+        }
+    }
+    return blocks;
+}
+
+std::string SummaryText(const std::vector<SummaryBlock>& blocks, const std::string& anchor)
+{
+    std::string text;
+    for (const SummaryBlock& block : blocks) {
+        std::vector<std::vector<std::string>> lines;
+        std::vector<std::string> header = {block.config + " against " + anchor + ", " + block.range + " points, " +
+                                           block.method};
+        for (const SummaryColumn& column : block.columns)
+            header.push_back(column.name + " avg [min, max] n");
+        lines.push_back(header);
+        for (size_t r = 0; r < block.rows.size(); ++r) {
+            std::vector<std::string> line = {block.rows[r]};
+            for (const SummaryStats& stats : block.stats[r])
+                line.push_back(Fixed(stats.average) + " [" + Fixed(stats.minimum) + ", " + Fixed(stats.maximum) +
+                               "] " + std::to_string(stats.success) + "/" + std::to_string(stats.count));
+            lines.push_back(line);
+        }
+        std::vector<size_t> widths(header.size(), 0);
+        for (const auto& line : lines)
+            for (size_t i = 0; i < line.size(); ++i)
+                widths[i] = std::max(widths[i], line[i].size());
+        text += "\n";
+        for (const auto& line : lines) {
+            std::string joined;
+            for (size_t i = 0; i < line.size(); ++i)
+                joined += i + 1 < line.size() ? line[i] + std::string(widths[i] + 2 - line[i].size(), ' ') : line[i];
+            text += joined + "\n";
+        }
+    }
+    return text;
+}
