@@ -58,6 +58,8 @@
 #      ultrafast and medium at 4 points, encode -J 1 -t 1 against the 24
 #      encoder commands one after another plus run -J 1 -t 1 on a manifest
 #      of their encodes; encode -J 8 against the same.
+#  15. table on 50 sequences x 6 configurations x 6 points (1800 reports),
+#      its files and workbook included.
 #   bash bench/run_bench.sh [RUNS]        (default 9; cold cases at least 7)
 # The sequences are made once in $SEQMETER_BENCH_DATA (default
 # /tmp/seqmeter-bench, about 12 GB). FFmpeg is installed where it is missing:
@@ -488,3 +490,34 @@ alternate "$runs" encode_1 by_hand encode_8
 echo "encoding campaign of 24 encodes (3 sequences x 2 presets x 4 points, 320x180 x 30), medians of $runs:" \
      "encode -J 1 -t 1 ${WALL[encode_1]} ms, $(ratio "${WALL[encode_1]}" "${WALL[by_hand]}") x the encoder commands" \
      "one after another and run -J 1 -t 1 (${WALL[by_hand]} ms); -J 8 $(ratio "${WALL[encode_8]}" "${WALL[by_hand]}") x"
+
+# 15. The table of a large campaign: 50 sequences x 6 configurations x 6
+# points (1800 reports of QCIF encodes, made once), its files and workbook
+# included.
+set15="$data/table-set"
+if [ ! -f "$set15/out/table.csv" ]; then
+    rm -rf "$set15" && mkdir -p "$set15/enc"
+    ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=176x144:rate=30 -frames:v 10 -pix_fmt yuv420p "$set15/o.y4m"
+    for preset in ultrafast medium; do
+        for point in 22 26 30 34 38 42; do
+            ffmpeg -nostdin -v error -y -i "$set15/o.y4m" -c:v libx264 -preset "$preset" -crf "$point" -threads 1 \
+                "$set15/enc/$preset-$point.mkv"
+        done
+    done
+    echo "sequence,config,original,encode,category" >"$set15/manifest.csv"
+    for s in $(seq 0 49); do
+        ln "$set15/o.y4m" "$set15/s$s.y4m"
+        for k in 0 1 2 3 4 5; do
+            preset=$([ $((k % 2)) -eq 0 ] && echo ultrafast || echo medium)
+            for point in 22 26 30 34 38 42; do
+                ln "$set15/enc/$preset-$point.mkv" "$set15/enc/s$s-k$k-$point.mkv"
+                echo "s$s,k$k,s$s.y4m,enc/s$s-k$k-$point.mkv,c$((s % 5))" >>"$set15/manifest.csv"
+            done
+        done
+    done
+    "$bin/seqmeter-campaign" run -m psnr,ssim "$set15/manifest.csv" "$set15/out" >/dev/null
+fi
+table=("$bin/seqmeter-campaign" table "$set15/out")
+alternate "$runs" table
+echo "table of 50 sequences x 6 configurations x 6 points (1800 reports), medians of $runs: ${WALL[table]} ms," \
+     "peak $(mib "${PEAK[table]}"); table.xlsx $(($(stat -c %s "$set15/out/table.xlsx") / 1024)) KiB"
