@@ -460,8 +460,8 @@ if [ ! -f "$set14/configs.csv" ]; then
         echo "s$i,s$i.y4m" >>"$set14/seqs.part"
     done
     mv "$set14/seqs.part" "$set14/seqs.csv"
-    encoder='ffmpeg -nostdin -v error -i {original} -c:v libx264 -crf {point} -threads {threads} -y {output} -preset'
-    printf 'config,encoder,points\nfast,%s ultrafast,24 30 36 42\nslow,%s medium,24 30 36 42\n' \
+    encoder='ffmpeg -nostdin -v error -i {original} -c:v libx264 -crf {point} -threads {threads} -preset'
+    printf 'config,encoder,points\nfast,%s ultrafast -y {output},24 30 36 42\nslow,%s medium -y {output},24 30 36 42\n' \
         "$encoder" "$encoder" >"$set14/configs.csv"
 fi
 # By hand: the same 24 commands, then run on their manifest.
@@ -473,8 +473,8 @@ echo "sequence,config,original,encode" >hand/manifest.csv
 for i in 0 1 2; do
     for config in fast:ultrafast slow:medium; do
         for point in 24 30 36 42; do
-            ffmpeg -nostdin -v error -i "s$i.y4m" -c:v libx264 -crf "$point" -threads 1 -y \
-                "hand/s$i-${config%%:*}-$point.mkv" -preset "${config#*:}"
+            ffmpeg -nostdin -v error -i "s$i.y4m" -c:v libx264 -crf "$point" -threads 1 -preset "${config#*:}" \
+                -y "hand/s$i-${config%%:*}-$point.mkv"
             echo "s$i,${config%%:*},../s$i.y4m,s$i-${config%%:*}-$point.mkv" >>hand/manifest.csv
         done
     done

@@ -116,8 +116,8 @@ cmp -s "$work/local.txt" "$work/slurm.txt" || fail "the printed tables differ"
 (
     cd "$work"
     printf 'sequence,original\ntestsrc2,testsrc2.y4m\nmandelbrot,mandelbrot.y4m\n' >seqs.csv
-    encoder='ffmpeg -nostdin -v error -i {original} -c:v libx264 -crf {point} -threads {threads} -y {output} -preset'
-    printf 'config,encoder,points\nveryfast,%s veryfast,24 32 40\nslow,%s slow,24 32 40\n' "$encoder" "$encoder" >configs.csv
+    encoder='ffmpeg -nostdin -v error -i {original} -c:v libx264 -crf {point} -threads {threads} -preset'
+    printf 'config,encoder,points\nveryfast,%s veryfast -y {output},24 32 40\nslow,%s slow -y {output},24 32 40\n' "$encoder" "$encoder" >configs.csv
     "$campaign" encode seqs.csv configs.csv elocal >elocal.txt || exit 1
     "$campaign" encode -e slurm -S "--time=10" seqs.csv configs.csv eslurm >eslurm.txt 2>eslurm.err || exit 2
     grep -q "^Slurm job [0-9]*: 12 tasks$" eslurm.err || exit 3

@@ -62,6 +62,14 @@ std::vector<size_t> LargestFirst(const EncodeInputs& inputs)
     return order;
 }
 
+std::vector<nlohmann::ordered_json> OriginalRecords(const EncodeInputs& inputs)
+{
+    std::vector<nlohmann::ordered_json> records;
+    for (const EncodeSequence& sequence : inputs.sequences)
+        records.push_back(OriginalRecord(sequence));
+    return records;
+}
+
 void RunEncodes(const CampaignEncodeSettings& settings, const EncodeInputs& inputs)
 {
     const std::string& out = settings.run.out;
@@ -76,7 +84,14 @@ void RunEncodes(const CampaignEncodeSettings& settings, const EncodeInputs& inpu
     }
     BlockRunSignals();
     Progress progress = StartFileProgress("Encoded", statuses);
-    const CampaignJobs jobs = EncodingJobs(settings, inputs.encodes.size());
+    CampaignJobs jobs = EncodingJobs(settings, inputs.encodes.size());
+    // On this machine each job is a child of this run, which has read the
+    // inputs and hashed each original once.
+    const std::vector<nlohmann::ordered_json> originals = OriginalRecords(inputs);
+    jobs.inProcess = [&](size_t index) {
+        RunEncodeJob(inputs, settings.run.out, index, settings.encoderThreads,
+                     &originals[inputs.encodes[index].sequence]);
+    };
     if (settings.run.engine == "slurm")
         RunOnSlurm(settings.run, jobs, progress);
     else

@@ -1,6 +1,7 @@
 #ifndef SEQMETER_CAMPAIGN_CAMPAIGN_ENGINES_H
 #define SEQMETER_CAMPAIGN_CAMPAIGN_ENGINES_H
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,9 @@ struct CampaignJobs {
     int cpus = 1;        // each job's
     std::string script;     // the Slurm array's script, written where it runs
     std::string sbatchLog;  // what sbatch said of it
+    // Where set, a local job is this process's own work, run in a forked
+    // child rather than by starting the command.
+    std::function<void(size_t)> inProcess;
 };
 
 // The measuring jobs of run: one per sequence, `seqmeter-campaign job`.

@@ -40,9 +40,12 @@ void RunLocally(const CampaignRunSettings& settings, const CampaignJobs& jobs, c
     while (next < count || !running.empty()) {
         for (; next < count && running.size() < most; ++next) {
             const std::string index = std::to_string(order[next]);
+            const std::string log = jobs.logs + "/" + index + ".log";
             std::vector<std::string> words = jobs.command;
             words.push_back(index);
-            const pid_t pid = StartChild(words, jobs.logs + "/" + index + ".log");
+            const size_t job = order[next];
+            const pid_t pid = jobs.inProcess ? StartForked([&jobs, job] { jobs.inProcess(job); }, log)
+                                             : StartChild(words, log);
             if (pid < 0) {
                 EndChildren(running);
                 ErrorExit("Can't start a job of " + jobs.command[0]);

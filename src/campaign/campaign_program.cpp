@@ -221,10 +221,11 @@ void RunCampaignProgram(int argc, const char* const argv[])
             RunEncodeCampaign(settings);
             return;
         }
-        const EncodeInputs inputs = ReadEncodeInputs(settings.sequences, settings.configs);
         int64_t index = 0;
-        if (!ScanDigitsUpTo(words.operands[3], INT32_MAX, index) ||
-            static_cast<size_t>(index) >= inputs.encodes.size())
+        const bool numbered = ScanDigitsUpTo(words.operands[3], INT32_MAX, index);
+        const EncodeInputs inputs = ReadEncodeInputs(settings.sequences, settings.configs,
+                                                     numbered ? std::optional<size_t>(index) : std::nullopt);
+        if (!numbered || static_cast<size_t>(index) >= inputs.encodes.size())
             ErrorExit("Unsupported job index " + words.operands[3] + " (0 to " +
                       std::to_string(inputs.encodes.size() - 1) + ")");
         RunEncodeJob(inputs, settings.run.out, static_cast<size_t>(index), settings.encoderThreads);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -86,6 +87,27 @@ pid_t StartChild(const std::vector<std::string>& words, const std::string& log)
         posix_spawn_file_actions_adddup2(&settings.actions, 1, 2);
     }
     return Spawn(words, settings);
+}
+
+pid_t StartForked(const std::function<void()>& work, const std::string& log)
+{
+    // What the run holds in its buffers is the run's to write, once.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    const sigset_t signals = RunSignals();
+    for (const int signal : {SIGHUP, SIGINT, SIGTERM, SIGCHLD})
+        std::signal(signal, SIG_DFL);
+    sigprocmask(SIG_UNBLOCK, &signals, nullptr);
+    const int output = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (output < 0 || dup2(output, STDOUT_FILENO) < 0 || dup2(output, STDERR_FILENO) < 0)
+        _exit(127);
+    work();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(0);
 }
 
 int RunCaptured(const std::vector<std::string>& words, std::string& output)

@@ -1,6 +1,7 @@
 #ifndef SEQMETER_CAMPAIGN_CHILD_PROCESSES_H
 #define SEQMETER_CAMPAIGN_CHILD_PROCESSES_H
 
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -16,6 +17,12 @@ void BlockRunSignals();
 // and error go to log where given, else stay the run's. -1 where it cannot
 // be started.
 pid_t StartChild(const std::vector<std::string>& words, const std::string& log);
+
+// Runs work in a child process of this one, as StartChild runs a program:
+// its output and error to log, every signal at its default; the child ends
+// with status 0 when work returns (ErrorExit ends it with 255). No exec, so
+// no start-up: for jobs of this program's own on this machine.
+pid_t StartForked(const std::function<void()>& work, const std::string& log);
 
 // Runs a program to its end, its standard output and error in output.
 // Returns its status as a shell gives it; -1 where it cannot be started.

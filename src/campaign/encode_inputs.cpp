@@ -135,7 +135,7 @@ void ReadOriginal(const CsvFile& file, int line, EncodeSequence& sequence)
     sequence.frameCount = sequence.frames.value_or(count);
 }
 
-EncodeSequence SequenceOfRow(const CsvFile& file, const CsvRecord& record)
+EncodeSequence SequenceOfRow(const CsvFile& file, const CsvRecord& record, bool readOriginal)
 {
     const int line = record.line;
     EncodeSequence sequence;
@@ -170,7 +170,8 @@ EncodeSequence SequenceOfRow(const CsvFile& file, const CsvRecord& record)
         file.Refuse(line, "frames " + frames + " is not a count of frames above 0");
     if (!frames.empty())
         sequence.frames = count;
-    ReadOriginal(file, line, sequence);
+    if (readOriginal)
+        ReadOriginal(file, line, sequence);
     sequence.rate = sequence.fps.has_value() ? *sequence.fps : y4m ? Y4mRate(sequence.originalFile) : "";
     return sequence;
 }
@@ -248,7 +249,8 @@ void CheckRatesFor(const CsvFile& sequencesFile, const EncodeInputs& inputs)
 
 }  // namespace
 
-EncodeInputs ReadEncodeInputs(const std::string& sequencesPath, const std::string& configsPath)
+EncodeInputs ReadEncodeInputs(const std::string& sequencesPath, const std::string& configsPath,
+                              std::optional<size_t> onlyEncode)
 {
     EncodeInputs inputs;
     inputs.sequencesPath = sequencesPath;
@@ -267,8 +269,14 @@ EncodeInputs ReadEncodeInputs(const std::string& sequencesPath, const std::strin
     const CsvFile sequences = ReadCsvFile("Sequences", sequencesPath,
                                           {"sequence", "original", "format", "fps", "category", "frames"},
                                           {"sequence", "original"});
+    size_t pointsPerSequence = 0;
+    for (const EncodeConfig& config : inputs.configs)
+        pointsPerSequence += config.points.size();
     for (size_t r = 1; r < sequences.records.size(); ++r) {
-        EncodeSequence sequence = SequenceOfRow(sequences, sequences.records[r]);
+        // One encode's job reads its own original alone: a set of many
+        // sequences costs each job no more.
+        const bool read = !onlyEncode.has_value() || *onlyEncode / pointsPerSequence == r - 1;
+        EncodeSequence sequence = SequenceOfRow(sequences, sequences.records[r], read);
         for (const EncodeSequence& before : inputs.sequences)
             if (before.name == sequence.name)
                 sequences.Refuse(sequence.line, "sequence " + sequence.name + " is named on line " +

@@ -58,8 +58,10 @@ struct EncodeInputs {
 
 // Reads and checks both files; the first row that is not sound ends the run
 // with "Sequences F line N: ..." or "Configurations F line N: ...", before
-// anything is written.
-EncodeInputs ReadEncodeInputs(const std::string& sequencesPath, const std::string& configsPath);
+// anything is written. With onlyEncode, only that encode's original is
+// opened for its format and frames.
+EncodeInputs ReadEncodeInputs(const std::string& sequencesPath, const std::string& configsPath,
+                              std::optional<size_t> onlyEncode = std::nullopt);
 
 // The encode's file within OUT, "encodes/SEQ/CONFIG/POINT.EXT", and the
 // other files named after it: with another folder and ending.

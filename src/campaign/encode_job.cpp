@@ -240,7 +240,13 @@ std::string EncodeStatusPath(const std::string& out, size_t index)
     return out + "/status/encode-" + std::to_string(index) + ".json";
 }
 
-void RunEncodeJob(const EncodeInputs& inputs, const std::string& out, size_t index, int threads)
+nlohmann::ordered_json OriginalRecord(const EncodeSequence& sequence)
+{
+    return FileFacts(sequence.original, sequence.originalFile);
+}
+
+void RunEncodeJob(const EncodeInputs& inputs, const std::string& out, size_t index, int threads,
+                  const nlohmann::ordered_json* given)
 {
     const PlannedEncode& encode = inputs.encodes[index];
     const EncodeSequence& sequence = inputs.sequences[encode.sequence];
@@ -255,7 +261,7 @@ void RunEncodeJob(const EncodeInputs& inputs, const std::string& out, size_t ind
     const std::map<std::string, std::string> values = PlaceholderValues(inputs, encode, outputFile, threads);
     const std::vector<std::string> encoder = FillCommandTemplate(config.encoder, values);
     const std::vector<std::string> decoder = FillCommandTemplate(config.decoder, values);
-    const nlohmann::ordered_json original = FileFacts(sequence.original, sequence.originalFile);
+    const nlohmann::ordered_json original = given != nullptr ? *given : OriginalRecord(sequence);
     if (RecordIsCurrent(recordPath, original, encoder, decoder, outputFile)) {
         WriteStatus(statusPath, "", "");
         return;

@@ -1,6 +1,7 @@
 #ifndef SEQMETER_CAMPAIGN_ENCODE_JOB_H
 #define SEQMETER_CAMPAIGN_ENCODE_JOB_H
 
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "campaign/encode_inputs.h"
@@ -18,6 +19,13 @@ std::string EncodeStatusPath(const std::string& out, size_t index);
 // CPU and wall seconds and peak memory. An encoder or decoder that fails, or
 // an encoder that writes no output, is told in the job's status file with
 // the last lines of its log. threads fills {threads}.
-void RunEncodeJob(const EncodeInputs& inputs, const std::string& out, size_t index, int threads);
+// original, where given, is the record of the encode's original, taken
+// once for all its encodes.
+void RunEncodeJob(const EncodeInputs& inputs, const std::string& out, size_t index, int threads,
+                  const nlohmann::ordered_json* original = nullptr);
+
+// What a record holds of a sequence's original: its path, size,
+// modification time and XXH3-128 hash.
+nlohmann::ordered_json OriginalRecord(const EncodeSequence& sequence);
 
 #endif
