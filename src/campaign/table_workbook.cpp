@@ -17,6 +17,8 @@ struct Workbook {
     lxw_workbook* book = nullptr;
     lxw_format* bold = nullptr;
     lxw_format* centred = nullptr;
+    lxw_format* percent = nullptr;  // a BD-rate shown to 2 decimals, held whole
+    lxw_format* right = nullptr;    // a count of successes, by its numbers
     std::vector<std::string> names;  // sheet names taken
 };
 
@@ -57,11 +59,12 @@ private:
     std::vector<size_t> widths_;
 };
 
-void WriteValue(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, const SheetValue& value, Widths& widths)
+void WriteValue(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, const SheetValue& value, Widths& widths,
+                lxw_format* format = nullptr)
 {
     if (value.number.has_value()) {
-        worksheet_write_number(sheet, row, column, *value.number, nullptr);
-        widths.Note(column, std::min<size_t>(ShortestText(*value.number).size(), 12));
+        worksheet_write_number(sheet, row, column, *value.number, format);
+        widths.Note(column, format != nullptr ? 8 : std::min<size_t>(ShortestText(*value.number).size(), 12));
     } else if (!value.text.empty()) {
         worksheet_write_string(sheet, row, column, value.text.c_str(), nullptr);
         widths.Note(column, value.text.size());
@@ -115,11 +118,11 @@ lxw_row_t WriteBlock(Workbook& workbook, lxw_worksheet* sheet, lxw_row_t row, co
         for (size_t c = 0; c < block.columns.size(); ++c) {
             const SummaryStats& stats = block.stats[r][c];
             const auto first = static_cast<lxw_col_t>(1 + 4 * c);
-            WriteValue(sheet, at, first, {stats.average, ""}, widths);
-            WriteValue(sheet, at, static_cast<lxw_col_t>(first + 1), {stats.minimum, ""}, widths);
-            WriteValue(sheet, at, static_cast<lxw_col_t>(first + 2), {stats.maximum, ""}, widths);
+            WriteValue(sheet, at, first, {stats.average, ""}, widths, workbook.percent);
+            WriteValue(sheet, at, static_cast<lxw_col_t>(first + 1), {stats.minimum, ""}, widths, workbook.percent);
+            WriteValue(sheet, at, static_cast<lxw_col_t>(first + 2), {stats.maximum, ""}, widths, workbook.percent);
             const std::string success = std::to_string(stats.success) + "/" + std::to_string(stats.count);
-            WriteValue(sheet, at, static_cast<lxw_col_t>(first + 3), {std::nullopt, success}, widths);
+            worksheet_write_string(sheet, at, static_cast<lxw_col_t>(first + 3), success.c_str(), workbook.right);
         }
     }
     return static_cast<lxw_row_t>(row + 3 + block.rows.size() + 1);
@@ -168,6 +171,10 @@ bool WriteTableWorkbook(const std::string& path, const CtcRows& rows, const std:
     workbook.centred = workbook_add_format(workbook.book);
     format_set_bold(workbook.centred);
     format_set_align(workbook.centred, LXW_ALIGN_CENTER);
+    workbook.percent = workbook_add_format(workbook.book);
+    format_set_num_format(workbook.percent, "0.00");
+    workbook.right = workbook_add_format(workbook.book);
+    format_set_align(workbook.right, LXW_ALIGN_RIGHT);
     // One campaign, one set of bytes: the creation time is the campaign's.
     lxw_doc_properties properties{};
     properties.created = created;
