@@ -60,6 +60,8 @@
 #      of their encodes; encode -J 8 against the same.
 #  15. table on 50 sequences x 6 configurations x 6 points (1800 reports),
 #      its files and workbook included.
+#  16. page on 50 sequences x 6 configurations x 6 points of 600 frames:
+#      its time, peak and size, and the load time chromium reports.
 #   bash bench/run_bench.sh [RUNS]        (default 9; cold cases at least 7)
 # The sequences are made once in $SEQMETER_BENCH_DATA (default
 # /tmp/seqmeter-bench, about 12 GB). FFmpeg is installed where it is missing:
@@ -521,3 +523,54 @@ table=("$bin/seqmeter-campaign" table "$set15/out")
 alternate "$runs" table
 echo "table of 50 sequences x 6 configurations x 6 points (1800 reports), medians of $runs: ${WALL[table]} ms," \
      "peak $(mib "${PEAK[table]}"); table.xlsx $(($(stat -c %s "$set15/out/table.xlsx") / 1024)) KiB"
+
+# 16. The page of a large campaign: 50 sequences x 6 configurations x 6
+# points of 600 CIF frames, measured with psnr, ssim and msssim (four
+# headline columns a frame). Twelve encodes are measured; the 1800 reports
+# are theirs under each sequence's and config's names, as run writes them
+# for hard links of one original and of those encodes.
+set16="$data/page-set"
+if [ ! -f "$set16/out/table.json" ]; then
+    rm -rf "$set16" && mkdir -p "$set16/enc" "$set16/one"
+    ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=352x288:rate=30 -frames:v 600 -pix_fmt yuv420p "$set16/o.y4m"
+    echo "sequence,config,original,encode" >"$set16/one/manifest.csv"
+    for preset in ultrafast medium; do
+        for point in 22 26 30 34 38 42; do
+            ffmpeg -nostdin -v error -y -i "$set16/o.y4m" -c:v libx264 -preset "$preset" -crf "$point" \
+                "$set16/enc/$preset-$point.mkv"
+            echo "o,$preset,../o.y4m,../enc/$preset-$point.mkv" >>"$set16/one/manifest.csv"
+        done
+    done
+    "$bin/seqmeter-campaign" run -m psnr,ssim,msssim -t 8 "$set16/one/manifest.csv" "$set16/one/out" >/dev/null
+    /usr/bin/python3 - "$set16" <<'PY'
+import json, os, pathlib, sys
+root = pathlib.Path(sys.argv[1])
+out = root / "out"
+rows = ["sequence,config,original,encode"]
+for s in range(50):
+    os.link(root / "o.y4m", root / ("s%d.y4m" % s))
+    for k in range(6):
+        preset = "ultrafast" if k % 2 == 0 else "medium"
+        for point in (22, 26, 30, 34, 38, 42):
+            name = "s%d-k%d-%d.mkv" % (s, k, point)
+            os.link(root / "enc" / ("%s-%d.mkv" % (preset, point)), root / "enc" / name)
+            rows.append("s%d,k%d,s%d.y4m,enc/%s" % (s, k, s, name))
+            text = (root / "one/out/reports/o" / preset / ("%s-%d.mkv.json" % (preset, point))).read_text()
+            text = text.replace('"path":"../o.y4m"', '"path":"s%d.y4m"' % s)
+            text = text.replace('"path":"../enc/%s-%d.mkv"' % (preset, point), '"path":"enc/%s"' % name)
+            folder = out / "reports" / ("s%d" % s) / ("k%d" % k)
+            folder.mkdir(parents=True, exist_ok=True)
+            (folder / (name + ".json")).write_text(text)
+(root / "manifest.csv").write_text("\n".join(rows) + "\n")
+(out / "manifest.csv").write_text("\n".join(rows) + "\n")
+(out / "campaign.json").write_text(json.dumps({"manifest": str(root / "manifest.csv")}) + "\n")
+(out / "failed.json").write_text('{"failed":[]}\n')
+PY
+    "$bin/seqmeter-campaign" table "$set16/out" >/dev/null
+fi
+page=("$bin/seqmeter-campaign" page "$set16/out")
+alternate "$runs" page
+size=$(stat -c %s "$set16/out/index.html")
+load=$(/usr/bin/python3 scripts/page_driver.py --load-only "$set16/out" 2>/dev/null | sed -n 's/.*loaded in \([0-9]*\) ms.*/\1/p')
+echo "page of 50 sequences x 6 configurations x 6 points of 600 frames, medians of $runs: ${WALL[page]} ms," \
+     "peak $(mib "${PEAK[page]}"); index.html $((size / 1024 / 1024)) MiB; opens in chromium in ${load:-?} ms"

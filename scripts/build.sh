@@ -15,6 +15,8 @@ pkg-config --exists libxxhash 2>/dev/null || missing+=(libxxhash-dev)
 # The campaign's workbook, and the encodes' MD5 its rows carry.
 pkg-config --exists xlsxwriter 2>/dev/null || missing+=(libxlsxwriter-dev)
 pkg-config --exists libmd 2>/dev/null || missing+=(libmd-dev)
+# The campaign's page compresses its per-frame data.
+pkg-config --exists zlib 2>/dev/null || missing+=(zlib1g-dev)
 command -v c++ >/dev/null || missing+=(g++)
 command -v cmake >/dev/null || missing+=(cmake)
 command -v pkg-config >/dev/null || missing+=(pkg-config)

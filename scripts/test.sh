@@ -2,7 +2,8 @@
 # Builds and runs the whole test suite: GCC and Clang with warnings as errors,
 # Clang with AddressSanitizer and UndefinedBehaviorSanitizer (a leak or an
 # invalid read fails it), a build with the scalar kernel alone, the installed
-# tool, its manual pages, plot script and Debian package, seqmeter-campaign on
+# tool, its manual pages, plot script and Debian package, the campaign's page
+# in a headless chromium, seqmeter-campaign on
 # a single-node Slurm cluster of its own, and each fuzz target for a short
 # while. Installs what is missing first.
 #   bash scripts/test.sh            FUZZ_SECONDS=0 leaves the fuzzing out
@@ -40,6 +41,10 @@ command -v groff >/dev/null || missing+=(groff-base)
 # Read the campaign's workbook and Markdown back, as black boxes.
 /usr/bin/python3 -c 'import openpyxl' 2>/dev/null || missing+=(python3-openpyxl)
 /usr/bin/python3 -c 'import markdown' 2>/dev/null || missing+=(python3-markdown)
+# The campaign's page, opened in a real browser driven over its DevTools protocol.
+command -v chromium >/dev/null || missing+=(chromium)
+/usr/bin/python3 -c 'import websocket' 2>/dev/null || missing+=(python3-websocket)
+pkg-config --exists zlib 2>/dev/null || missing+=(zlib1g-dev)
 compgen -G '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' >/dev/null || missing+=(libclang-rt-dev)
 if [ ${#missing[@]} -gt 0 ]; then
     apt-get update -q && apt-get install -y -q "${missing[@]}"
@@ -76,6 +81,8 @@ echo "=== install"
 if bash scripts/install_check.sh build/gcc; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 echo "=== slurm"
 if bash scripts/slurm_check.sh build/gcc; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+# The campaign's page in chromium, headless.
+if bash scripts/page_check.sh build/gcc; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 build_and_test clang -DCMAKE_CXX_COMPILER=clang++ -DSEQMETER_BENCH=ON
 # libvmaf is not built with the sanitizers: its own code and threads stay
 # out of the sanitized builds.

@@ -11,6 +11,7 @@
 
 #include "campaign/campaign_encode.h"
 #include "campaign/campaign_job.h"
+#include "campaign/campaign_page.h"
 #include "campaign/encode_inputs.h"
 #include "campaign/encode_job.h"
 #include "campaign/campaign_run.h"
@@ -31,6 +32,7 @@ const char kUsage[] =
     "       seqmeter-campaign encode [-m METRICS] [-t N] [-T N] [-J JOBS] [-e local|slurm] [-S SBATCH_OPTIONS] [-a ANCHOR]\n"
     "                                SEQUENCES CONFIGS OUT\n"
     "       seqmeter-campaign encode-job [-T N] SEQUENCES CONFIGS OUT INDEX\n"
+    "       seqmeter-campaign page [-a ANCHOR] [-M METHODS] OUT\n"
     "       seqmeter-campaign table [-a ANCHOR] [-m METRIC] [-c COLUMNS] [-M METHODS] [-u db] [-s STATISTIC] OUT\n";
 
 const char kHelp[] =
@@ -50,6 +52,7 @@ const char kHelp[] =
     "    -T threads    the encoders' threads: {threads} in their commands (1)\n"
     "    -a anchor     the table's anchor (the configurations file's first)\n"
     "  seqmeter-campaign encode-job [-T N] SEQUENCES CONFIGS OUT INDEX   one encode's job, for any engine\n"
+    "  seqmeter-campaign page [-a anchor] [-M methods] OUT   OUT/index.html: the table, curves and frames, offline\n"
     "  seqmeter-campaign table [options] OUT   BD-rates against the anchor, OUT/table.csv and .json\n"
     "    -a anchor     the anchor config (the manifest's first)\n"
     "    -m metric     psnr, ssim or msssim (every one measured)\n"
@@ -236,6 +239,21 @@ void RunCampaignProgram(int argc, const char* const argv[])
         if (words.operands.size() != 1)
             Usage();
         std::printf("%zu\n", ReadManifest(words.operands[0]).sequences.size());
+        return;
+    }
+    if (command == "page") {
+        const Words words = SplitWords(argc, argv, 2, "aM");
+        PageSettings settings;
+        for (const auto& [letter, value] : words.options) {
+            if (letter == 'a')
+                settings.anchor = value;
+            if (letter == 'M')
+                settings.methods = CheckedMethods(value);
+        }
+        if (words.operands.size() != 1)
+            Usage();
+        settings.out = words.operands[0];
+        RunCampaignPage(settings);
         return;
     }
     if (command == "table") {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -257,6 +258,27 @@ void WriteTableFile(const std::string& path, const std::string& bytes)
 }
 
 }  // namespace
+
+CampaignCells GatherCampaignCells(const TableSettings& settings, CampaignReports& reports)
+{
+    const std::string& out = settings.out;
+    HoldTableLock(out);
+    CampaignCells gathered;
+    gathered.manifest = std::make_unique<Manifest>(ReadManifest(out + "/manifest.csv", false, ManifestFolder(out)));
+    gathered.plan = PlanOf(settings, *gathered.manifest);
+    const std::vector<TableColumn> measured = MeasuredColumns(*gathered.manifest, reports);
+    if (measured.empty())
+        ErrorExit("Campaign " + out + " has no report to make a page of");
+    std::vector<TableColumn> printed;
+    ChooseColumns(settings, measured, gathered.plan, printed);
+    if (Has(measured, "psnr", "y") && Has(measured, "psnr", "u") && Has(measured, "psnr", "v") &&
+        !Has(gathered.plan.columns, "psnr", "yuv611"))
+        gathered.plan.columns.push_back({"psnr", "yuv611"});
+    gathered.cells = SequenceCells(gathered.plan, reports);
+    const std::vector<TableCell> means = MeanCells(gathered.plan, gathered.cells);
+    gathered.cells.insert(gathered.cells.end(), means.begin(), means.end());
+    return gathered;
+}
 
 void RunCampaignTable(const TableSettings& settings)
 {

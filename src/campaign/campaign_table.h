@@ -1,9 +1,14 @@
 #ifndef SEQMETER_CAMPAIGN_CAMPAIGN_TABLE_H
 #define SEQMETER_CAMPAIGN_CAMPAIGN_TABLE_H
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "campaign/campaign_reports.h"
+#include "campaign/manifest.h"
+#include "campaign/table_cells.h"
 
 // What the table is asked for. The metric and columns choose what is
 // printed; the files hold every one measured.
@@ -24,5 +29,16 @@ struct TableSettings {
 // sequence with a cell left without a number. Refuses, before writing
 // anything, what the reports cannot show, and a campaign being run.
 void RunCampaignTable(const TableSettings& settings);
+
+// A campaign's cells as its page shows them, read under the table's lock,
+// which is held to the end: every measured column, psnr:yuv611 among them,
+// each of the settings' methods and every range; the sequences' cells, then
+// the means.
+struct CampaignCells {
+    std::unique_ptr<Manifest> manifest;
+    TablePlan plan;
+    std::vector<TableCell> cells;
+};
+CampaignCells GatherCampaignCells(const TableSettings& settings, CampaignReports& reports);
 
 #endif

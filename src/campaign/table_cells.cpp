@@ -206,6 +206,19 @@ TableCell MeanOf(const std::vector<TableCell>& cells, const TableCell& slot, con
 
 }  // namespace
 
+std::vector<CurvePoint> CurvePoints(const TablePlan& plan, const CampaignSequence& sequence, const std::string& config,
+                                    const TableColumn& column, CampaignReports& reports, std::string& reason)
+{
+    const Curve curve = CurveOf(plan, sequence, config, column, reports);
+    reason = curve.reason;
+    std::vector<CurvePoint> points;
+    for (const RdPoint& point : curve.curve.points)
+        for (const CampaignEncode& encode : sequence.encodes)
+            if (encode.line == point.line)
+                points.push_back({point.rate, point.quality, &encode});
+    return points;
+}
+
 std::vector<TableCell> SequenceCells(const TablePlan& plan, CampaignReports& reports)
 {
     // The whole range's cells first, then the others', so that a reader of

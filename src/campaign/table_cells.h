@@ -56,6 +56,16 @@ struct TablePlan {
     std::vector<std::string> categories;          // sorted
 };
 
+// One config's points of a sequence for a column, by rate, each with its
+// encode; none, and the reason, where its curve cannot be had.
+struct CurvePoint {
+    double rate = 0;
+    double quality = 0;
+    const CampaignEncode* encode = nullptr;
+};
+std::vector<CurvePoint> CurvePoints(const TablePlan& plan, const CampaignSequence& sequence, const std::string& config,
+                                    const TableColumn& column, CampaignReports& reports, std::string& reason);
+
 // Every sequence's cells: per tested config that has encodes of it, column
 // and method. A report whose record of its inputs no longer matches them
 // gives no number: its cells say it is stale.

@@ -1,0 +1,202 @@
+# Opens a campaign's index.html in Debian's chromium, headless, through the
+# DevTools protocol (python3-websocket), and checks it as a user would see it:
+# no console error and no network request while it loads and is used; every
+# BD-rate cell as table.json has it (to the digits shown) for each method and
+# range; a sequence's click draws a curve per configuration and a point per
+# encode; an encode's per-frame chart has a point per frame, each the
+# report's value within the quantum. Prints one line per fault and the load
+# time; exits 1 where there is any fault.
+# With --load-only it opens the page and says how long the load took.
+#   python3 page_driver.py [--load-only] OUT [SCREENSHOT_PREFIX]
+import json, os, pathlib, re, shutil, subprocess, sys, tempfile, time, urllib.request
+import websocket
+
+arguments = [a for a in sys.argv[1:] if a != "--load-only"]
+load_only = len(arguments) != len(sys.argv) - 1
+out = pathlib.Path(arguments[0]).resolve()
+shots = arguments[1] if len(arguments) > 1 else None
+page_url = (out / "index.html").as_uri()
+faults = []
+
+profile = tempfile.mkdtemp()
+browser = subprocess.Popen(["chromium", "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                            "--remote-debugging-port=0", "--user-data-dir=" + profile, "--window-size=1400,1000",
+                            "about:blank"], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+try:
+    port = None
+    deadline = time.time() + 30
+    while port is None and time.time() < deadline:
+        line = browser.stderr.readline()
+        found = re.search(r"DevTools listening on ws://127\.0\.0\.1:(\d+)/", line)
+        if found:
+            port = int(found.group(1))
+    if port is None:
+        sys.exit("page driver: chromium did not start")
+    targets = json.load(urllib.request.urlopen("http://127.0.0.1:%d/json/list" % port))
+    target = next(t for t in targets if t["type"] == "page")
+    socket = websocket.create_connection(target["webSocketDebuggerUrl"], timeout=30)
+    counter = [0]
+    events = []
+
+    def call(method, **params):
+        counter[0] += 1
+        socket.send(json.dumps({"id": counter[0], "method": method, "params": params}))
+        while True:
+            message = json.loads(socket.recv())
+            if message.get("id") == counter[0]:
+                if "error" in message:
+                    raise RuntimeError("%s: %s" % (method, message["error"]))
+                return message.get("result", {})
+            events.append(message)
+
+    def evaluate(expression):
+        result = call("Runtime.evaluate", expression=expression, awaitPromise=True, returnByValue=True)
+        if "exceptionDetails" in result:
+            faults.append("evaluating %s: %s" % (expression[:60], result["exceptionDetails"].get("text")))
+            return None
+        return result["result"].get("value")
+
+    def settle(condition, seconds=10):
+        end = time.time() + seconds
+        while time.time() < end:
+            if evaluate(condition):
+                return True
+            time.sleep(0.05)
+        faults.append("never came true: " + condition)
+        return False
+
+    for domain in ("Network", "Runtime", "Log", "Page"):
+        call(domain + ".enable")
+    call("Page.navigate", url=page_url)
+    while not any(e.get("method") == "Page.loadEventFired" for e in events):
+        events.append(json.loads(socket.recv()))
+    load_ms = evaluate("performance.getEntriesByType('navigation')[0].loadEventEnd")
+    compared = frames_checked = 0
+    if load_only:
+        faults += [] if load_ms is not None else ["no load time"]
+
+    if not load_only:
+        # Every BD-rate cell, per method and range, against table.json.
+        table = json.loads((out / "table.json").read_text())
+        ranges = evaluate("[...document.getElementById('range').options].map(o => o.value)")
+        methods = evaluate("[...document.getElementById('method').options].map(o => o.value)")
+        compared = 0
+        for method in methods:
+            for points in ranges:
+                evaluate("(() => { for (const [id, v] of [['method', %s], ['range', %s]]) { const s = document.getElementById(id);"
+                         " s.value = v; s.dispatchEvent(new Event('change')); } })()" % (json.dumps(method), json.dumps(points)))
+                shown = evaluate("Object.fromEntries([...document.querySelectorAll('#bd-table td[data-key]')]"
+                                 ".map(td => [td.dataset.key, [td.textContent, td.title]]))")
+                for cell in table["cells"]:
+                    if cell["method"] != method or cell["range"] != points:
+                        continue
+                    mean = cell["sequences"] is not None
+                    if mean and (cell["sequence"].startswith("min") or cell["sequence"].startswith("max")):
+                        continue
+                    key = "|".join([("=" if mean else "") + cell["sequence"], cell["config"],
+                                    cell["metric"] + ":" + cell["column"]])
+                    if key not in shown:
+                        faults.append("no cell %s (%s, %s)" % (key, method, points))
+                        continue
+                    text, title = shown[key]
+                    if cell["bd_rate"] is None:
+                        want, reason = "n/a", cell["reason"]
+                        if title != reason:
+                            faults.append("cell %s says %r on hover, not %r" % (key, title, reason))
+                    else:
+                        want = "%.2f" % cell["bd_rate"] + (" (%d/%d)" % (cell["points"], cell["sequences"]) if mean else "")
+                    if text != want:
+                        faults.append("cell %s (%s, %s): %r, table.json %r" % (key, method, points, text, want))
+                    compared += 1
+        evaluate("(() => { for (const [id, v] of [['method', %s], ['range', 'all']]) { const s = document.getElementById(id);"
+                 " s.value = v; s.dispatchEvent(new Event('change')); } })()" % json.dumps(methods[0]))
+        if compared == 0:
+            faults.append("no BD-rate cell compared")
+
+        # Each sequence's curves and points, and its first encode's frames.
+        manifest = [line.split(",") for line in (out / "manifest.csv").read_text().splitlines()]
+        data = evaluate("JSON.parse(document.getElementById('campaign-data').textContent)")
+        frames_checked = 0
+        for sequence in data["sequences"]:
+            name = sequence["name"]
+            evaluate("document.querySelector('a.sequence[data-sequence=%s]').click()" % json.dumps(name))
+            column = data["columns"][0]
+            curves = data["curves"][name]
+            whole = [c for c in curves if curves[c][column]["reason"] is None]
+            want_points = sum(len(curves[c][column]["points"]) for c in curves)
+            drawn = evaluate("[document.querySelectorAll('#rd path.curve').length, document.querySelectorAll('#rd circle.point').length]")
+            if drawn != [len(whole), want_points]:
+                faults.append("%s: %s curves and points drawn, not %s" % (name, drawn, [len(whole), want_points]))
+            if not all(curves[c][column]["reason"] is not None or len(curves[c][column]["points"]) == 
+                       sum(1 for e in sequence["encodes"] if e["config"] == c) for c in curves):
+                faults.append("%s: a whole curve lacks a point of an encode" % name)
+            title = evaluate("document.getElementById('rd-title').textContent")
+            for config in data["tested"]:
+                cell = next((c for c in table["cells"] if c["sequence"] == name and c["config"] == config and
+                             c["metric"] + ":" + c["column"] == column and c["range"] == "all" and
+                             c["method"] == methods[0] and c["sequences"] is None), None)
+                if cell is not None:
+                    shown = ("%.2f %%" % cell["bd_rate"]) if cell["bd_rate"] is not None else "n/a (%s)" % cell["reason"]
+                    if "%s: %s" % (config, shown) not in title:
+                        faults.append("%s: the curves' title %r lacks %s: %s" % (name, title, config, shown))
+            first = sequence["encodes"][0]
+            if first["data"] is None:
+                continue
+            if not settle("document.querySelectorAll('#frames circle.frame').length > 0"):
+                continue
+            values = evaluate("[...document.querySelectorAll('#frames circle.frame')].map(c => +c.dataset.value)")
+            report_name = out / "reports" / name / first["config"] / (pathlib.Path(first["encode"]).name + ".json")
+            report = json.loads(report_name.read_text())
+            column0 = data["frameColumns"][0]
+            expected = [f[column0["metric"]][column0["column"]] if column0["column"] else f[column0["metric"]]
+                        for f in report["frames"]]
+            if len(values) != len(expected):
+                faults.append("%s: %d frames drawn, the report has %d" % (name, len(values), len(expected)))
+            for f, (got, want) in enumerate(zip(values, expected)):
+                if abs(got - want) > 0.5 / column0["scale"] + 1e-9:
+                    faults.append("%s frame %d: %s drawn, %s in the report" % (name, f, got, want))
+                    break
+            frames_checked += len(values)
+        if frames_checked == 0:
+            faults.append("no frame compared")
+
+        # The campaign's facts: its failures with their messages.
+        facts = evaluate("document.getElementById('facts').textContent")
+        for failure in json.loads((out / "failed.json").read_text())["failed"]:
+            if failure["message"] not in facts:
+                faults.append("the failure of %s is not shown: %s" % (failure["encode"], failure["message"]))
+
+        if shots:
+            evaluate("window.scrollTo(0, 0)")
+            shot = call("Page.captureScreenshot", format="png")
+            import base64
+            pathlib.Path(shots + "-table.png").write_bytes(base64.b64decode(shot["data"]))
+            evaluate("document.querySelector('a.sequence').click()")
+            settle("document.querySelectorAll('#frames circle.frame').length > 0")
+            box = evaluate("(() => { const r = document.getElementById('sequence').getBoundingClientRect();"
+                           " return [r.x, r.y + window.scrollY, r.width, 560]; })()")
+            shot = call("Page.captureScreenshot", format="png",
+                        clip={"x": box[0], "y": box[1], "width": box[2], "height": box[3], "scale": 1})
+            pathlib.Path(shots + "-curves.png").write_bytes(base64.b64decode(shot["data"]))
+
+    # What the page asked of the network, and what its console said.
+    for event in events:
+        method, params = event.get("method"), event.get("params", {})
+        if method == "Network.requestWillBeSent" and params["request"]["url"] != page_url:
+            faults.append("a network request: " + params["request"]["url"][:120])
+        if method == "Runtime.exceptionThrown":
+            faults.append("an exception: " + json.dumps(params["exceptionDetails"])[:300])
+        if method == "Runtime.consoleAPICalled" and params.get("type") in ("error", "assert", "warning"):
+            faults.append("console %s: %s" % (params["type"], json.dumps(params.get("args"))[:300]))
+        if method == "Log.entryAdded" and params["entry"]["level"] in ("error", "warning"):
+            faults.append("log %s: %s" % (params["entry"]["level"], params["entry"]["text"][:300]))
+    socket.close()
+finally:
+    browser.kill()
+    browser.wait()
+    shutil.rmtree(profile, ignore_errors=True)
+for fault in sorted(faults, key=lambda f: f.startswith("no cell"))[:40]:
+    print("page check:", fault)
+print("page check: %d cells, %d frames compared; loaded in %.0f ms; %d faults" %
+      (compared, frames_checked, load_ms or -1, len(faults)))
+sys.exit(1 if faults else 0)
