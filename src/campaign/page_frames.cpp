@@ -4,24 +4,52 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
-#include <nlohmann/json.hpp>
+#include <charconv>
+#include <optional>
+#include <string_view>
 #include <zlib.h>
 
 namespace {
 
 constexpr int16_t kNone = INT16_MIN;
 
-int16_t Quantised(const nlohmann::json& frame, const FrameColumn& column)
+// A frame line's value of a column, read where seqmeter writes it: a
+// metric's object ("psnr":{"y":...}) or its one number ("vmaf":...). Names
+// in strings have their quotes escaped, so an unescaped "psnr":{ is the key;
+// the test conditions' object ("ctc":{...}) holds keys of their own, vmaf
+// among them, which are passed over.
+std::optional<double> ValueOf(std::string_view line, const FrameColumn& column)
 {
-    if (!frame.contains(column.metric))
+    const size_t ctc = line.find("\"ctc\":{");
+    const size_t ctcEnd = ctc == std::string_view::npos ? ctc : line.find('}', ctc);
+    const std::string key = "\"" + column.metric + (column.column.empty() ? "\":" : "\":{");
+    size_t at = line.find(key);
+    while (at != std::string_view::npos && ctc != std::string_view::npos && at > ctc && at < ctcEnd)
+        at = line.find(key, at + 1);
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    at += key.size();
+    if (!column.column.empty()) {
+        const size_t end = line.find('}', at);
+        const std::string inner = "\"" + column.column + "\":";
+        const size_t found = line.substr(at, end - at).find(inner);
+        if (found == std::string_view::npos)
+            return std::nullopt;
+        at += found + inner.size();
+    }
+    double value = 0;
+    const auto [next, error] = std::from_chars(line.data() + at, line.data() + line.size(), value);
+    if (error != std::errc() || next == line.data() + at)
+        return std::nullopt;
+    return value;
+}
+
+int16_t Quantised(std::string_view line, const FrameColumn& column)
+{
+    const std::optional<double> value = ValueOf(line, column);
+    if (!value.has_value() || !std::isfinite(*value))
         return kNone;
-    const nlohmann::json& values = frame[column.metric];
-    const nlohmann::json* value = column.column.empty() ? &values
-                                  : values.is_object() && values.contains(column.column) ? &values[column.column]
-                                                                                        : nullptr;
-    if (value == nullptr || !value->is_number())
-        return kNone;
-    const double scaled = std::round(value->get<double>() * column.scale);
+    const double scaled = std::round(*value * column.scale);
     return static_cast<int16_t>(std::clamp(scaled, -32767.0, 32767.0));
 }
 
@@ -72,16 +100,8 @@ bool ReadFrameSeries(const std::string& report, const std::vector<FrameColumn>& 
         const size_t start = line.rfind("{\"position\":", 1);
         if (start == std::string::npos || start > 1)
             continue;
-        size_t end = line.size();
-        while (end > start && (line[end - 1] == ',' || line[end - 1] == '\r'))
-            --end;
-        const nlohmann::json frame = nlohmann::json::parse(line.begin() + static_cast<std::ptrdiff_t>(start),
-                                                           line.begin() + static_cast<std::ptrdiff_t>(end), nullptr,
-                                                           false);
-        if (!frame.is_object())
-            return false;
         for (size_t c = 0; c < columns.size(); ++c)
-            values[c].push_back(Quantised(frame, columns[c]));
+            values[c].push_back(Quantised(line, columns[c]));
     }
     series.frames = columns.empty() ? 0 : static_cast<int64_t>(values[0].size());
     std::vector<unsigned char> raw;
