@@ -113,6 +113,18 @@ try:
         if compared == 0:
             faults.append("no BD-rate cell compared")
 
+        # A column's head sorts each class's sequences by it, and again the other way.
+        for way in (1, -1):
+            evaluate("document.querySelector('#bd-table th.sortable').click()")
+            order = evaluate("(() => { const groups = []; for (const tr of document.querySelectorAll('#bd-table tbody tr')) {"
+                             " if (tr.classList.contains('class')) groups.push([]); else if (!tr.classList.contains('mean')) {"
+                             " const td = tr.querySelectorAll('td')[1]; groups[groups.length - 1].push("
+                             "td.textContent === 'n/a' || td.textContent === '-' ? null : +td.textContent); } } return groups; })()")
+            for group in order:
+                known = [v for v in group if v is not None]
+                if known != sorted(known, reverse=way < 0):
+                    faults.append("sorting %s: %s" % ("up" if way > 0 else "down", group))
+
         # Each sequence's curves and points, and its first encode's frames.
         manifest = [line.split(",") for line in (out / "manifest.csv").read_text().splitlines()]
         data = evaluate("JSON.parse(document.getElementById('campaign-data').textContent)")
