@@ -188,10 +188,12 @@ std::optional<double> QualityOf(const nlohmann::json& report, const QualityField
     std::string column = field.column.value_or("y");
     if (figures != nullptr && !field.column.has_value() && figures->is_object() && !figures->contains("y"))
         column = "all";
-    if (column == "yuv611") {
-        // Test conditions rank by one PSNR of the three planes, weighted 6:1:1.
+    if (column == "yuv611" || column == "psnr_yuv611") {
+        // Test conditions rank by one PSNR of the three planes, weighted 6:1:1
+        // (libvmaf's set names them psnr_y, psnr_cb and psnr_cr).
         double planes[3] = {};
-        const char* const names[] = {"y", "u", "v"};
+        const bool library = column == "psnr_yuv611";
+        const char* const names[] = {library ? "psnr_y" : "y", library ? "psnr_cb" : "u", library ? "psnr_cr" : "v"};
         for (int i = 0; i < 3; ++i) {
             const std::optional<double> value = number(names[i]);
             if (!value.has_value()) {

@@ -31,6 +31,10 @@ namespace {
 // CAMBI, which falls as quality rises, has no BD-rate.
 const char* const kMetricOrder[] = {"psnr", "ssim", "msssim", "vmaf", "vmaf_neg", "psnr_hvs", "ciede2000"};
 const char* const kColumnOrder[] = {"y", "u", "v", "all"};
+// The features of libvmaf's ctc set BD-rate is taken on, as the test
+// conditions take them (CAMBI, which falls as quality rises, is not one).
+const char* const kCtcTableFeatures[] = {"psnr_y", "psnr_cb",  "psnr_cr",   "float_ssim", "float_ms_ssim",
+                                         "vmaf",   "vmaf_neg", "psnr_hvs", "ciede2000"};
 
 nlohmann::json ReadJson(const std::string& path)
 {
@@ -96,6 +100,11 @@ std::vector<TableColumn> MeasuredColumns(const Manifest& manifest, CampaignRepor
                 // libvmaf's metrics of one value are the whole frame's.
                 if (mean.is_number())
                     found.push_back({metric.get<std::string>(), "all"});
+                // The test conditions' set: its features that rise with quality.
+                if (metric == "ctc" && mean.is_object())
+                    for (const char* feature : kCtcTableFeatures)
+                        if (mean.contains(feature))
+                            found.push_back({"ctc", feature});
             }
         }
     }
@@ -104,6 +113,9 @@ std::vector<TableColumn> MeasuredColumns(const Manifest& manifest, CampaignRepor
         for (const char* column : kColumnOrder)
             if (std::find(found.begin(), found.end(), TableColumn{metric, column}) != found.end())
                 ordered.push_back({metric, column});
+    for (const char* feature : kCtcTableFeatures)
+        if (std::find(found.begin(), found.end(), TableColumn{"ctc", feature}) != found.end())
+            ordered.push_back({"ctc", feature});
     return ordered;
 }
 
@@ -232,13 +244,18 @@ std::vector<TableCell> WholeRangeCells(const std::vector<TableCell>& cells)
 std::vector<TableCell> WithSixOneOne(const TablePlan& plan, CampaignReports& reports,
                                      const std::vector<TableCell>& cells)
 {
-    const TableColumn sixOneOne{"psnr", "yuv611"};
     std::vector<TableCell> all = cells;
-    const bool psnr = Has(plan.columns, "psnr", "y") && Has(plan.columns, "psnr", "u") && Has(plan.columns, "psnr", "v");
-    if (!psnr || Has(plan.columns, "psnr", "yuv611") || plan.statistic != "mean")
+    if (plan.statistic != "mean")
         return all;
     TablePlan only = plan;
-    only.columns = {sixOneOne};
+    only.columns.clear();
+    if (Has(plan.columns, "psnr", "y") && Has(plan.columns, "psnr", "u") && Has(plan.columns, "psnr", "v") &&
+        !Has(plan.columns, "psnr", "yuv611"))
+        only.columns.push_back({"psnr", "yuv611"});
+    if (Has(plan.columns, "ctc", "psnr_y") && Has(plan.columns, "ctc", "psnr_cb") && Has(plan.columns, "ctc", "psnr_cr"))
+        only.columns.push_back({"ctc", "psnr_yuv611"});
+    if (only.columns.empty())
+        return all;
     const std::vector<TableCell> more = SequenceCells(only, reports);
     all.insert(all.end(), more.begin(), more.end());
     return all;

@@ -8,26 +8,51 @@
 
 namespace {
 
-const std::pair<const char*, TableColumn> kBdColumns[] = {
-    {"PSNR_Y", {"psnr", "y"}},         {"PSNR_U", {"psnr", "u"}},          {"PSNR_V", {"psnr", "v"}},
-    {"PSNR_YUV", {"psnr", "yuv611"}},  {"wAverage", {"", ""}},             {"SSIM", {"ssim", "y"}},
-    {"MS-SSIM", {"msssim", "y"}},      {"VMAF", {"vmaf", "all"}},          {"VMAF-NEG", {"vmaf_neg", "all"}},
-    {"PSNR-HVS", {"psnr_hvs", "all"}}, {"CIEDE2000", {"ciede2000", "all"}}};
+// Each summary column's table column: of seqmeter's own, and of libvmaf's
+// ctc set, which the summary takes where the campaign measured it (what
+// the test conditions' numbers are).
+struct BdColumn {
+    const char* name;
+    TableColumn own;
+    TableColumn library;
+};
+const BdColumn kBdColumns[] = {
+    {"PSNR_Y", {"psnr", "y"}, {"ctc", "psnr_y"}},
+    {"PSNR_U", {"psnr", "u"}, {"ctc", "psnr_cb"}},
+    {"PSNR_V", {"psnr", "v"}, {"ctc", "psnr_cr"}},
+    {"PSNR_YUV", {"psnr", "yuv611"}, {"ctc", "psnr_yuv611"}},
+    {"wAverage", {"", ""}, {"", ""}},
+    {"SSIM", {"ssim", "y"}, {"ctc", "float_ssim"}},
+    {"MS-SSIM", {"msssim", "y"}, {"ctc", "float_ms_ssim"}},
+    {"VMAF", {"vmaf", "all"}, {"ctc", "vmaf"}},
+    {"VMAF-NEG", {"vmaf_neg", "all"}, {"ctc", "vmaf_neg"}},
+    {"PSNR-HVS", {"psnr_hvs", "all"}, {"ctc", "psnr_hvs"}},
+    {"CIEDE2000", {"ciede2000", "all"}, {"ctc", "ciede2000"}}};
 
 bool Has(const std::vector<TableColumn>& columns, const TableColumn& column)
 {
     return std::find(columns.begin(), columns.end(), column) != columns.end();
 }
 
+bool TakesLibrarySet(const TablePlan& plan)
+{
+    return Has(plan.columns, {"ctc", "psnr_y"});
+}
+
 std::vector<SummaryColumn> ColumnsOf(const TablePlan& plan, bool times, bool encodeTimes, bool decodeTimes)
 {
     std::vector<SummaryColumn> columns;
-    const bool psnr = Has(plan.columns, {"psnr", "y"}) && Has(plan.columns, {"psnr", "u"}) &&
-                      Has(plan.columns, {"psnr", "v"});
-    for (const auto& [name, column] : kBdColumns) {
-        const bool derived = column.metric.empty() || column.column == "yuv611";
+    const bool library = TakesLibrarySet(plan);
+    const auto planes = [&](const char* y, const char* u, const char* v) {
+        return Has(plan.columns, {library ? "ctc" : "psnr", y}) && Has(plan.columns, {library ? "ctc" : "psnr", u}) &&
+               Has(plan.columns, {library ? "ctc" : "psnr", v});
+    };
+    const bool psnr = library ? planes("psnr_y", "psnr_cb", "psnr_cr") : planes("y", "u", "v");
+    for (const BdColumn& each : kBdColumns) {
+        const TableColumn& column = library ? each.library : each.own;
+        const bool derived = column.metric.empty() || column.column == "yuv611" || column.column == "psnr_yuv611";
         if (derived ? psnr : Has(plan.columns, column))
-            columns.push_back({name, column});
+            columns.push_back({each.name, column});
     }
     if (times && encodeTimes)
         columns.push_back({"EncT", {}});
@@ -66,9 +91,10 @@ Figure FigureOf(const CellIndex& index, const CampaignTimes& times, const Summar
                 const std::string& sequence, const SummaryColumn& column)
 {
     if (column.name == "wAverage") {
-        const Figure y = BdFigure(index, sequence, {"psnr", "y"});
-        const Figure u = BdFigure(index, sequence, {"psnr", "u"});
-        const Figure v = BdFigure(index, sequence, {"psnr", "v"});
+        const bool library = block.columns.front().column.metric == "ctc";
+        const Figure y = BdFigure(index, sequence, library ? TableColumn{"ctc", "psnr_y"} : TableColumn{"psnr", "y"});
+        const Figure u = BdFigure(index, sequence, library ? TableColumn{"ctc", "psnr_cb"} : TableColumn{"psnr", "u"});
+        const Figure v = BdFigure(index, sequence, library ? TableColumn{"ctc", "psnr_cr"} : TableColumn{"psnr", "v"});
         if (!y.value || !u.value || !v.value)
             return {std::nullopt, !y.value ? y.reason : !u.value ? u.reason : v.reason};
         return {(6 * *y.value + *u.value + *v.value) / 8, ""};

@@ -111,8 +111,14 @@ for config in configs:
                 fault("%s %s: sheet %r, ctc.csv %r" % (config, column, g, w))
 
 # Each sequence's BD-rates, recomputed from the reports' points.
+# The summary takes libvmaf's set where the campaign measured it.
 def quality(report, column):
     s = report["summary"]
+    if source == "ctc":
+        m = s["ctc"]["mean"]
+        if column == "PSNR_YUV":
+            return six_one_one(m["psnr_y"], m["psnr_cb"], m["psnr_cr"])
+        return m[{"PSNR_Y": "psnr_y", "PSNR_U": "psnr_cb", "PSNR_V": "psnr_cr", "SSIM": "float_ssim", "VMAF": "vmaf"}[column]]
     if column == "PSNR_YUV":
         m = s["psnr"]["mean"]
         return six_one_one(m["y"], m["u"], m["v"])
@@ -179,8 +185,6 @@ for config in configs[1:]:
             continue
         for row in classes + ["Overall"]:
             for column in ("PSNR_Y", "PSNR_U", "PSNR_V", "PSNR_YUV", "wAverage", "SSIM"):
-                if column == "SSIM" and source == "ctc":
-                    continue
                 got = blocks[title][row][column]
                 want = statistics(config, column, points, row)
                 checked += 1
@@ -191,8 +195,9 @@ for config in configs[1:]:
                 if column == "PSNR_Y":
                     name = {"Overall": ""}.get(row, ":" + row)
                     for stat, k in (("mean", 0), ("min", 1), ("max", 2)):
+                        metric, plane = ("ctc", "psnr_y") if source == "ctc" else ("psnr", "y")
                         cell = [c for c in table if c["sequence"] == stat + name and c["config"] == config and
-                                c["metric"] == "psnr" and c["column"] == "y" and c["range"] == points]
+                                c["metric"] == metric and c["column"] == plane and c["range"] == points]
                         if len(cell) != 1 or not (cell[0]["bd_rate"] is None and want[k] is None or
                                                   close(cell[0]["bd_rate"], want[k], 1e-9)):
                             fault("table.json %s%s %s %s: %s, scipy %s" % (stat, name, config, points, cell, want[k]))
@@ -211,8 +216,8 @@ class Cells(HTMLParser):
         if self.cell is not None: self.cell += data
 parsed = Cells()
 parsed.feed(markdown.markdown((out / "summary.md").read_text(), extensions=["tables"]))
-# Under -m ctc the table's own metric is PSNR alone.
-headlines = ["PSNR_Y", "PSNR_YUV"] + (["SSIM"] if source == "own" else [])
+# Under -m ctc the set's SSIM and VMAF are headlines too.
+headlines = ["PSNR_Y", "PSNR_YUV", "SSIM"] + (["VMAF"] if source == "ctc" else [])
 if not parsed.rows or parsed.rows[0][:2 + len(headlines)] != ["Config", "Class"] + headlines:
     fault("summary.md header %s" % (parsed.rows[:1],))
 if len(parsed.rows) - 1 != len(configs[1:]) * (len(classes) + 1):
