@@ -153,6 +153,27 @@ TEST_F(CampaignTable, JobsRunByAnyEngineMakeTheSameTable)
     EXPECT_EQ(table.out, Campaign(Dir(), {"table", "out"}).out);
 }
 
+// The table reads a report's first and last lines alone where seqmeter
+// wrote it so; a report laid out otherwise (here on one line, its frames
+// in the middle) is read whole, to the same table.
+TEST_F(CampaignTable, AReportOfAnotherLayoutIsReadWhole)
+{
+    ASSERT_EQ(Campaign(Dir(), {"run", "m.csv", "layout"}).status, 0);
+    const RunOutput before = Campaign(Dir(), {"table", "layout"});
+    ASSERT_EQ(before.status, 0) << before.err;
+    const std::string csv = ReadFile(Dir() + "/layout/table.csv");
+    for (const char* config : {"x", "y"})
+        for (const char* crf : {"24", "30", "36", "42"}) {
+            const std::string report = Dir() + "/layout/reports/a/" + config + "/" + config + "_" + crf + ".mkv.json";
+            const nlohmann::json parsed = nlohmann::json::parse(ReadFile(report));
+            WriteFile(report, parsed.dump() + "\n");
+        }
+    const RunOutput after = Campaign(Dir(), {"table", "layout"});
+    ASSERT_EQ(after.status, 0) << after.err;
+    EXPECT_EQ(after.out, before.out);
+    EXPECT_EQ(ReadFile(Dir() + "/layout/table.csv"), csv);
+}
+
 TEST_F(CampaignTable, SaysWhatItLeftOut)
 {
     // Sequence b shares a's files but has one point of y and no z at all;
