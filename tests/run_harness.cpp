@@ -1,5 +1,7 @@
 #include "run_harness.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -83,6 +85,17 @@ std::string Flat16(size_t count, unsigned value)
         samples += static_cast<char>(value >> 8);
     }
     return samples;
+}
+
+RunLimits LoneProgram(const std::string& dir)
+{
+    mkdir((dir + "/bin").c_str(), 0755);
+    const std::string program = dir + "/bin/seqmeter";
+    WriteFile(program, ReadFile(SeqmeterPath()));
+    chmod(program.c_str(), 0755);
+    RunLimits limits;
+    limits.executable = program;
+    return limits;
 }
 
 std::string ExampleFile(const std::string& name)

@@ -87,6 +87,10 @@ std::string Flat(size_t count, unsigned char value);
 // The same in 16-bit little-endian samples.
 std::string Flat16(size_t count, unsigned value);
 
+// A copy of seqmeter alone in dir/bin, none of its modules beside it: run
+// limits that start it there.
+RunLimits LoneProgram(const std::string& dir);
+
 // The bytes of a file of the source tree's examples/ folder.
 std::string ExampleFile(const std::string& name);
 

@@ -17,20 +17,11 @@
 #include "campaign/encode_inputs.h"
 #include "campaign/encode_job.h"
 #include "campaign/manifest.h"
+#include "common/file_path.h"
 #include "common/settings.h"
 #include "output/document_file.h"
 
 namespace {
-
-bool MakeFolder(const std::string& path)
-{
-    return mkdir(path.c_str(), 0777) == 0 || errno == EEXIST;
-}
-
-std::string AbsolutePath(const std::string& path)
-{
-    return std::filesystem::absolute(std::filesystem::path(path)).lexically_normal().string();
-}
 
 CampaignJobs EncodingJobs(const CampaignEncodeSettings& settings, size_t count)
 {
@@ -43,23 +34,6 @@ CampaignJobs EncodingJobs(const CampaignEncodeSettings& settings, size_t count)
     jobs.script = settings.run.out + "/slurm/encode.sh";
     jobs.sbatchLog = settings.run.out + "/slurm/encode-sbatch.log";
     return jobs;
-}
-
-// Largest originals first, as run starts its jobs.
-std::vector<size_t> LargestFirst(const EncodeInputs& inputs)
-{
-    std::vector<std::pair<off_t, size_t>> sizes;
-    for (size_t i = 0; i < inputs.encodes.size(); ++i) {
-        struct stat original;
-        const std::string& file = inputs.sequences[inputs.encodes[i].sequence].originalFile;
-        sizes.push_back({stat(file.c_str(), &original) == 0 ? -original.st_size : 0, i});
-    }
-    std::stable_sort(sizes.begin(), sizes.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<size_t> order;
-    for (const auto& [size, index] : sizes)
-        order.push_back(index);
-    return order;
 }
 
 std::vector<nlohmann::ordered_json> OriginalRecords(const EncodeInputs& inputs)
@@ -92,10 +66,13 @@ void RunEncodes(const CampaignEncodeSettings& settings, const EncodeInputs& inpu
         RunEncodeJob(inputs, settings.run.out, index, settings.encoderThreads,
                      &originals[inputs.encodes[index].sequence]);
     };
+    std::vector<std::string> files;
+    for (const PlannedEncode& encode : inputs.encodes)
+        files.push_back(inputs.sequences[encode.sequence].originalFile);
     if (settings.run.engine == "slurm")
         RunOnSlurm(settings.run, jobs, progress);
     else
-        RunLocally(settings.run, jobs, LargestFirst(inputs), progress);
+        RunLocally(settings.run, jobs, LargestFirst(files), progress);
     EndProgress(progress);
 }
 
@@ -133,7 +110,7 @@ nlohmann::ordered_json GatherEncodeFailures(const std::string& out, const Encode
 // OUT/manifest.csv of the encodes made: paths relative to OUT.
 void WriteEncodesManifest(const std::string& out, const EncodeInputs& inputs, const std::vector<bool>& made)
 {
-    const std::filesystem::path base = AbsolutePath(out);
+    const std::filesystem::path base = std::filesystem::path(AbsolutePath(out)).lexically_normal();
     std::string text = "sequence,config,original,encode,format,fps,category,frames,point\n";
     for (size_t i = 0; i < inputs.encodes.size(); ++i) {
         if (!made[i])
@@ -141,7 +118,7 @@ void WriteEncodesManifest(const std::string& out, const EncodeInputs& inputs, co
         const PlannedEncode& encode = inputs.encodes[i];
         const EncodeSequence& sequence = inputs.sequences[encode.sequence];
         const std::string original =
-            std::filesystem::path(AbsolutePath(sequence.originalFile)).lexically_relative(base).string();
+            std::filesystem::path(AbsolutePath(sequence.originalFile)).lexically_normal().lexically_relative(base).string();
         const std::vector<std::string> fields = {
             sequence.name, inputs.configs[encode.config].name, original, EncodeFileName(inputs, encode),
             sequence.format.value_or(""), sequence.fps.value_or(""), sequence.category,

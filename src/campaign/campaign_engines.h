@@ -45,6 +45,11 @@ CampaignJobs MeasuringJobs(const CampaignRunSettings& settings, size_t count);
 void RunLocally(const CampaignRunSettings& settings, const CampaignJobs& jobs, const std::vector<size_t>& order,
                 Progress& progress);
 
+// The order jobs start in on this machine: those of the largest files
+// first (each job's original), so that the longest jobs are not the last
+// to start. What they write does not depend on the order.
+std::vector<size_t> LargestFirst(const std::vector<std::string>& files);
+
 // As one Slurm job array, watched until no task of it is left. Ends the
 // run where sbatch fails, and cancels an array no node can ever start.
 void RunOnSlurm(const CampaignRunSettings& settings, const CampaignJobs& jobs, Progress& progress);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <sys/stat.h>
 #include <vector>
 
 #include "campaign/campaign_engines.h"
@@ -16,6 +17,20 @@ size_t JobsAtOnce(const CampaignRunSettings& settings, int cpus)
 }
 
 }  // namespace
+
+std::vector<size_t> LargestFirst(const std::vector<std::string>& files)
+{
+    std::vector<std::pair<off_t, size_t>> sizes;
+    for (size_t i = 0; i < files.size(); ++i) {
+        struct stat file;
+        sizes.push_back({stat(files[i].c_str(), &file) == 0 ? -file.st_size : 0, i});
+    }
+    std::sort(sizes.begin(), sizes.end());
+    std::vector<size_t> order;
+    for (const auto& [size, index] : sizes)
+        order.push_back(index);
+    return order;
+}
 
 CampaignJobs MeasuringJobs(const CampaignRunSettings& settings, size_t count)
 {

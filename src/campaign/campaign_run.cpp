@@ -20,12 +20,12 @@
 #include "common/settings.h"
 #include "output/document_file.h"
 
-namespace {
-
 bool MakeFolder(const std::string& path)
 {
     return mkdir(path.c_str(), 0777) == 0 || errno == EEXIST;
 }
+
+namespace {
 
 std::string FileBytes(const std::string& path)
 {
@@ -81,24 +81,6 @@ nlohmann::ordered_json GatherFailures(const std::string& out, const Manifest& ma
     return failed;
 }
 
-// The jobs in the order they start on this machine: the sequences of the
-// largest originals first, so that the longest jobs are not the last to
-// start. What they write does not depend on the order.
-std::vector<size_t> LargestFirst(const Manifest& manifest)
-{
-    std::vector<std::pair<off_t, size_t>> sizes;
-    for (size_t i = 0; i < manifest.sequences.size(); ++i) {
-        struct stat original;
-        const off_t size = stat(manifest.sequences[i].originalFile.c_str(), &original) == 0 ? original.st_size : 0;
-        sizes.push_back({-size, i});
-    }
-    std::sort(sizes.begin(), sizes.end());
-    std::vector<size_t> order;
-    for (const auto& [size, index] : sizes)
-        order.push_back(index);
-    return order;
-}
-
 }  // namespace
 
 int HoldCampaignLock(const std::string& out)
@@ -136,10 +118,13 @@ MeasuredCampaign MeasureCampaign(const CampaignRunSettings& settings, const Mani
     BlockRunSignals();
     Progress progress = StartProgress(out, manifest);
     const CampaignJobs jobs = MeasuringJobs(settings, count);
+    std::vector<std::string> originals;
+    for (const CampaignSequence& sequence : manifest.sequences)
+        originals.push_back(sequence.originalFile);
     if (settings.engine == "slurm")
         RunOnSlurm(settings, jobs, progress);
     else
-        RunLocally(settings, jobs, LargestFirst(manifest), progress);
+        RunLocally(settings, jobs, LargestFirst(originals), progress);
     EndProgress(progress);
     MeasuredCampaign measured;
     measured.failed = GatherFailures(out, manifest, measured.lost);

@@ -14,6 +14,9 @@
 // failed.
 void RunCampaign(const CampaignRunSettings& settings);
 
+// Makes a folder, or finds it there; false where neither.
+bool MakeFolder(const std::string& path);
+
 // One run on one OUT at a time: the lock (its descriptor) goes with the
 // process, which ends its jobs before it ends.
 int HoldCampaignLock(const std::string& out);

@@ -316,11 +316,12 @@ void RunCampaignTable(const TableSettings& settings)
     cells.insert(cells.end(), means.begin(), means.end());
     WriteTableFile(out + "/table.csv", TableCsv(plan, cells));
     WriteTableFile(out + "/table.json", TableJson(plan, cells));
-    const CampaignTimes times = GatherTimes(plan);
+    EncodeTimes seconds(out);
+    const CampaignTimes times = GatherTimes(plan, seconds);
     if (times.known)
         WriteTableFile(out + "/times.csv", times.csv);
     const std::vector<SummaryBlock> summary = SummaryBlocks(plan, WithSixOneOne(plan, reports, cells), times);
-    const CtcRows rows = GatherCtcRows(out, manifest, plan.anchor, reports);
+    const CtcRows rows = GatherCtcRows(manifest, plan.anchor, reports, seconds);
     WriteTableFile(out + "/ctc.csv", CtcCsv(rows));
     if (!WriteTableWorkbook(out + "/table.xlsx", rows, summary, plan.anchor, CampaignTime(out)))
         ErrorExit("Can't write file " + out + "/table.xlsx");

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "bd/bd_report.h"
+#include "campaign/table_text.h"
 
 namespace {
 
@@ -210,17 +211,7 @@ std::string SummaryText(const std::vector<SummaryBlock>& blocks, const std::stri
                                "] " + std::to_string(stats.success) + "/" + std::to_string(stats.count));
             lines.push_back(line);
         }
-        std::vector<size_t> widths(header.size(), 0);
-        for (const auto& line : lines)
-            for (size_t i = 0; i < line.size(); ++i)
-                widths[i] = std::max(widths[i], line[i].size());
-        text += "\n";
-        for (const auto& line : lines) {
-            std::string joined;
-            for (size_t i = 0; i < line.size(); ++i)
-                joined += i + 1 < line.size() ? line[i] + std::string(widths[i] + 2 - line[i].size(), ' ') : line[i];
-            text += joined + "\n";
-        }
+        text += "\n" + AlignedRows(lines);
     }
     return text;
 }

@@ -41,21 +41,6 @@ std::optional<double> Figure(const nlohmann::json& summary, std::initializer_lis
     return at->is_number() ? std::optional<double>(at->get<double>()) : std::nullopt;
 }
 
-// N/D or N as a decimal number.
-std::optional<double> FrameRate(const std::string& text)
-{
-    if (text.empty())
-        return std::nullopt;
-    const size_t slash = text.find('/');
-    try {
-        const double numerator = std::stod(text.substr(0, slash));
-        const double denominator = slash == std::string::npos ? 1 : std::stod(text.substr(slash + 1));
-        return denominator > 0 ? std::optional<double>(numerator / denominator) : std::nullopt;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
 // (6 Y + U + V) / 8 of three figures, where all three are there.
 std::optional<double> SixOneOne(const std::optional<double>& y, const std::optional<double>& u,
                                 const std::optional<double>& v)
@@ -140,8 +125,8 @@ SheetValue PointValue(const std::optional<std::string>& point)
     return Text(*point);
 }
 
-CtcRow RowOf(const std::string& out, const CampaignSequence& sequence, const CampaignEncode& encode,
-             const CampaignReport* report, bool& library, bool& own)
+CtcRow RowOf(const CampaignSequence& sequence, const CampaignEncode& encode, const CampaignReport* report,
+             EncodeTimes& times, bool& library, bool& own)
 {
     CtcRow row;
     row.config = encode.config;
@@ -159,7 +144,7 @@ CtcRow RowOf(const std::string& out, const CampaignSequence& sequence, const Cam
     std::string fps = encode.fps.value_or("");
     if (fps.empty() && summary.is_object() && summary.contains("encoded"))
         fps = summary["encoded"].value("rec", nlohmann::json()).value("rate", nlohmann::json()).value("fps", "");
-    const EncodeSeconds seconds = SecondsOfEncode(out, encode);
+    const EncodeSeconds& seconds = times.Of(encode);
     const std::optional<double> depth =
         format.is_object() && format.contains("bit_depth") ? std::optional<double>(format["bit_depth"].get<double>())
                                                            : std::nullopt;
@@ -167,7 +152,7 @@ CtcRow RowOf(const std::string& out, const CampaignSequence& sequence, const Cam
     if (summary.is_object() && summary.contains("campaign") && summary["campaign"].contains("encode"))
         md5 = summary["campaign"]["encode"].value("md5", "");
     row.values = {Text(encode.testcfg), Text(encode.method), Text(encode.config), Text(encode.preset),
-                  Text(sequence.category), Text(sequence.name), Text(Resolution(format)), Number(FrameRate(fps)),
+                  Text(sequence.category), Text(sequence.name), Text(Resolution(format)), Number(FrameRateValue(fps)),
                   Number(depth), Text(Resolution(format)), PointValue(encode.point), Number(rate),
                   Number(m.psnr[0]), Number(m.psnr[1]), Number(m.psnr[2]), Number(m.ssim), Number(m.msssim),
                   Number(m.vmaf), Number(m.vmafNeg), Number(m.psnrHvs), Number(m.ciede), Number(m.apsnr[0]),
@@ -180,8 +165,8 @@ CtcRow RowOf(const std::string& out, const CampaignSequence& sequence, const Cam
 
 }  // namespace
 
-CtcRows GatherCtcRows(const std::string& out, const Manifest& manifest, const std::string& anchor,
-                      CampaignReports& reports)
+CtcRows GatherCtcRows(const Manifest& manifest, const std::string& anchor, CampaignReports& reports,
+                      EncodeTimes& times)
 {
     std::vector<std::string> configs = {anchor};
     for (const std::string& config : manifest.configs)
@@ -194,7 +179,7 @@ CtcRows GatherCtcRows(const std::string& out, const Manifest& manifest, const st
         for (const CampaignSequence& sequence : manifest.sequences)
             for (const CampaignEncode& encode : sequence.encodes)
                 if (encode.config == config)
-                    gathered.rows.push_back(RowOf(out, sequence, encode, reports.Of(sequence, encode), library, own));
+                    gathered.rows.push_back(RowOf(sequence, encode, reports.Of(sequence, encode), times, library, own));
     gathered.source = library && own ? CtcSource::Mixed : library ? CtcSource::Library : CtcSource::Own;
     return gathered;
 }

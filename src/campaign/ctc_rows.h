@@ -7,6 +7,7 @@
 
 #include "campaign/campaign_reports.h"
 #include "campaign/manifest.h"
+#include "campaign/table_times.h"
 
 // The per-encode rows the AOM common test conditions exchange (the CSV
 // that feeds their workbook), in their column order, from a campaign's
@@ -36,8 +37,8 @@ struct CtcRows {
     CtcSource source = CtcSource::Own;
 };
 
-CtcRows GatherCtcRows(const std::string& out, const Manifest& manifest, const std::string& anchor,
-                      CampaignReports& reports);
+CtcRows GatherCtcRows(const Manifest& manifest, const std::string& anchor, CampaignReports& reports,
+                      EncodeTimes& times);
 
 // What the sheet's first cell says of its numbers.
 std::string CtcSourceNote(CtcSource source);

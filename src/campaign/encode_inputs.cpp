@@ -84,16 +84,6 @@ void CheckName(const CsvFile& file, int line, const char* what, const std::strin
                               "\" is not a folder name: letters, digits and ._+- (not starting with .)");
 }
 
-bool IsFrameRate(const std::string& text)
-{
-    const size_t slash = text.find('/');
-    const auto digits = [](const std::string& part) {
-        return !part.empty() && part.size() < 10 && part.find_first_not_of("0123456789") == std::string::npos &&
-               std::stol(part) > 0;
-    };
-    return digits(text.substr(0, slash)) && (slash == std::string::npos || digits(text.substr(slash + 1)));
-}
-
 // A .y4m original's frame rate, N/D; empty where its header has none.
 std::string Y4mRate(const std::string& file)
 {
@@ -159,7 +149,7 @@ EncodeSequence SequenceOfRow(const CsvFile& file, const CsvRecord& record, bool 
     if (!y4m && format.empty())
         file.Refuse(line, "original " + sequence.original + " is a .yuv without a format");
     const std::string fps = file.Field(record, "fps");
-    if (!fps.empty() && !IsFrameRate(fps))
+    if (!fps.empty() && !IsFrameRateText(fps))
         file.Refuse(line, "fps " + fps + " is not N/D or N");
     if (!fps.empty())
         sequence.fps = fps;

@@ -1,6 +1,8 @@
 #include "campaign/encode_job.h"
 
 #include <cerrno>
+#include <cmath>
+#include <filesystem>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -18,6 +20,7 @@
 
 #include "campaign/command_template.h"
 #include "campaign/input_record.h"
+#include "campaign/manifest.h"
 #include "common/file_path.h"
 #include "common/settings.h"
 #include "output/document_file.h"
@@ -34,32 +37,10 @@ struct CommandRun {
     int64_t peakKib = 0;
 };
 
-bool MakeFolders(const std::string& path)
+// Seconds to the microsecond, as the record keeps them.
+double Microseconds(double seconds)
 {
-    for (size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
-        const std::string prefix = path.substr(0, slash);
-        if (mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST)
-            return false;
-        if (slash == std::string::npos)
-            return true;
-    }
-}
-
-std::string Absolute(const std::string& path)
-{
-    if (!path.empty() && path[0] == '/')
-        return path;
-    char* const here = getcwd(nullptr, 0);
-    const std::string absolute = here != nullptr ? std::string(here) + "/" + path : path;
-    std::free(here);
-    return absolute;
-}
-
-std::string Decimal(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6f", value);
-    return text;
+    return std::round(seconds * 1e6) / 1e6;
 }
 
 // In the child: the command in folder, its output and error in log, its
@@ -117,22 +98,9 @@ nlohmann::ordered_json RunRecord(const std::vector<std::string>& words, const Co
     nlohmann::ordered_json record;
     record["command"] = words;
     record["status"] = run.status;
-    record["cpu_seconds"] = nlohmann::ordered_json::parse(Decimal(run.cpuSeconds));
-    record["wall_seconds"] = nlohmann::ordered_json::parse(Decimal(run.wallSeconds));
+    record["cpu_seconds"] = Microseconds(run.cpuSeconds);
+    record["wall_seconds"] = Microseconds(run.wallSeconds);
     record["peak_kib"] = run.peakKib;
-    return record;
-}
-
-nlohmann::ordered_json FileFacts(const std::string& path, const std::string& file)
-{
-    nlohmann::ordered_json record;
-    record["path"] = path;
-    struct stat status;
-    if (stat(file.c_str(), &status) != 0)
-        return record;
-    record["size"] = static_cast<int64_t>(status.st_size);
-    record["mtime_ns"] = static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
-    record["xxh3_128"] = ContentHash(file);
     return record;
 }
 
@@ -159,18 +127,15 @@ std::map<std::string, std::string> PlaceholderValues(const EncodeInputs& inputs,
     const EncodeSequence& sequence = inputs.sequences[encode.sequence];
     const EncodeConfig& config = inputs.configs[encode.config];
     std::string fpsFloat;
-    if (!sequence.rate.empty()) {
-        const size_t slash = sequence.rate.find('/');
-        const double numerator = std::stod(sequence.rate.substr(0, slash));
-        const double denominator = slash == std::string::npos ? 1 : std::stod(sequence.rate.substr(slash + 1));
+    if (const std::optional<double> fps = FrameRateValue(sequence.rate); fps.has_value()) {
         char text[32];
-        std::snprintf(text, sizeof text, "%.6g", numerator / denominator);
+        std::snprintf(text, sizeof text, "%.6g", *fps);
         fpsFloat = text;
     }
     const std::string rate = sequence.rate.find('/') == std::string::npos && !sequence.rate.empty()
                                  ? sequence.rate + "/1"
                                  : sequence.rate;
-    return {{"original", Absolute(sequence.originalFile)},
+    return {{"original", AbsolutePath(sequence.originalFile)},
             {"output", output},
             {"input", output},
             {"point", config.points[encode.point]},
@@ -242,7 +207,8 @@ std::string EncodeStatusPath(const std::string& out, size_t index)
 
 nlohmann::ordered_json OriginalRecord(const EncodeSequence& sequence)
 {
-    return FileFacts(sequence.original, sequence.originalFile);
+    ContentHashes hashes;
+    return FileRecord(sequence.original, sequence.originalFile, &hashes);
 }
 
 void RunEncodeJob(const EncodeInputs& inputs, const std::string& out, size_t index, int threads,
@@ -252,9 +218,9 @@ void RunEncodeJob(const EncodeInputs& inputs, const std::string& out, size_t ind
     const EncodeSequence& sequence = inputs.sequences[encode.sequence];
     const EncodeConfig& config = inputs.configs[encode.config];
     const std::string outputPath = EncodeFileName(inputs, encode);
-    const std::string outputFile = Absolute(out) + "/" + outputPath;
+    const std::string outputFile = AbsolutePath(out) + "/" + outputPath;
     const std::string recordPath = EncodeRecordPath(out, inputs, encode);
-    const std::string folder = Absolute(out) + "/" + EncodeSidePath(inputs, encode, "work", "");
+    const std::string folder = AbsolutePath(out) + "/" + EncodeSidePath(inputs, encode, "work", "");
     const std::string encodeLog = out + "/" + EncodeSidePath(inputs, encode, "logs/encode", ".log");
     const std::string decodeLog = out + "/" + EncodeSidePath(inputs, encode, "logs/decode", ".log");
     const std::string statusPath = EncodeStatusPath(out, index);
@@ -267,7 +233,7 @@ void RunEncodeJob(const EncodeInputs& inputs, const std::string& out, size_t ind
         return;
     }
     for (const std::string& made : {FolderPrefix(outputFile), folder, FolderPrefix(encodeLog), FolderPrefix(decodeLog)})
-        if (!MakeFolders(made.back() == '/' ? made.substr(0, made.size() - 1) : made))
+        if (std::error_code error; !std::filesystem::create_directories(made, error) && error)
             ErrorExit("Can't make folder " + made);
     // A record and an output of an earlier encode go first: neither may be
     // taken for this one's.
@@ -285,7 +251,8 @@ void RunEncodeJob(const EncodeInputs& inputs, const std::string& out, size_t ind
     else if (!wrote)
         failure = "encoder wrote no output " + outputPath + " (log " + encodeLog + ")";
     std::string failedLog = encodeLog;
-    record["output"] = FileFacts(outputPath, outputFile);
+    ContentHashes hashes;
+    record["output"] = FileRecord(outputPath, outputFile, &hashes);
     record["decoder"] = nullptr;
     if (failure.empty() && !decoder.empty()) {
         const CommandRun decoded = RunTimed(decoder, folder, decodeLog);

@@ -13,6 +13,8 @@ namespace {
 
 constexpr size_t kHashReadBytes = 1 << 20;
 
+}  // namespace
+
 nlohmann::ordered_json FileRecord(const std::string& path, const std::string& file, ContentHashes* hashes)
 {
     struct stat status;
@@ -26,6 +28,8 @@ nlohmann::ordered_json FileRecord(const std::string& path, const std::string& fi
         record["xxh3_128"] = hashes->Of(file);
     return record;
 }
+
+namespace {
 
 // The record without what only a run compares: the content hashes and the
 // metrics (a table takes whatever metrics were measured).

@@ -26,6 +26,11 @@ private:
     std::map<std::string, FileDigests> hashes_;
 };
 
+// What a record holds of a file: its path as the manifest (or a sequences
+// file) writes it, its size, modification time and, where hashes is given,
+// content hash.
+nlohmann::ordered_json FileRecord(const std::string& path, const std::string& file, ContentHashes* hashes);
+
 // What a campaign's report records of its inputs, so that a later run keeps
 // it only for the same ones: the paths as the manifest writes them, their
 // sizes, modification times and, where hashes is given, content hashes,

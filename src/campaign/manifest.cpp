@@ -62,7 +62,9 @@ std::string ManifestBytes(const std::string& path)
     return bytes.str();
 }
 
-bool ReadFrameRate(const std::string& text)
+}  // namespace
+
+bool IsFrameRateText(const std::string& text)
 {
     const size_t slash = text.find('/');
     const auto digits = [](const std::string& part) {
@@ -72,7 +74,14 @@ bool ReadFrameRate(const std::string& text)
     return digits(text.substr(0, slash)) && (slash == std::string::npos || digits(text.substr(slash + 1)));
 }
 
-}  // namespace
+std::optional<double> FrameRateValue(const std::string& text)
+{
+    if (!IsFrameRateText(text))
+        return std::nullopt;
+    const size_t slash = text.find('/');
+    const double denominator = slash == std::string::npos ? 1 : std::stod(text.substr(slash + 1));
+    return std::stod(text.substr(0, slash)) / denominator;
+}
 
 std::string CampaignEncode::ReportName() const
 {
@@ -197,7 +206,7 @@ CampaignEncode EncodeOfRow(const std::string& path, const std::string& folder, c
     if (!encode.encoded && !encode.rate.has_value())
         Refuse(path, line, "decoded encode " + encode.path + " needs a rate column (kbit/s)");
     const std::string fps = field("fps");
-    if (!fps.empty() && !ReadFrameRate(fps))
+    if (!fps.empty() && !IsFrameRateText(fps))
         Refuse(path, line, "fps " + fps + " is not N/D");
     if (!fps.empty())
         encode.fps = fps;

@@ -61,6 +61,11 @@ struct Manifest {
 Manifest ReadManifest(const std::string& path, bool checkFiles = true,
                       const std::optional<std::string>& folder = std::nullopt);
 
+// True for a frame rate as a manifest writes it: N/D or N, whole numbers
+// above 0; its value as a decimal number, none where it is not one.
+bool IsFrameRateText(const std::string& text);
+std::optional<double> FrameRateValue(const std::string& text);
+
 // True for names of letters, digits and ._+-, not starting with ".": they
 // become folder names.
 bool IsCampaignName(const std::string& name);

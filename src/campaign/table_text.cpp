@@ -40,7 +40,9 @@ std::vector<std::pair<std::string, bool>> RowNames(const TablePlan& plan)
     return names;
 }
 
-std::string Aligned(const std::vector<std::vector<std::string>>& rows)
+}  // namespace
+
+std::string AlignedRows(const std::vector<std::vector<std::string>>& rows)
 {
     std::vector<size_t> widths;
     for (const auto& row : rows) {
@@ -50,15 +52,19 @@ std::string Aligned(const std::vector<std::vector<std::string>>& rows)
     }
     std::string text;
     for (const auto& row : rows) {
+        std::string line;
         for (size_t i = 0; i < row.size(); ++i) {
-            text += row[i];
+            line += row[i];
             if (i + 1 < row.size())
-                text += std::string(widths[i] - row[i].size() + 2, ' ');
+                line += std::string(widths[i] - row[i].size() + 2, ' ');
         }
-        text += "\n";
+        // A last cell left empty leaves no spaces behind.
+        text += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
     }
     return text;
 }
+
+namespace {
 
 std::string MethodBlock(const TablePlan& plan, const std::vector<TableColumn>& printed,
                         const std::vector<TableCell>& cells, BdMethod method)
@@ -84,7 +90,7 @@ std::string MethodBlock(const TablePlan& plan, const std::vector<TableColumn>& p
         }
         rows.push_back(row);
     }
-    return Aligned(rows);
+    return AlignedRows(rows);
 }
 
 }  // namespace

@@ -13,6 +13,10 @@
 std::string TableText(const TablePlan& plan, const std::vector<TableColumn>& printed,
                       const std::vector<TableCell>& cells);
 
+// Rows of cells as text, each column as wide as its widest cell, two
+// spaces between.
+std::string AlignedRows(const std::vector<std::vector<std::string>>& rows);
+
 // One line per sequence with a printed cell that has no BD-rate: how many
 // of its printed cells lack one, and the first one's reason.
 std::string GapNotes(const TablePlan& plan, const std::vector<TableColumn>& printed,

@@ -3,12 +3,10 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <map>
 #include <nlohmann/json.hpp>
-#include <optional>
-#include <vector>
 
 #include "campaign/csv_reader.h"
+#include "campaign/table_text.h"
 
 namespace {
 
@@ -37,29 +35,27 @@ std::optional<double> CpuSeconds(const nlohmann::json& record, const char* comma
     return run["cpu_seconds"].get<double>();
 }
 
+std::optional<double> Sum(const std::optional<double>& a, const std::optional<double>& b)
+{
+    return a && b ? std::optional<double>(*a + *b) : std::nullopt;
+}
+
 // A config's seconds over a sequence's encodes: none where one of them has
 // no time.
-struct Seconds {
-    std::optional<double> encode;
-    std::optional<double> decode;
-};
-
-Seconds SecondsOf(const std::string& out, const CampaignSequence& sequence, const std::string& config, bool& known)
+EncodeSeconds SecondsOf(const CampaignSequence& sequence, const std::string& config, EncodeTimes& times,
+                        bool& known)
 {
-    Seconds total{0.0, 0.0};
+    EncodeSeconds total{0.0, 0.0};
     bool any = false;
     for (const CampaignEncode& encode : sequence.encodes) {
         if (encode.config != config)
             continue;
         any = true;
-        const EncodeSeconds seconds = SecondsOfEncode(out, encode);
+        const EncodeSeconds& seconds = times.Of(encode);
         known = known || seconds.encode.has_value() || seconds.decode.has_value();
-        const std::optional<double> encoded = seconds.encode;
-        const std::optional<double> decoded = seconds.decode;
-        total.encode = total.encode && encoded ? std::optional<double>(*total.encode + *encoded) : std::nullopt;
-        total.decode = total.decode && decoded ? std::optional<double>(*total.decode + *decoded) : std::nullopt;
+        total = {Sum(total.encode, seconds.encode), Sum(total.decode, seconds.decode)};
     }
-    return any ? total : Seconds{};
+    return any ? total : EncodeSeconds{};
 }
 
 std::optional<double> Ratio(const std::optional<double>& tested, const std::optional<double>& anchor)
@@ -78,41 +74,27 @@ std::string Fixed(const std::optional<double>& value, const char* form)
     return text;
 }
 
-struct TimesRow {
-    std::string name;
-    std::string category;
-    std::string config;
-    std::optional<double> encodeRatio;
-    std::optional<double> decodeRatio;
-    Seconds seconds;
-};
-
-std::vector<TimesRow> MeanRows(const TablePlan& plan, const std::vector<TimesRow>& rows)
+std::vector<TimeRatio> MeanRows(const TablePlan& plan, const std::vector<TimeRatio>& rows)
 {
     std::vector<std::pair<std::string, std::string>> sets = {{"mean", ""}};
     for (const std::string& category : plan.categories)
         sets.emplace_back("mean:" + category, category);
-    std::vector<TimesRow> means;
+    std::vector<TimeRatio> means;
     for (const auto& [name, category] : sets)
         for (const std::string& config : plan.tested) {
             std::vector<std::optional<double>> encodes;
             std::vector<std::optional<double>> decodes;
-            for (const TimesRow& row : rows)
+            for (const TimeRatio& row : rows)
                 if (row.config == config && (category.empty() || row.category == category)) {
-                    encodes.push_back(row.encodeRatio);
-                    decodes.push_back(row.decodeRatio);
+                    encodes.push_back(row.encode);
+                    decodes.push_back(row.decode);
                 }
             means.push_back({name, category, config, GeometricMean(encodes), GeometricMean(decodes), {}});
         }
     return means;
 }
 
-std::string Padded(const std::string& text, size_t width)
-{
-    return text + std::string(width > text.size() ? width - text.size() : 0, ' ');
-}
-
-std::string AlignedText(const TablePlan& plan, const std::vector<TimesRow>& rows)
+std::string AlignedText(const TablePlan& plan, const std::vector<TimeRatio>& rows)
 {
     std::vector<std::vector<std::string>> lines;
     std::vector<std::string> header = {"CPU time ratio against " + plan.anchor};
@@ -122,36 +104,38 @@ std::string AlignedText(const TablePlan& plan, const std::vector<TimesRow>& rows
     }
     lines.push_back(header);
     std::vector<std::string> names;
-    for (const TimesRow& row : rows)
-        if (names.empty() || names.back() != row.name)
-            names.push_back(row.name);
+    for (const TimeRatio& row : rows)
+        if (names.empty() || names.back() != row.sequence)
+            names.push_back(row.sequence);
     for (const std::string& name : names) {
         std::vector<std::string> line = {name};
         for (const std::string& config : plan.tested) {
-            const TimesRow* found = nullptr;
-            for (const TimesRow& row : rows)
-                if (row.name == name && row.config == config)
+            const TimeRatio* found = nullptr;
+            for (const TimeRatio& row : rows)
+                if (row.sequence == name && row.config == config)
                     found = &row;
-            line.push_back(found ? Fixed(found->encodeRatio, "%.4f") : "-");
-            line.push_back(found ? Fixed(found->decodeRatio, "%.4f") : "-");
+            line.push_back(found ? Fixed(found->encode, "%.4f") : "-");
+            line.push_back(found ? Fixed(found->decode, "%.4f") : "-");
         }
         lines.push_back(line);
     }
-    std::vector<size_t> widths(header.size(), 0);
-    for (const auto& line : lines)
-        for (size_t i = 0; i < line.size(); ++i)
-            widths[i] = std::max(widths[i], line[i].size());
-    std::string text;
-    for (const auto& line : lines) {
-        std::string joined;
-        for (size_t i = 0; i < line.size(); ++i)
-            joined += i + 1 < line.size() ? Padded(line[i], widths[i] + 2) : line[i];
-        text += joined.substr(0, joined.find_last_not_of(' ') + 1) + "\n";
-    }
-    return text;
+    return AlignedRows(lines);
 }
 
 }  // namespace
+
+const EncodeSeconds& EncodeTimes::Of(const CampaignEncode& encode)
+{
+    auto found = seconds_.find(encode.path);
+    if (found == seconds_.end()) {
+        const std::optional<nlohmann::json> record = RecordOf(out_, encode);
+        const EncodeSeconds seconds = record.has_value()
+                                          ? EncodeSeconds{CpuSeconds(*record, "encoder"), CpuSeconds(*record, "decoder")}
+                                          : EncodeSeconds{encode.encodeSeconds, encode.decodeSeconds};
+        found = seconds_.emplace(encode.path, seconds).first;
+    }
+    return found->second;
+}
 
 std::optional<double> GeometricMean(const std::vector<std::optional<double>>& ratios)
 {
@@ -167,41 +151,30 @@ std::optional<double> GeometricMean(const std::vector<std::optional<double>>& ra
     return std::exp(logs / count);
 }
 
-EncodeSeconds SecondsOfEncode(const std::string& out, const CampaignEncode& encode)
-{
-    const std::optional<nlohmann::json> record = RecordOf(out, encode);
-    if (record.has_value())
-        return {CpuSeconds(*record, "encoder"), CpuSeconds(*record, "decoder")};
-    return {encode.encodeSeconds, encode.decodeSeconds};
-}
-
-CampaignTimes GatherTimes(const TablePlan& plan)
+CampaignTimes GatherTimes(const TablePlan& plan, EncodeTimes& seconds)
 {
     CampaignTimes times;
-    std::vector<TimesRow> rows;
     for (const CampaignSequence& sequence : plan.manifest->sequences) {
         if (!sequence.HasConfig(plan.anchor))
             continue;
-        const Seconds anchor = SecondsOf(plan.out, sequence, plan.anchor, times.known);
+        const EncodeSeconds anchor = SecondsOf(sequence, plan.anchor, seconds, times.known);
         for (const std::string& config : plan.tested) {
             if (!sequence.HasConfig(config))
                 continue;
-            const Seconds tested = SecondsOf(plan.out, sequence, config, times.known);
-            rows.push_back({sequence.name, sequence.category, config, Ratio(tested.encode, anchor.encode),
-                            Ratio(tested.decode, anchor.decode), tested});
+            const EncodeSeconds tested = SecondsOf(sequence, config, seconds, times.known);
+            times.ratios.push_back({sequence.name, sequence.category, config, Ratio(tested.encode, anchor.encode),
+                                    Ratio(tested.decode, anchor.decode), tested});
         }
     }
     if (!times.known)
         return times;
-    for (const TimesRow& row : rows)
-        times.ratios.push_back({row.name, row.category, row.config, row.encodeRatio, row.decodeRatio});
-    std::vector<TimesRow> all = rows;
-    const std::vector<TimesRow> means = MeanRows(plan, rows);
+    std::vector<TimeRatio> all = times.ratios;
+    const std::vector<TimeRatio> means = MeanRows(plan, times.ratios);
     all.insert(all.end(), means.begin(), means.end());
     times.csv = "sequence,category,config,anchor,enc_ratio,dec_ratio,enc_seconds,dec_seconds\n";
-    for (const TimesRow& row : all)
-        times.csv += CsvField(row.name) + "," + CsvField(row.category) + "," + row.config + "," + plan.anchor + "," +
-                     Fixed(row.encodeRatio, "%.6f") + "," + Fixed(row.decodeRatio, "%.6f") + "," +
+    for (const TimeRatio& row : all)
+        times.csv += CsvField(row.sequence) + "," + CsvField(row.category) + "," + row.config + "," + plan.anchor +
+                     "," + Fixed(row.encode, "%.6f") + "," + Fixed(row.decode, "%.6f") + "," +
                      Fixed(row.seconds.encode, "%.6f") + "," + Fixed(row.seconds.decode, "%.6f") + "\n";
     times.text = "\n" + AlignedText(plan, all);
     return times;

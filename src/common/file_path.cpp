@@ -1,5 +1,7 @@
 #include "common/file_path.h"
 
+#include <filesystem>
+
 #include <cctype>
 
 #include <cerrno>
@@ -80,4 +82,11 @@ bool SameFile(const FileIdentity& a, const FileIdentity& b)
     if (!a.known || !b.known || a.exists != b.exists)
         return false;
     return a.exists ? a.device == b.device && a.inode == b.inode : a.path == b.path;
+}
+
+std::string AbsolutePath(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.string();
 }

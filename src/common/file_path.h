@@ -8,6 +8,9 @@
 // name, it names that name beside the path.
 std::string FolderPrefix(const std::string& path);
 
+// The path made absolute against the working folder, as it is otherwise.
+std::string AbsolutePath(const std::string& path);
+
 // The path after its folder prefix.
 std::string BaseName(const std::string& path);
 

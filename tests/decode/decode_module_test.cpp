@@ -18,15 +18,10 @@ const char kDecodeFirst[] =
 TEST(DecodeModule, AMissingBrokenOrForeignModuleIsRefused)
 {
     TempDir dir;
-    ASSERT_EQ(mkdir((dir.path + "/bin").c_str(), 0755), 0);
-    const std::string program = dir.path + "/bin/seqmeter";
-    WriteFile(program, ReadFile(SeqmeterPath()));
-    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+    const RunLimits limits = LoneProgram(dir.path);
     WriteFile(dir.path + "/org.y4m", ExampleFile("org.y4m"));
     WriteFile(dir.path + "/x.mkv", "any bytes: the module is looked for first");
     const std::string module = dir.path + "/bin/libseqmeter-decode.so";
-    RunLimits limits;
-    limits.executable = program;
     struct Case {
         const char* name;
         std::string moduleBytes;  // empty: no module

@@ -449,28 +449,19 @@ TEST_F(LibraryMetrics, RefusalsAreOneLineAndWriteNothing)
         std::vector<std::string> words;
         std::string err;
     };
-    const std::vector<Case> cases = {
-        {{"-m", "vmaf", "-V", "vmaf_v9"},
-         "Error: Unsupported VMAF model vmaf_v9 (a version libvmaf has built in, such as vmaf_v0.6.1, or a .json file)\n"},
-        {{"-m", "vmaf", "-V", "missing.json"}, "Error: Can't read VMAF model file missing.json\n"},
-        {{"-m", "vmaf", "-V", "broken.json"}, "Error: Can't read VMAF model file broken.json\n"},
-        {{"-m", "psnr", "-V", "vmaf_v0.6.1"},
-         "Error: Option -V names a VMAF model, and -m asks for no metric of libvmaf's\n"},
-    };
-    for (const Case& c : cases) {
-        std::vector<std::string> words = {"-a", "0", "-b", "1", "-s", "org.y4m", "-r", "org.y4m", "-j", "r.json"};
-        words.insert(words.end(), c.words.begin(), c.words.end());
-        const RunOutput run = RunSeqmeter(dir_.path, words);
-        EXPECT_EQ(run.err, c.err);
-        EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.status, 255);
-        EXPECT_NE(access((dir_.path + "/r.json").c_str(), F_OK), 0) << "no report";
-    }
-    // Sizes libvmaf's CAMBI fails (QCIF) or, freeing its memory, aborts
-    // on (1920x144): refused at the first pair, given a format or not.
     Make("-f lavfi -i testsrc2=size=1920x144:rate=25 -frames:v 2 -pix_fmt yuv420p wide.y4m");
     Make("-i wide.y4m -f rawvideo wide.yuv");
-    const std::vector<Case> cambiCases = {
+    const std::vector<Case> cases = {
+        {{"-s", "org.y4m", "-r", "org.y4m", "-m", "vmaf", "-V", "vmaf_v9"},
+         "Error: Unsupported VMAF model vmaf_v9 (a version libvmaf has built in, such as vmaf_v0.6.1, or a .json file)\n"},
+        {{"-s", "org.y4m", "-r", "org.y4m", "-m", "vmaf", "-V", "missing.json"},
+         "Error: Can't read VMAF model file missing.json\n"},
+        {{"-s", "org.y4m", "-r", "org.y4m", "-m", "vmaf", "-V", "broken.json"},
+         "Error: Can't read VMAF model file broken.json\n"},
+        {{"-s", "org.y4m", "-r", "org.y4m", "-m", "psnr", "-V", "vmaf_v0.6.1"},
+         "Error: Option -V names a VMAF model, and -m asks for no metric of libvmaf's\n"},
+        // Sizes libvmaf's CAMBI fails (QCIF) or, freeing its memory, aborts
+        // on (1920x144): refused at the first pair, given a format or not.
         {{"-s", "org.y4m", "-r", "org.y4m", "-m", "psnr,cambi"},
          "Error: Can't measure file org.y4m with libvmaf: libvmaf's cambi can't measure frames of 176x144\n"},
         {{"-s", "wide.y4m", "-r", "wide.y4m", "-m", "ctc", "-t", "3"},
@@ -478,7 +469,7 @@ TEST_F(LibraryMetrics, RefusalsAreOneLineAndWriteNothing)
         {{"-s", "wide.yuv", "-r", "wide.yuv", "-f", "1920x144", "-m", "cambi"},
          "Error: Unsupported frame format 1920x144 for libvmaf: libvmaf's cambi can't measure frames of 1920x144\n"},
     };
-    for (const Case& c : cambiCases) {
+    for (const Case& c : cases) {
         std::vector<std::string> words = {"-a", "0", "-b", "1", "-j", "r.json"};
         words.insert(words.end(), c.words.begin(), c.words.end());
         const RunOutput run = RunSeqmeter(dir_.path, words);
@@ -501,13 +492,8 @@ TEST_F(LibraryMetrics, RefusalsAreOneLineAndWriteNothing)
 TEST(LibraryModule, AProgramWithoutItsModuleRefusesLibvmafsMetrics)
 {
     TempDir dir;
-    ASSERT_EQ(mkdir((dir.path + "/bin").c_str(), 0755), 0);
-    const std::string program = dir.path + "/bin/seqmeter";
-    WriteFile(program, ReadFile(SeqmeterPath()));
-    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+    const RunLimits limits = LoneProgram(dir.path);
     WriteFile(dir.path + "/org.y4m", ExampleFile("org.y4m"));
-    RunLimits limits;
-    limits.executable = program;
     const RunOutput refused =
         RunSeqmeter(dir.path, {"-a", "0", "-b", "-1", "-s", "org.y4m", "-r", "org.y4m", "-m", "psnr,vmaf"}, limits);
     EXPECT_EQ(refused.err.rfind("Error: seqmeter can't load its VMAF module (libseqmeter-vmaf.so: not beside the "
