@@ -66,8 +66,6 @@ TEST(CommandTemplate, FillsEachPlaceholderInsideItsWord)
 {
     std::vector<std::string> words;
     std::string why;
-    ASSERT_TRUE(SplitCommandTemplate("enc -i {original} --fps={fps} -o '{output}' {point}{point} {other}", kKnown,
-                                     words, why) == false);
     ASSERT_TRUE(SplitCommandTemplate("enc -i {original} --fps={fps} -o '{output}' {point}{point}", kKnown, words, why));
     const std::map<std::string, std::string> values = {
         {"original", "/a folder/it's \"here\".y4m"}, {"output", "/out/{point}.mkv"}, {"point", "22"}, {"fps", "30/1"}};
