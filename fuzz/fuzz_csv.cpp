@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "campaign/csv_reader.h"
+#include "campaign/files/csv_reader.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "kernels/psnr/psnr.h"
 #include "output/document_file.h"
 #include "output/output_guard.h"
-#include "run/run_checks.h"
+#include "run/position/run_checks.h"
 
 namespace {
 

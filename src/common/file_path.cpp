@@ -17,6 +17,13 @@ constexpr int kMaxLinkHops = 40;
 
 }  // namespace
 
+std::string OwnProgramFile()
+{
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    return length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
+}
+
 std::string FolderPrefix(const std::string& path)
 {
     const size_t slash = path.rfind('/');

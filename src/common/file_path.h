@@ -11,6 +11,10 @@ std::string FolderPrefix(const std::string& path);
 // The path made absolute against the working folder, as it is otherwise.
 std::string AbsolutePath(const std::string& path);
 
+// This program's own file, as the kernel names it; empty where it cannot be
+// told.
+std::string OwnProgramFile();
+
 // The path after its folder prefix.
 std::string BaseName(const std::string& path);
 

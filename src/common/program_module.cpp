@@ -1,6 +1,5 @@
 #include "common/program_module.h"
 
-#include <climits>
 #include <cstring>
 #include <dlfcn.h>
 #include <unistd.h>
@@ -8,13 +7,6 @@
 #include "common/file_path.h"
 
 namespace {
-
-std::string ProgramFolder()
-{
-    char path[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    return length > 0 ? FolderPrefix(std::string(path, static_cast<size_t>(length))) : std::string();
-}
 
 using BuildFunction = const char* (*)();
 
@@ -24,7 +16,7 @@ ProgramModule LoadProgramModule(const char* fileName, const char* title, const c
                                 const std::vector<const char*>& symbols)
 {
     ProgramModule module;
-    const std::string folder = ProgramFolder();
+    const std::string folder = FolderPrefix(OwnProgramFile());
     const std::vector<std::string> places = {folder + fileName,
                                              folder + SEQMETER_MODULE_FROM_PROGRAM "/" + fileName};
     for (const std::string& place : places) {

@@ -13,14 +13,14 @@
 #include "measure/pair_sse.h"
 #include "measure/pair_windows.h"
 #include "output/document_file.h"
-#include "run/measure_position.h"
-#include "run/parallel_positions.h"
-#include "run/read_ahead.h"
-#include "run/run_checks.h"
-#include "run/run_outputs.h"
-#include "run/run_sides.h"
-#include "run/library_positions.h"
-#include "run/stretch_positions.h"
+#include "run/position/measure_position.h"
+#include "run/schedules/parallel_positions.h"
+#include "run/position/read_ahead.h"
+#include "run/position/run_checks.h"
+#include "run/position/run_outputs.h"
+#include "run/position/run_sides.h"
+#include "run/schedules/library_positions.h"
+#include "run/schedules/stretch_positions.h"
 
 namespace {
 

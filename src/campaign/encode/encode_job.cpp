@@ -1,0 +1,259 @@
+#include "campaign/encode/encode_job.h"
+
+#include <cerrno>
+#include <cmath>
+#include <filesystem>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "campaign/encode/command_template.h"
+#include "campaign/files/input_record.h"
+#include "campaign/files/manifest.h"
+#include "common/file_path.h"
+#include "common/settings.h"
+#include "output/document_file.h"
+
+namespace {
+
+constexpr size_t kLogLinesKept = 10;
+
+// What a command's run cost, and how it ended.
+struct CommandRun {
+    int status = -1;  // as a shell gives it; -1 where it could not start
+    double cpuSeconds = 0;
+    double wallSeconds = 0;
+    int64_t peakKib = 0;
+};
+
+// Seconds to the microsecond, as the record keeps them.
+double Microseconds(double seconds)
+{
+    return std::round(seconds * 1e6) / 1e6;
+}
+
+// In the child: the command in folder, its output and error in log, its
+// input empty. Never returns.
+[[noreturn]] void StartInFolder(const std::vector<std::string>& words, const std::string& folder,
+                                const std::string& log)
+{
+    const int output = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (output < 0 || input < 0 || dup2(input, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0 ||
+        dup2(output, STDERR_FILENO) < 0 || chdir(folder.c_str()) != 0)
+        _exit(127);
+    std::vector<char*> argv;
+    for (const std::string& word : words)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    const std::string message = "seqmeter-campaign: can't start " + words[0] + ": " + std::strerror(errno) + "\n";
+    if (write(STDERR_FILENO, message.data(), message.size()) < 0)
+        _exit(127);
+    _exit(127);
+}
+
+double Seconds(const timeval& time)
+{
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
+
+// Runs a command to its end and takes what it cost from the kernel's
+// accounting of it (wait4): user and system time, and its peak memory.
+CommandRun RunTimed(const std::vector<std::string>& words, const std::string& folder, const std::string& log)
+{
+    CommandRun run;
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child < 0)
+        return run;
+    if (child == 0)
+        StartInFolder(words, folder, log);
+    int status = 0;
+    rusage usage{};
+    while (wait4(child, &status, 0, &usage) < 0)
+        if (errno != EINTR)
+            return run;
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.cpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+    run.wallSeconds = wall.count();
+    run.peakKib = usage.ru_maxrss;
+    return run;
+}
+
+nlohmann::ordered_json RunRecord(const std::vector<std::string>& words, const CommandRun& run)
+{
+    nlohmann::ordered_json record;
+    record["command"] = words;
+    record["status"] = run.status;
+    record["cpu_seconds"] = Microseconds(run.cpuSeconds);
+    record["wall_seconds"] = Microseconds(run.wallSeconds);
+    record["peak_kib"] = run.peakKib;
+    return record;
+}
+
+// The last lines of a log, for the failure's message.
+std::vector<std::string> LastLines(const std::string& log)
+{
+    std::ifstream stream(log, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(stream, line);) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos)
+            continue;
+        lines.push_back(line);
+        if (lines.size() > kLogLinesKept)
+            lines.erase(lines.begin());
+    }
+    return lines;
+}
+
+// The values of the encode's placeholders; paths absolute, since the
+// commands run in the working folder.
+std::map<std::string, std::string> PlaceholderValues(const EncodeInputs& inputs, const PlannedEncode& encode,
+                                                     const std::string& output, int threads)
+{
+    const EncodeSequence& sequence = inputs.sequences[encode.sequence];
+    const EncodeConfig& config = inputs.configs[encode.config];
+    std::string fpsFloat;
+    if (const std::optional<double> fps = FrameRateValue(sequence.rate); fps.has_value()) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.6g", *fps);
+        fpsFloat = text;
+    }
+    const std::string rate = sequence.rate.find('/') == std::string::npos && !sequence.rate.empty()
+                                 ? sequence.rate + "/1"
+                                 : sequence.rate;
+    return {{"original", AbsolutePath(sequence.originalFile)},
+            {"output", output},
+            {"input", output},
+            {"point", config.points[encode.point]},
+            {"width", std::to_string(sequence.frameFormat.width)},
+            {"height", std::to_string(sequence.frameFormat.height)},
+            {"fps", rate},
+            {"fps_float", fpsFloat},
+            {"frames", std::to_string(sequence.frameCount)},
+            {"depth", std::to_string(sequence.frameFormat.bitDepth)},
+            {"pixfmt", PixelFormatName(sequence.frameFormat)},
+            {"threads", std::to_string(threads)},
+            {"sequence", sequence.name},
+            {"config", config.name}};
+}
+
+// Whether the record names these commands, this original and the output as
+// it is now.
+bool RecordIsCurrent(const std::string& recordPath, const nlohmann::ordered_json& original,
+                     const std::vector<std::string>& encoder, const std::vector<std::string>& decoder,
+                     const std::string& outputFile)
+{
+    std::ifstream stream(recordPath, std::ios::binary);
+    if (!stream)
+        return false;
+    const nlohmann::json record = nlohmann::json::parse(stream, nullptr, false);
+    if (!record.is_object() || !record.contains("encoder") || !record.contains("output") ||
+        !record.contains("original"))
+        return false;
+    const nlohmann::json& made = record["encoder"];
+    if (!made.is_object() || made.value("command", nlohmann::json()) != nlohmann::json(encoder) ||
+        made.value("status", -1) != 0)
+        return false;
+    const nlohmann::json recordedDecoder = record.value("decoder", nlohmann::json());
+    if (decoder.empty() ? !recordedDecoder.is_null()
+                        : !recordedDecoder.is_object() ||
+                              recordedDecoder.value("command", nlohmann::json()) != nlohmann::json(decoder) ||
+                              recordedDecoder.value("status", -1) != 0)
+        return false;
+    if (record["original"] != nlohmann::json(original))
+        return false;
+    const nlohmann::json& output = record["output"];
+    struct stat status;
+    if (!output.is_object() || stat(outputFile.c_str(), &status) != 0 ||
+        output.value("size", int64_t{-1}) != static_cast<int64_t>(status.st_size))
+        return false;
+    return output.value("xxh3_128", std::string()) == ContentHash(outputFile);
+}
+
+void WriteStatus(const std::string& path, const std::string& failure, const std::string& log)
+{
+    nlohmann::ordered_json status;
+    status["failed"] = failure.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(failure);
+    status["log"] = failure.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(LastLines(log));
+    if (!WriteDocumentFile(path, status.dump() + "\n"))
+        ErrorExit("Can't write file " + path);
+}
+
+}  // namespace
+
+nlohmann::ordered_json OriginalRecord(const EncodeSequence& sequence)
+{
+    ContentHashes hashes;
+    return FileRecord(sequence.original, sequence.originalFile, &hashes);
+}
+
+void RunEncodeJob(const EncodeInputs& inputs, const OutLayout& layout, size_t index, int threads,
+                  const nlohmann::ordered_json* given)
+{
+    const PlannedEncode& encode = inputs.encodes[index];
+    const EncodeSequence& sequence = inputs.sequences[encode.sequence];
+    const EncodeConfig& config = inputs.configs[encode.config];
+    const EncodeNames names = NamesOf(inputs, encode);
+    const std::string outputPath = OutLayout::EncodeWithin(names);
+    const std::string outputFile = layout.EncodeOutput(names);
+    const std::string recordPath = layout.EncodeRecord(names);
+    const std::string folder = layout.EncodeWork(names);
+    const std::string encodeLog = layout.EncoderLog(names);
+    const std::string decodeLog = layout.DecoderLog(names);
+    const std::string statusPath = layout.EncodeStatus(index);
+    const std::map<std::string, std::string> values = PlaceholderValues(inputs, encode, outputFile, threads);
+    const std::vector<std::string> encoder = FillCommandTemplate(config.encoder, values);
+    const std::vector<std::string> decoder = FillCommandTemplate(config.decoder, values);
+    const nlohmann::ordered_json original = given != nullptr ? *given : OriginalRecord(sequence);
+    if (RecordIsCurrent(recordPath, original, encoder, decoder, outputFile)) {
+        WriteStatus(statusPath, "", "");
+        return;
+    }
+    for (const std::string& made : {FolderPrefix(outputFile), folder, FolderPrefix(encodeLog), FolderPrefix(decodeLog)})
+        if (std::error_code error; !std::filesystem::create_directories(made, error) && error)
+            ErrorExit("Can't make folder " + made);
+    // A record and an output of an earlier encode go first: neither may be
+    // taken for this one's.
+    unlink(recordPath.c_str());
+    unlink(outputFile.c_str());
+    const CommandRun encoded = RunTimed(encoder, folder, encodeLog);
+    nlohmann::ordered_json record;
+    record["original"] = original;
+    record["encoder"] = RunRecord(encoder, encoded);
+    struct stat made;
+    const bool wrote = stat(outputFile.c_str(), &made) == 0 && S_ISREG(made.st_mode) && made.st_size > 0;
+    std::string failure;
+    if (encoded.status != 0)
+        failure = "encoder exited with status " + std::to_string(encoded.status) + " (log " + encodeLog + ")";
+    else if (!wrote)
+        failure = "encoder wrote no output " + outputPath + " (log " + encodeLog + ")";
+    std::string failedLog = encodeLog;
+    ContentHashes hashes;
+    record["output"] = FileRecord(outputPath, outputFile, &hashes);
+    record["decoder"] = nullptr;
+    if (failure.empty() && !decoder.empty()) {
+        const CommandRun decoded = RunTimed(decoder, folder, decodeLog);
+        record["decoder"] = RunRecord(decoder, decoded);
+        if (decoded.status != 0) {
+            failure = "decoder exited with status " + std::to_string(decoded.status) + " (log " + decodeLog + ")";
+            failedLog = decodeLog;
+        }
+    }
+    if (!WriteDocumentFile(recordPath, record.dump() + "\n"))
+        ErrorExit("Can't write file " + recordPath);
+    WriteStatus(statusPath, failure, failedLog);
+}

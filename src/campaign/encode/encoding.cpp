@@ -1,0 +1,120 @@
+#include "campaign/encode/encoding.h"
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "campaign/encode/encode_job.h"
+#include "campaign/engines/child_processes.h"
+#include "campaign/engines/progress.h"
+#include "campaign/files/csv_reader.h"
+#include "common/file_path.h"
+#include "common/settings.h"
+#include "output/document_file.h"
+
+namespace {
+
+CampaignJobs EncodingJobs(const CampaignEncodeSettings& settings, size_t count)
+{
+    const OutLayout layout(settings.run.out);
+    CampaignJobs jobs;
+    jobs.command = {OwnProgramPath(),  "encode-job", "-T", std::to_string(settings.encoderThreads),
+                    AbsolutePath(settings.sequences), AbsolutePath(settings.configs), settings.run.out};
+    jobs.logs = layout.EncodeJobLogs();
+    jobs.count = count;
+    jobs.cpus = settings.encoderThreads;
+    jobs.script = layout.EncodingScript();
+    jobs.sbatchLog = layout.EncodingSbatchLog();
+    return jobs;
+}
+
+std::vector<nlohmann::ordered_json> OriginalRecords(const EncodeInputs& inputs)
+{
+    std::vector<nlohmann::ordered_json> records;
+    for (const EncodeSequence& sequence : inputs.sequences)
+        records.push_back(OriginalRecord(sequence));
+    return records;
+}
+
+}  // namespace
+
+void RunEncodes(const CampaignEncodeSettings& settings, const EncodeInputs& inputs)
+{
+    const OutLayout layout(settings.run.out);
+    MakeFolders(layout.EncodingFolders());
+    std::vector<std::string> statuses;
+    for (size_t i = 0; i < inputs.encodes.size(); ++i) {
+        statuses.push_back(layout.EncodeStatus(i));
+        unlink(statuses.back().c_str());
+    }
+    BlockRunSignals();
+    Progress progress = StartFileProgress("Encoded", statuses);
+    CampaignJobs jobs = EncodingJobs(settings, inputs.encodes.size());
+    const std::vector<nlohmann::ordered_json> originals = OriginalRecords(inputs);
+    jobs.inProcess = [&](size_t index) {
+        RunEncodeJob(inputs, layout, index, settings.encoderThreads, &originals[inputs.encodes[index].sequence]);
+    };
+    std::vector<std::string> files;
+    for (const PlannedEncode& encode : inputs.encodes)
+        files.push_back(inputs.sequences[encode.sequence].originalFile);
+    if (settings.run.engine == "slurm")
+        RunOnSlurm(settings.run, jobs, progress);
+    else
+        RunLocally(settings.run, jobs, LargestFirst(files), progress);
+    EndProgress(progress);
+}
+
+nlohmann::ordered_json GatherEncodeFailures(const OutLayout& layout, const EncodeInputs& inputs,
+                                            std::vector<bool>& made)
+{
+    nlohmann::ordered_json failed = nlohmann::ordered_json::array();
+    made.assign(inputs.encodes.size(), false);
+    for (size_t i = 0; i < inputs.encodes.size(); ++i) {
+        const PlannedEncode& encode = inputs.encodes[i];
+        std::ifstream stream(layout.EncodeStatus(i), std::ios::binary);
+        const nlohmann::json status = stream ? nlohmann::json::parse(stream, nullptr, false) : nlohmann::json();
+        nlohmann::ordered_json failure;
+        failure["sequence"] = inputs.sequences[encode.sequence].name;
+        failure["config"] = inputs.configs[encode.config].name;
+        failure["encode"] = OutLayout::EncodeWithin(NamesOf(inputs, encode));
+        if (status.is_object() && status.contains("failed") && status["failed"].is_null()) {
+            made[i] = true;
+            continue;
+        }
+        if (status.is_object() && status["failed"].is_string()) {
+            failure["message"] = status["failed"];
+            failure["log"] = status.value("log", nlohmann::json::array());
+        } else {
+            failure["message"] = "its job left no status (log " + layout.EncodeJobLog(i) + ")";
+        }
+        failed.push_back(failure);
+    }
+    return failed;
+}
+
+void WriteEncodesManifest(const OutLayout& layout, const EncodeInputs& inputs, const std::vector<bool>& made)
+{
+    const std::filesystem::path base = std::filesystem::path(AbsolutePath(layout.Out())).lexically_normal();
+    std::string text = "sequence,config,original,encode,format,fps,category,frames,point\n";
+    for (size_t i = 0; i < inputs.encodes.size(); ++i) {
+        if (!made[i])
+            continue;
+        const PlannedEncode& encode = inputs.encodes[i];
+        const EncodeSequence& sequence = inputs.sequences[encode.sequence];
+        const std::string original =
+            std::filesystem::path(AbsolutePath(sequence.originalFile)).lexically_normal().lexically_relative(base).string();
+        const std::vector<std::string> fields = {
+            sequence.name, inputs.configs[encode.config].name, original, OutLayout::EncodeWithin(NamesOf(inputs, encode)),
+            sequence.format.value_or(""), sequence.fps.value_or(""), sequence.category,
+            sequence.frames.has_value() ? std::to_string(*sequence.frames) : "",
+            inputs.configs[encode.config].points[encode.point]};
+        for (size_t f = 0; f < fields.size(); ++f) {
+            if (f > 0)
+                text += ',';
+            text += CsvField(fields[f]);
+        }
+        text += '\n';
+    }
+    if (!WriteDocumentFile(layout.ManifestCopy(), text))
+        ErrorExit("Can't write file " + layout.ManifestCopy());
+}

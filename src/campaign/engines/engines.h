@@ -1,0 +1,54 @@
+#ifndef SEQMETER_CAMPAIGN_ENGINES_ENGINES_H
+#define SEQMETER_CAMPAIGN_ENGINES_ENGINES_H
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "campaign/engines/progress.h"
+
+// What seqmeter-campaign run is asked for.
+struct CampaignRunSettings {
+    std::string metrics = "psnr";
+    std::string vmafModel;  // -V; empty: libvmaf's default
+    int threads = 1;
+    std::optional<int> jobs;
+    std::string engine = "local";
+    std::string sbatchOptions;
+    std::string manifest;
+    std::string out;
+};
+
+// A run's jobs: each one the program's command with its index after it,
+// its standard output and error in LOGS/INDEX.log.
+struct CampaignJobs {
+    std::vector<std::string> command;
+    std::string logs;
+    size_t count = 0;
+    int cpus = 1;        // each job's
+    std::string script;     // the Slurm array's script, written where it runs
+    std::string sbatchLog;  // what sbatch said of it
+    // Where set, a local job is this process's own work, run in a forked
+    // child rather than by starting the command.
+    std::function<void(size_t)> inProcess;
+};
+
+// Runs the jobs and returns once every one has ended; its status file tells
+// how it went. On HUP, INT or TERM the jobs are ended first, then the run.
+
+// On this machine, the jobs of order one after another, -J at once (by
+// default one more than the CPUs divided by each job's).
+void RunLocally(const CampaignRunSettings& settings, const CampaignJobs& jobs, const std::vector<size_t>& order,
+                Progress& progress);
+
+// The order jobs start in on this machine: those of the largest files
+// first (each job's original), so that the longest jobs are not the last
+// to start. What they write does not depend on the order.
+std::vector<size_t> LargestFirst(const std::vector<std::string>& files);
+
+// As one Slurm job array, watched until no task of it is left. Ends the
+// run where sbatch fails, and cancels an array no node can ever start.
+void RunOnSlurm(const CampaignRunSettings& settings, const CampaignJobs& jobs, Progress& progress);
+
+#endif

@@ -1,0 +1,52 @@
+#ifndef SEQMETER_CAMPAIGN_FILES_INPUT_RECORD_H
+#define SEQMETER_CAMPAIGN_FILES_INPUT_RECORD_H
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "campaign/files/manifest.h"
+
+// The XXH3-128 hash of a file's content, as 32 hexadecimal digits, and its
+// MD5, as 32, read in one pass; empty where the file cannot be read.
+struct FileDigests {
+    std::string xxh3;
+    std::string md5;
+};
+FileDigests ContentDigests(const std::string& file);
+std::string ContentHash(const std::string& file);
+
+// Each file's digests, taken once however many records name it.
+class ContentHashes {
+public:
+    const std::string& Of(const std::string& file);  // XXH3-128
+    const FileDigests& DigestsOf(const std::string& file);
+
+private:
+    std::map<std::string, FileDigests> hashes_;
+};
+
+// What a record holds of a file: its path as the manifest (or a sequences
+// file) writes it, its size, modification time and, where hashes is given,
+// content hash.
+nlohmann::ordered_json FileRecord(const std::string& path, const std::string& file, ContentHashes* hashes);
+
+// What a campaign's report records of its inputs, so that a later run keeps
+// it only for the same ones: the paths as the manifest writes them, their
+// sizes, modification times and, where hashes is given, content hashes,
+// and the manifest's settings of the encode.
+nlohmann::ordered_json InputsRecord(const CampaignSequence& sequence, const CampaignEncode& encode,
+                                    const std::string& metrics, ContentHashes* hashes);
+
+// True where the report at path is whole and records these inputs, hashes
+// and all.
+bool ReportIsCurrent(const std::string& path, const nlohmann::ordered_json& inputs);
+
+// Compares a report's record with the files as they are now, by size and
+// modification time (no hashing, so that a table stays fast), and with the
+// manifest's row. Empty where they agree, else what changed: a file's path
+// as the manifest writes it, or "the manifest's row of ENCODE".
+std::string ChangedInput(const nlohmann::json& recorded, const CampaignSequence& sequence,
+                         const CampaignEncode& encode);
+
+#endif

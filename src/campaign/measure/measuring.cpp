@@ -1,0 +1,145 @@
+#include "campaign/measure/measuring.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "campaign/engines/child_processes.h"
+#include "campaign/engines/progress.h"
+#include "common/settings.h"
+#include "output/document_file.h"
+
+namespace {
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream stream(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << stream.rdbuf();
+    return bytes.str();
+}
+
+// Where a job left no status: it did not run, or died.
+std::string LostJob(const OutLayout& layout, size_t index, const std::string& name)
+{
+    const std::string log = layout.JobLog(index);
+    struct stat status;
+    return name + (stat(log.c_str(), &status) == 0 ? " (log " + log + ")" : " (it left no log)");
+}
+
+// Every job's failures, sorted whichever engine ran them, and the jobs
+// that left no status.
+nlohmann::ordered_json GatherFailures(const OutLayout& layout, const Manifest& manifest,
+                                      std::vector<std::string>& lost)
+{
+    nlohmann::ordered_json failed = nlohmann::ordered_json::array();
+    for (size_t i = 0; i < manifest.sequences.size(); ++i) {
+        std::ifstream stream(layout.JobStatus(i), std::ios::binary);
+        const nlohmann::json status = stream ? nlohmann::json::parse(stream, nullptr, false) : nlohmann::json();
+        if (!status.is_object() || !status.contains("failed") || !status["failed"].is_array()) {
+            lost.push_back(LostJob(layout, i, manifest.sequences[i].name));
+            continue;
+        }
+        for (const nlohmann::json& failure : status["failed"])
+            if (failure.is_object())
+                failed.push_back({{"sequence", manifest.sequences[i].name},
+                                  {"config", failure.value("config", "")},
+                                  {"encode", failure.value("encode", "")},
+                                  {"message", failure.value("message", "")}});
+    }
+    return failed;
+}
+
+// Measuring's progress: how many encodes have their report.
+Progress StartMeasuringProgress(const OutLayout& layout, const Manifest& manifest)
+{
+    std::vector<std::string> reports;
+    for (const CampaignSequence& sequence : manifest.sequences)
+        for (const CampaignEncode& encode : sequence.encodes)
+            reports.push_back(layout.Report(sequence, encode));
+    return StartFileProgress("Measured", reports);
+}
+
+}  // namespace
+
+CampaignJobs MeasuringJobs(const CampaignRunSettings& settings, size_t count)
+{
+    const OutLayout layout(settings.out);
+    CampaignJobs jobs;
+    jobs.command = {OwnProgramPath(), "job", "-m", settings.metrics, "-V", settings.vmafModel, "-t",
+                    std::to_string(settings.threads), settings.manifest, settings.out};
+    jobs.logs = layout.JobLogs();
+    jobs.count = count;
+    jobs.cpus = settings.threads;
+    jobs.script = layout.MeasuringScript();
+    jobs.sbatchLog = layout.MeasuringSbatchLog();
+    return jobs;
+}
+
+void WriteManifestCopy(const std::string& manifest, const OutLayout& layout)
+{
+    if (!MakeFolder(layout.Out()))
+        ErrorExit("Can't make folder " + layout.Out());
+    if (!WriteDocumentFile(layout.ManifestCopy(), FileBytes(manifest)))
+        ErrorExit("Can't write file " + layout.ManifestCopy());
+    char* const absolute = realpath(manifest.c_str(), nullptr);
+    if (absolute == nullptr)
+        ErrorExit("Can't open manifest " + manifest);
+    nlohmann::ordered_json record;
+    record["manifest"] = absolute;
+    std::free(absolute);
+    if (!WriteDocumentFile(layout.CampaignRecord(), record.dump() + "\n"))
+        ErrorExit("Can't write file " + layout.CampaignRecord());
+}
+
+MeasuredCampaign MeasureCampaign(const CampaignRunSettings& settings, const Manifest& manifest)
+{
+    const OutLayout layout(settings.out);
+    MakeFolders(layout.MeasuringFolders());
+    WriteManifestCopy(settings.manifest, layout);
+    const size_t count = manifest.sequences.size();
+    for (size_t i = 0; i < count; ++i)
+        unlink(layout.JobStatus(i).c_str());
+    BlockRunSignals();
+    Progress progress = StartMeasuringProgress(layout, manifest);
+    const CampaignJobs jobs = MeasuringJobs(settings, count);
+    std::vector<std::string> originals;
+    for (const CampaignSequence& sequence : manifest.sequences)
+        originals.push_back(sequence.originalFile);
+    if (settings.engine == "slurm")
+        RunOnSlurm(settings, jobs, progress);
+    else
+        RunLocally(settings, jobs, LargestFirst(originals), progress);
+    EndProgress(progress);
+    MeasuredCampaign measured;
+    measured.failed = GatherFailures(layout, manifest, measured.lost);
+    return measured;
+}
+
+void WriteFailures(const OutLayout& layout, nlohmann::ordered_json failed)
+{
+    std::sort(failed.begin(), failed.end(), [](const nlohmann::ordered_json& a, const nlohmann::ordered_json& b) {
+        return a.dump() < b.dump();
+    });
+    nlohmann::ordered_json document;
+    document["failed"] = std::move(failed);
+    if (!WriteDocumentFile(layout.Failures(), document.dump() + "\n"))
+        ErrorExit("Can't write file " + layout.Failures());
+}
+
+void EndOnFailures(const OutLayout& layout, const std::vector<std::string>& lost, size_t failures)
+{
+    if (!lost.empty()) {
+        std::string names;
+        for (const std::string& name : lost)
+            names += (names.empty() ? "" : ", ") + name;
+        ErrorExit("The jobs of " + std::to_string(lost.size()) + " sequence" + (lost.size() == 1 ? "" : "s") +
+                  " failed: " + names);
+    }
+    if (failures > 0)
+        ErrorExit(std::to_string(failures) + " encode" + (failures == 1 ? "" : "s") + " failed: see " +
+                  layout.Failures());
+}

@@ -1,0 +1,30 @@
+#ifndef SEQMETER_CAMPAIGN_MEASURE_SEQUENCE_JOB_H
+#define SEQMETER_CAMPAIGN_MEASURE_SEQUENCE_JOB_H
+
+#include <string>
+#include <vector>
+
+#include "campaign/files/manifest.h"
+#include "campaign/files/out_layout.h"
+#include "format/metrics.h"
+
+// An encode whose report could not be had, and seqmeter's message.
+struct EncodeFailure {
+    std::string sequence;
+    std::string config;
+    std::string encode;  // as the manifest writes it
+    std::string message;
+};
+
+// One sequence's job: measures every encode of it not already reported
+// against its original, each encode on one of threads threads (and libvmaf's
+// metrics with vmafModel, where asked for), writing each report whole once
+// its encode ends. An
+// encode must have as many frames as its original, or at least the
+// manifest's frames where it names them. An encode that fails is reported in the job's
+// status file with its message; the others go on. Returns the failures.
+std::vector<EncodeFailure> RunSequenceJob(const Manifest& manifest, const OutLayout& layout, size_t index,
+                                          int threads, const std::string& metrics,
+                                          const std::string& vmafModel);
+
+#endif

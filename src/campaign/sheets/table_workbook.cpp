@@ -1,0 +1,203 @@
+#include "campaign/sheets/table_workbook.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <unistd.h>
+#include <xlsxwriter.h>
+
+#include "common/decimal.h"
+
+namespace {
+
+constexpr size_t kSheetNameLength = 31;
+constexpr double kMostColumnWidth = 60;
+
+struct Workbook {
+    lxw_workbook* book = nullptr;
+    lxw_format* bold = nullptr;
+    lxw_format* centred = nullptr;
+    lxw_format* percent = nullptr;  // a BD-rate shown to 2 decimals, held whole
+    lxw_format* right = nullptr;    // a count of successes, by its numbers
+    std::vector<std::string> names;  // sheet names taken
+};
+
+// Excel's rules: 31 characters at most, none of []:*?/\, each once.
+std::string SheetName(Workbook& workbook, const std::string& wanted)
+{
+    std::string name;
+    for (const char c : wanted)
+        name += std::string("[]:*?/\\").find(c) == std::string::npos ? c : '_';
+    name = name.substr(0, kSheetNameLength);
+    std::string unique = name;
+    for (int k = 2; std::find(workbook.names.begin(), workbook.names.end(), unique) != workbook.names.end(); ++k) {
+        std::string suffix = "~";
+        suffix += std::to_string(k);
+        unique = name.substr(0, kSheetNameLength - suffix.size()) + suffix;
+    }
+    workbook.names.push_back(unique);
+    return unique;
+}
+
+// Cell widths, in characters, of each column written.
+class Widths {
+public:
+    void Note(lxw_col_t column, size_t characters)
+    {
+        if (widths_.size() <= column)
+            widths_.resize(column + 1u, 0);
+        widths_[column] = std::max(widths_[column], characters);
+    }
+    void Apply(lxw_worksheet* sheet) const
+    {
+        for (size_t c = 0; c < widths_.size(); ++c)
+            worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
+                                 std::min(kMostColumnWidth, static_cast<double>(widths_[c]) + 2), nullptr);
+    }
+
+private:
+    std::vector<size_t> widths_;
+};
+
+void WriteValue(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, const SheetValue& value, Widths& widths,
+                lxw_format* format = nullptr)
+{
+    if (value.number.has_value()) {
+        worksheet_write_number(sheet, row, column, *value.number, format);
+        widths.Note(column, format != nullptr ? 8 : std::min<size_t>(ShortestText(*value.number).size(), 12));
+    } else if (!value.text.empty()) {
+        worksheet_write_string(sheet, row, column, value.text.c_str(), nullptr);
+        widths.Note(column, value.text.size());
+    }
+}
+
+void WriteConfigSheet(Workbook& workbook, const std::string& config, const CtcRows& rows)
+{
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook.book, SheetName(workbook, config).c_str());
+    Widths widths;
+    for (size_t c = 0; c < std::size(kCtcColumns); ++c) {
+        worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), kCtcColumns[c], workbook.bold);
+        widths.Note(static_cast<lxw_col_t>(c), std::string(kCtcColumns[c]).size());
+    }
+    worksheet_write_comment(sheet, 0, 0, CtcSourceNote(rows.source).c_str());
+    lxw_row_t row = 1;
+    for (const CtcRow& each : rows.rows) {
+        if (each.config != config)
+            continue;
+        for (size_t c = 0; c < each.values.size(); ++c)
+            WriteValue(sheet, row, static_cast<lxw_col_t>(c), each.values[c], widths);
+        ++row;
+    }
+    worksheet_freeze_panes(sheet, 1, 0);
+    widths.Apply(sheet);
+}
+
+// One block: its title, the columns' names over their four statistics,
+// then a row per class and Overall.
+lxw_row_t WriteBlock(Workbook& workbook, lxw_worksheet* sheet, lxw_row_t row, const SummaryBlock& block,
+                     const std::string& anchor, Widths& widths)
+{
+    const std::string title = block.config + " against " + anchor + ", " + block.range + " points";
+    worksheet_write_string(sheet, row, 0, title.c_str(), workbook.bold);
+    worksheet_write_string(sheet, row + 1, 0, "Class", workbook.bold);
+    widths.Note(0, 12);
+    const char* const statistics[4] = {"Average", "Minimum", "Maximum", "Success"};
+    for (size_t c = 0; c < block.columns.size(); ++c) {
+        const auto first = static_cast<lxw_col_t>(1 + 4 * c);
+        worksheet_merge_range(sheet, row + 1, first, row + 1, static_cast<lxw_col_t>(first + 3),
+                              block.columns[c].name.c_str(), workbook.centred);
+        for (lxw_col_t s = 0; s < 4; ++s) {
+            worksheet_write_string(sheet, row + 2, static_cast<lxw_col_t>(first + s), statistics[s], workbook.bold);
+            widths.Note(static_cast<lxw_col_t>(first + s), 9);
+        }
+    }
+    for (size_t r = 0; r < block.rows.size(); ++r) {
+        const auto at = static_cast<lxw_row_t>(row + 3 + r);
+        worksheet_write_string(sheet, at, 0, block.rows[r].c_str(), r + 1 == block.rows.size() ? workbook.bold : nullptr);
+        widths.Note(0, block.rows[r].size());
+        for (size_t c = 0; c < block.columns.size(); ++c) {
+            const SummaryStats& stats = block.stats[r][c];
+            const auto first = static_cast<lxw_col_t>(1 + 4 * c);
+            WriteValue(sheet, at, first, {stats.average, ""}, widths, workbook.percent);
+            WriteValue(sheet, at, static_cast<lxw_col_t>(first + 1), {stats.minimum, ""}, widths, workbook.percent);
+            WriteValue(sheet, at, static_cast<lxw_col_t>(first + 2), {stats.maximum, ""}, widths, workbook.percent);
+            const std::string success = std::to_string(stats.success) + "/" + std::to_string(stats.count);
+            worksheet_write_string(sheet, at, static_cast<lxw_col_t>(first + 3), success.c_str(), workbook.right);
+        }
+    }
+    return static_cast<lxw_row_t>(row + 3 + block.rows.size() + 1);
+}
+
+std::vector<std::string> MethodsOf(const std::vector<SummaryBlock>& blocks)
+{
+    std::vector<std::string> methods;
+    for (const SummaryBlock& block : blocks)
+        if (std::find(methods.begin(), methods.end(), block.method) == methods.end())
+            methods.push_back(block.method);
+    return methods;
+}
+
+std::string SummaryName(const std::vector<std::string>& methods, const std::string& method)
+{
+    return methods.size() == 1 ? "Summary" : "Summary " + method;
+}
+
+void WriteSummarySheets(Workbook& workbook, const std::vector<SummaryBlock>& blocks, const std::string& anchor)
+{
+    const std::vector<std::string> methods = MethodsOf(blocks);
+    for (const std::string& method : methods) {
+        lxw_worksheet* sheet = workbook_add_worksheet(workbook.book, SummaryName(methods, method).c_str());
+        Widths widths;
+        lxw_row_t row = 0;
+        for (const SummaryBlock& block : blocks)
+            if (block.method == method)
+                row = WriteBlock(workbook, sheet, row, block, anchor, widths);
+        widths.Apply(sheet);
+    }
+}
+
+}  // namespace
+
+bool WriteTableWorkbook(const std::string& path, const CtcRows& rows, const std::vector<SummaryBlock>& blocks,
+                        const std::string& anchor, std::time_t created)
+{
+    const std::string scratch = path + ".part";
+    Workbook workbook;
+    workbook.book = workbook_new(scratch.c_str());
+    if (workbook.book == nullptr)
+        return false;
+    workbook.bold = workbook_add_format(workbook.book);
+    format_set_bold(workbook.bold);
+    workbook.centred = workbook_add_format(workbook.book);
+    format_set_bold(workbook.centred);
+    format_set_align(workbook.centred, LXW_ALIGN_CENTER);
+    workbook.percent = workbook_add_format(workbook.book);
+    format_set_num_format(workbook.percent, "0.00");
+    workbook.right = workbook_add_format(workbook.book);
+    format_set_align(workbook.right, LXW_ALIGN_RIGHT);
+    // One campaign, one set of bytes: the creation time is the campaign's.
+    lxw_doc_properties properties{};
+    properties.created = created;
+    workbook_set_properties(workbook.book, &properties);
+    std::vector<std::string> configs;
+    for (const CtcRow& row : rows.rows)
+        if (std::find(configs.begin(), configs.end(), row.config) == configs.end())
+            configs.push_back(row.config);
+    if (std::find(configs.begin(), configs.end(), anchor) == configs.end())
+        configs.insert(configs.begin(), anchor);
+    // The summaries' names are theirs: a config of that name gets another.
+    for (const std::string& method : MethodsOf(blocks))
+        workbook.names.push_back(SummaryName(MethodsOf(blocks), method));
+    for (const std::string& config : configs)
+        WriteConfigSheet(workbook, config, rows);
+    WriteSummarySheets(workbook, blocks, anchor);
+    if (workbook_close(workbook.book) != LXW_NO_ERROR) {
+        unlink(scratch.c_str());
+        return false;
+    }
+    if (std::rename(scratch.c_str(), path.c_str()) != 0) {
+        unlink(scratch.c_str());
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,305 @@
+#include "campaign/table/table_cells.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "bd/bd_report.h"
+#include "bd/rd_points.h"
+#include "campaign/table/mean_rows.h"
+
+const char* const kRanges[3] = {"high", "med", "low"};
+
+namespace {
+
+// Why an encode has no report: its failure where the run recorded one.
+std::string MissingReason(const TablePlan& plan, const CampaignSequence& sequence, const CampaignEncode& encode)
+{
+    const auto failure = plan.failures.find(sequence.name + "/" + encode.config + "/" + encode.path);
+    if (failure != plan.failures.end())
+        return "failed: " + encode.path + ": " + failure->second;
+    return "no report of " + encode.path;
+}
+
+// The points of one configuration of one sequence for one column, or why
+// there are none.
+struct Curve {
+    RdCurve curve;
+    std::string reason;
+};
+
+// One encode's point, or why it has none.
+std::string ReadPoint(const TablePlan& plan, const CampaignSequence& sequence, const CampaignEncode& encode,
+                      const TableColumn& column, CampaignReports& reports, RdPoint& point)
+{
+    const CampaignReport* read = reports.Of(sequence, encode);
+    if (read == nullptr)
+        return MissingReason(plan, sequence, encode);
+    if (!read->changed.empty())
+        return "stale: " + read->changed + " changed since it was measured";
+    const nlohmann::json* report = &read->document;
+    point.line = encode.line;
+    // The manifest's rate where it gives one, else the encode's own.
+    std::string lacking;
+    const std::optional<double> rate = encode.rate.has_value() ? encode.rate : EncodedRateOf(*report, lacking);
+    // Decibels are for SSIM-like qualities; PSNR is in them already.
+    const QualityField field{column.metric, plan.statistic, column.column, plan.decibels && column.metric != "psnr"};
+    const std::optional<double> quality = rate.has_value() ? QualityOf(*report, field, lacking) : std::nullopt;
+    if (!quality.has_value() || !std::isfinite(*quality))
+        return "the report of " + encode.path + " has no " + (lacking.empty() ? "finite quality" : lacking);
+    point.rate = *rate;
+    point.quality = *quality;
+    return "";
+}
+
+Curve CurveOf(const TablePlan& plan, const CampaignSequence& sequence, const std::string& config,
+              const TableColumn& column, CampaignReports& reports)
+{
+    Curve result;
+    result.curve.file = sequence.name + "/" + config;
+    for (const CampaignEncode& encode : sequence.encodes) {
+        if (encode.config != config)
+            continue;
+        RdPoint point;
+        result.reason = ReadPoint(plan, sequence, encode, column, reports, point);
+        if (!result.reason.empty())
+            return result;
+        result.curve.points.push_back(point);
+    }
+    std::vector<RdPoint>& points = result.curve.points;
+    std::stable_sort(points.begin(), points.end(), [](const RdPoint& a, const RdPoint& b) { return a.rate < b.rate; });
+    if (points.size() < 2)
+        result.reason = "fewer than 2 points";
+    for (size_t k = 1; k < points.size(); ++k)
+        if (points[k].rate == points[k - 1].rate || points[k].quality <= points[k - 1].quality)
+            result.reason = "quality does not rise with rate";
+    return result;
+}
+
+// The BD figures of two curves, or why there are none.
+std::optional<BdDelta> Compare(const Curve& anchor, const Curve& test, std::string& reason)
+{
+    reason = !anchor.reason.empty() ? "anchor: " + anchor.reason : test.reason;
+    if (!reason.empty())
+        return std::nullopt;
+    const std::vector<RdPoint>& a = anchor.curve.points;
+    const std::vector<RdPoint>& t = test.curve.points;
+    if (std::max(a.front().quality, t.front().quality) >= std::min(a.back().quality, t.back().quality)) {
+        reason = "no overlap";
+        return std::nullopt;
+    }
+    return CompareCurves(anchor.curve, test.curve);
+}
+
+size_t EncodesOf(const CampaignSequence& sequence, const std::string& config)
+{
+    return static_cast<size_t>(std::count_if(sequence.encodes.begin(), sequence.encodes.end(),
+                                             [&](const CampaignEncode& encode) { return encode.config == config; }));
+}
+
+// The curve of a range of six points: four of them, by rate.
+Curve RangeOf(const Curve& whole, size_t range)
+{
+    Curve part;
+    part.curve.file = whole.curve.file;
+    part.reason = whole.reason;
+    const std::vector<RdPoint>& points = whole.curve.points;
+    if (part.reason.empty() && points.size() != kRangedPoints)
+        part.reason = "not " + std::to_string(kRangedPoints) + " points";
+    if (!part.reason.empty())
+        return part;
+    // Points are by rate, lowest first: high is the last four.
+    const size_t first = range == 0 ? kRangedPoints - kRangePoints : range == 1 ? 1 : 0;
+    part.curve.points.assign(points.begin() + static_cast<std::ptrdiff_t>(first),
+                             points.begin() + static_cast<std::ptrdiff_t>(first + kRangePoints));
+    return part;
+}
+
+void PushCells(const TablePlan& plan, const CampaignSequence& sequence, const std::string& config,
+               const TableColumn& column, const Curve& anchor, const Curve& test, const std::string& range,
+               std::vector<TableCell>& cells)
+{
+    std::string reason;
+    const std::optional<BdDelta> delta = Compare(anchor, test, reason);
+    for (const BdMethod method : plan.methods) {
+        TableCell cell{sequence.name, sequence.category, config, column, MethodKey(method), std::nullopt,
+                       static_cast<int>(test.curve.points.size()), std::nullopt, reason, delta, range};
+        if (delta.has_value()) {
+            cell.bdRate = delta->rate.Of(method);
+            if (!cell.bdRate.has_value())
+                cell.reason = "fewer than " + std::to_string(LeastPoints(method)) + " points";
+        }
+        cells.push_back(cell);
+    }
+}
+
+// A sequence's cells of one config and column: of the whole range, or of
+// the high, med and low ones where the config has six points.
+void AddCells(const TablePlan& plan, const CampaignSequence& sequence, const std::string& config,
+              const TableColumn& column, CampaignReports& reports, bool ranges, std::vector<TableCell>& cells)
+{
+    if (ranges && EncodesOf(sequence, config) != kRangedPoints)
+        return;
+    const Curve anchor = CurveOf(plan, sequence, plan.anchor, column, reports);
+    const Curve test = CurveOf(plan, sequence, config, column, reports);
+    if (!ranges) {
+        PushCells(plan, sequence, config, column, anchor, test, "all", cells);
+        return;
+    }
+    for (size_t range = 0; range < 3; ++range)
+        PushCells(plan, sequence, config, column, RangeOf(anchor, range), RangeOf(test, range), kRanges[range],
+                  cells);
+}
+
+bool SameSlot(const TableCell& a, const TableCell& b)
+{
+    return a.column == b.column && a.method == b.method && a.range == b.range;
+}
+
+// Per column and method (column:metric:method), the sequences in which
+// every tested config has a BD-rate.
+std::map<std::string, std::vector<std::string>> CommonSequences(const TablePlan& plan,
+                                                                const std::vector<TableCell>& cells)
+{
+    std::map<std::string, std::map<std::string, size_t>> rated;
+    for (const TableCell& cell : cells)
+        if (cell.bdRate.has_value())
+            ++rated[cell.column.metric + ":" + cell.column.column + ":" + cell.method + ":" + cell.range][cell.sequence];
+    std::map<std::string, std::vector<std::string>> common;
+    for (const auto& [slot, counts] : rated)
+        for (const CampaignSequence& sequence : plan.manifest->sequences)
+            if (counts.count(sequence.name) != 0 && counts.at(sequence.name) == plan.tested.size())
+                common[slot].push_back(sequence.name);
+    return common;
+}
+
+TableCell PoolOf(const std::vector<TableCell>& cells, const TableCell& slot, const std::string& name,
+                 const std::vector<std::string>& set, const std::string& category, Pool pooled)
+{
+    double sum = 0;
+    std::optional<double> least;
+    std::optional<double> greatest;
+    int count = 0;
+    for (const TableCell& cell : cells) {
+        if (cell.config == slot.config && SameSlot(cell, slot) && cell.bdRate.has_value() &&
+            std::find(set.begin(), set.end(), cell.sequence) != set.end()) {
+            sum += *cell.bdRate;
+            least = least.has_value() ? std::min(*least, *cell.bdRate) : *cell.bdRate;
+            greatest = greatest.has_value() ? std::max(*greatest, *cell.bdRate) : *cell.bdRate;
+            ++count;
+        }
+    }
+    TableCell pool{name, category, slot.config, slot.column, slot.method, std::nullopt, count,
+                   static_cast<int>(set.size()), "", std::nullopt, slot.range};
+    if (count == 0)
+        pool.reason = "no sequence has a BD-rate";
+    else
+        pool.bdRate = pooled == Pool::Mean ? sum / count : pooled == Pool::Least ? *least : *greatest;
+    return pool;
+}
+
+TableCell MeanOf(const std::vector<TableCell>& cells, const TableCell& slot, const std::string& name,
+                 const std::vector<std::string>& set, const std::string& category)
+{
+    return PoolOf(cells, slot, name, set, category, Pool::Mean);
+}
+
+}  // namespace
+
+bool HasColumn(const std::vector<TableColumn>& columns, const std::string& metric, const std::string& column)
+{
+    return std::find(columns.begin(), columns.end(), TableColumn{metric, column}) != columns.end();
+}
+
+bool HasPsnrPlanes(const std::vector<TableColumn>& columns)
+{
+    return HasColumn(columns, "psnr", "y") && HasColumn(columns, "psnr", "u") && HasColumn(columns, "psnr", "v");
+}
+
+std::vector<CurvePoint> CurvePoints(const TablePlan& plan, const CampaignSequence& sequence, const std::string& config,
+                                    const TableColumn& column, CampaignReports& reports, std::string& reason)
+{
+    const Curve curve = CurveOf(plan, sequence, config, column, reports);
+    reason = curve.reason;
+    std::vector<CurvePoint> points;
+    for (const RdPoint& point : curve.curve.points)
+        for (const CampaignEncode& encode : sequence.encodes)
+            if (encode.line == point.line)
+                points.push_back({point.rate, point.quality, &encode});
+    return points;
+}
+
+std::vector<TableCell> SequenceCells(const TablePlan& plan, CampaignReports& reports)
+{
+    // The whole range's cells first, then the others', so that a reader of
+    // the whole one finds its rows in their order.
+    std::vector<TableCell> cells;
+    for (const bool ranges : {false, true})
+        for (const CampaignSequence& sequence : plan.manifest->sequences)
+            for (const std::string& config : plan.tested)
+                if (sequence.HasConfig(config))
+                    for (const TableColumn& column : plan.columns)
+                        AddCells(plan, sequence, config, column, reports, ranges, cells);
+    return cells;
+}
+
+std::vector<TableCell> MeanCells(const TablePlan& plan, const std::vector<TableCell>& sequenceCells)
+{
+    std::vector<std::string> everyone;
+    std::map<std::string, std::vector<std::string>> byCategory;
+    for (const CampaignSequence& sequence : plan.manifest->sequences) {
+        everyone.push_back(sequence.name);
+        if (!sequence.category.empty())
+            byCategory[sequence.category].push_back(sequence.name);
+    }
+    std::vector<std::string> ranges = {"all"};
+    for (const char* range : kRanges)
+        if (std::any_of(sequenceCells.begin(), sequenceCells.end(),
+                        [&](const TableCell& cell) { return cell.range == range; }))
+            ranges.push_back(range);
+    const std::map<std::string, std::vector<std::string>> common = CommonSequences(plan, sequenceCells);
+    std::vector<TableCell> means;
+    // The whole range's means first, as before the ranges; then its least
+    // and greatest; then the other ranges' means, least and greatest.
+    for (const std::string& range : ranges) {
+        for (const bool pools : {false, true}) {
+            if (range != "all" && pools)
+                continue;
+            for (const std::string& config : plan.tested) {
+                for (const TableColumn& column : plan.columns) {
+                    for (const BdMethod method : plan.methods) {
+                        TableCell slot;
+                        slot.config = config;
+                        slot.column = column;
+                        slot.method = MethodKey(method);
+                        slot.range = range;
+                        const bool meansToo = !pools;
+                        const bool poolsToo = pools || range != "all";
+                        if (meansToo) {
+                            means.push_back(MeanOf(sequenceCells, slot, PoolRowName(Pool::Mean), everyone, ""));
+                            const auto set = common.find(column.metric + ":" + column.column + ":" + slot.method + ":" +
+                                                         range);
+                            TableCell commonMean =
+                                MeanOf(sequenceCells, slot, CommonMeanRowName(),
+                                       set == common.end() ? std::vector<std::string>() : set->second, "");
+                            commonMean.sequences = static_cast<int>(everyone.size());
+                            means.push_back(commonMean);
+                            for (const std::string& category : plan.categories)
+                                means.push_back(
+                                    MeanOf(sequenceCells, slot, PoolRowName(Pool::Mean, category), byCategory[category],
+                                           category));
+                        }
+                        if (!poolsToo)
+                            continue;
+                        for (const Pool pooled : {Pool::Least, Pool::Greatest}) {
+                            means.push_back(PoolOf(sequenceCells, slot, PoolRowName(pooled), everyone, "", pooled));
+                            for (const std::string& category : plan.categories)
+                                means.push_back(PoolOf(sequenceCells, slot, PoolRowName(pooled, category),
+                                                       byCategory[category], category, pooled));
+                        }
+                    }
+                }
+            }
+        }
+    }
+    return means;
+}

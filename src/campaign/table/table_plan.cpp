@@ -1,0 +1,219 @@
+#include "campaign/table/table_plan.h"
+
+#include <algorithm>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "bd/bd_report.h"
+#include "campaign/files/campaign_locks.h"
+#include "campaign/files/out_layout.h"
+#include "cli/quality_words.h"
+#include "common/file_path.h"
+#include "common/settings.h"
+
+namespace {
+
+// CAMBI, which falls as quality rises, has no BD-rate.
+const char* const kMetricOrder[] = {"psnr", "ssim", "msssim", "vmaf", "vmaf_neg", "psnr_hvs", "ciede2000"};
+const char* const kColumnOrder[] = {"y", "u", "v", "all"};
+// The features of libvmaf's ctc set BD-rate is taken on, as the test
+// conditions take them (CAMBI, which falls as quality rises, is not one).
+const char* const kCtcTableFeatures[] = {"psnr_y", "psnr_cb",  "psnr_cr",   "float_ssim", "float_ms_ssim",
+                                         "vmaf",   "vmaf_neg", "psnr_hvs", "ciede2000"};
+
+nlohmann::json ReadJson(const std::string& path)
+{
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream)
+        return nlohmann::json();
+    return nlohmann::json::parse(stream, nullptr, false);
+}
+
+// The folder the campaign's manifest named its files from, as its run
+// recorded it; none for a campaign whose run did not.
+std::optional<std::string> ManifestFolder(const OutLayout& layout)
+{
+    const nlohmann::json record = ReadJson(layout.CampaignRecord());
+    if (!record.is_object() || !record.contains("manifest") || !record["manifest"].is_string())
+        return std::nullopt;
+    return FolderPrefix(record["manifest"].get<std::string>());
+}
+
+std::map<std::string, std::string> RecordedFailures(const OutLayout& layout)
+{
+    std::map<std::string, std::string> failures;
+    const nlohmann::json failed = ReadJson(layout.Failures());
+    if (failed.is_object() && failed.contains("failed") && failed["failed"].is_array())
+        for (const nlohmann::json& failure : failed["failed"])
+            if (failure.is_object())
+                failures[failure.value("sequence", "") + "/" + failure.value("config", "") + "/" +
+                         failure.value("encode", "")] = failure.value("message", "");
+    return failures;
+}
+
+// Every metric's columns any report holds, in the order of the metrics and
+// then of their columns.
+std::vector<TableColumn> MeasuredColumns(const Manifest& manifest, CampaignReports& reports)
+{
+    std::vector<TableColumn> found;
+    for (const CampaignSequence& sequence : manifest.sequences) {
+        for (const CampaignEncode& encode : sequence.encodes) {
+            const CampaignReport* read = reports.Of(sequence, encode);
+            if (read == nullptr)
+                continue;
+            const nlohmann::json* report = &read->document;
+            for (const nlohmann::json& metric : (*report)["metrics"]) {
+                const nlohmann::json& figures = (*report)["summary"].value(metric.get<std::string>(), nlohmann::json());
+                const nlohmann::json mean = figures.is_object() ? figures.value("mean", nlohmann::json()) : nlohmann::json();
+                for (const char* column : kColumnOrder)
+                    if (mean.is_object() && mean.contains(column))
+                        found.push_back({metric.get<std::string>(), column});
+                // libvmaf's metrics of one value are the whole frame's.
+                if (mean.is_number())
+                    found.push_back({metric.get<std::string>(), "all"});
+                // The test conditions' set: its features that rise with quality.
+                if (metric == "ctc" && mean.is_object())
+                    for (const char* feature : kCtcTableFeatures)
+                        if (mean.contains(feature))
+                            found.push_back({"ctc", feature});
+            }
+        }
+    }
+    std::vector<TableColumn> ordered;
+    for (const char* metric : kMetricOrder)
+        for (const char* column : kColumnOrder)
+            if (std::find(found.begin(), found.end(), TableColumn{metric, column}) != found.end())
+                ordered.push_back({metric, column});
+    for (const char* feature : kCtcTableFeatures)
+        if (std::find(found.begin(), found.end(), TableColumn{"ctc", feature}) != found.end())
+            ordered.push_back({"ctc", feature});
+    return ordered;
+}
+
+std::string Listed(const std::vector<std::string>& words)
+{
+    std::string list;
+    for (const std::string& word : words)
+        list += (list.empty() ? "" : ", ") + word;
+    return list;
+}
+
+bool AsksFor(const TableSettings& settings, const std::string& column)
+{
+    return std::find(settings.columns.begin(), settings.columns.end(), column) != settings.columns.end();
+}
+
+// The metrics printed: -m's, which must have been measured, or every one.
+std::vector<std::string> PrintedMetrics(const TableSettings& settings, const std::vector<TableColumn>& measured)
+{
+    std::vector<std::string> metrics;
+    for (const TableColumn& column : measured)
+        if (std::find(metrics.begin(), metrics.end(), column.metric) == metrics.end())
+            metrics.push_back(column.metric);
+    if (!settings.metric.has_value())
+        return metrics;
+    if (std::find(metrics.begin(), metrics.end(), *settings.metric) == metrics.end())
+        ErrorExit("Campaign " + settings.out + " measured no " + *settings.metric + " (its reports hold " +
+                  Listed(metrics) + ")");
+    return {*settings.metric};
+}
+
+// What a statistic or unit cannot do to the printed metrics.
+void CheckValueOptions(const TableSettings& settings, const std::vector<std::string>& metrics)
+{
+    const bool allPsnr = std::all_of(metrics.begin(), metrics.end(), [](const std::string& m) { return m == "psnr"; });
+    if (settings.statistic == "global" && !allPsnr)
+        ErrorExit(kGlobalIsPsnrs);
+    if (settings.decibels && allPsnr)
+        ErrorExit(kPsnrIsInDecibels);
+    if (AsksFor(settings, "yuv611") && std::find(metrics.begin(), metrics.end(), "psnr") == metrics.end())
+        ErrorExit(kYuv611IsPsnrs);
+}
+
+// The table's columns, which its files hold: every one measured that the
+// statistic is kept for, and yuv611 where asked. Of them, those printed.
+void ChooseColumns(const TableSettings& settings, const std::vector<TableColumn>& measured, TablePlan& plan,
+                   std::vector<TableColumn>& printed)
+{
+    const std::vector<std::string> metrics = PrintedMetrics(settings, measured);
+    CheckValueOptions(settings, metrics);
+    for (const TableColumn& column : measured)
+        if (settings.statistic != "global" || column.metric == "psnr")
+            plan.columns.push_back(column);
+    if (AsksFor(settings, "yuv611") && HasPsnrPlanes(measured))
+        plan.columns.push_back({"psnr", "yuv611"});
+    for (const std::string& asked : settings.columns) {
+        bool held = false;
+        std::vector<std::string> heldColumns;
+        for (const TableColumn& column : plan.columns) {
+            if (std::find(metrics.begin(), metrics.end(), column.metric) == metrics.end())
+                continue;
+            held = held || column.column == asked;
+            if (std::find(heldColumns.begin(), heldColumns.end(), column.column) == heldColumns.end())
+                heldColumns.push_back(column.column);
+        }
+        if (!held)
+            ErrorExit("Campaign " + settings.out + " measured no column " + asked + " (its reports hold " +
+                      Listed(heldColumns) + ")");
+    }
+    for (const TableColumn& column : plan.columns)
+        if (std::find(metrics.begin(), metrics.end(), column.metric) != metrics.end() &&
+            (settings.columns.empty() ||
+             AsksFor(settings, column.column)))
+            printed.push_back(column);
+}
+
+TablePlan PlanOf(const TableSettings& settings, const Manifest& manifest)
+{
+    TablePlan plan;
+    plan.out = settings.out;
+    plan.manifest = &manifest;
+    plan.anchor = settings.anchor.value_or(manifest.configs.front());
+    if (std::find(manifest.configs.begin(), manifest.configs.end(), plan.anchor) == manifest.configs.end())
+        ErrorExit("Campaign " + settings.out + " has no config " + plan.anchor);
+    for (const std::string& config : manifest.configs)
+        if (config != plan.anchor)
+            plan.tested.push_back(config);
+    if (plan.tested.empty())
+        ErrorExit("Campaign " + settings.out + " has no config to compare with its anchor " + plan.anchor);
+    plan.methods = MethodsOf(settings.methods);
+    plan.statistic = settings.statistic;
+    plan.decibels = settings.decibels;
+    plan.failures = RecordedFailures(OutLayout(settings.out));
+    for (const CampaignSequence& sequence : manifest.sequences)
+        if (!sequence.category.empty() &&
+            std::find(plan.categories.begin(), plan.categories.end(), sequence.category) == plan.categories.end())
+            plan.categories.push_back(sequence.category);
+    std::sort(plan.categories.begin(), plan.categories.end());
+    return plan;
+}
+
+}  // namespace
+
+PlannedTable PlanTable(const TableSettings& settings, CampaignReports& reports, const std::string& madeOf)
+{
+    const OutLayout layout(settings.out);
+    HoldTableLock(layout);
+    PlannedTable planned;
+    planned.manifest = std::make_unique<Manifest>(ReadManifest(layout.ManifestCopy(), false, ManifestFolder(layout)));
+    planned.plan = PlanOf(settings, *planned.manifest);
+    planned.measured = MeasuredColumns(*planned.manifest, reports);
+    if (planned.measured.empty())
+        ErrorExit("Campaign " + settings.out + " has no report to make a " + madeOf + " of");
+    ChooseColumns(settings, planned.measured, planned.plan, planned.printed);
+    return planned;
+}
+
+CampaignCells GatherCampaignCells(const TableSettings& settings, CampaignReports& reports)
+{
+    PlannedTable planned = PlanTable(settings, reports, "page");
+    CampaignCells gathered;
+    gathered.manifest = std::move(planned.manifest);
+    gathered.plan = std::move(planned.plan);
+    if (HasPsnrPlanes(planned.measured) && !HasColumn(gathered.plan.columns, "psnr", "yuv611"))
+        gathered.plan.columns.push_back({"psnr", "yuv611"});
+    gathered.cells = SequenceCells(gathered.plan, reports);
+    const std::vector<TableCell> means = MeanCells(gathered.plan, gathered.cells);
+    gathered.cells.insert(gathered.cells.end(), means.begin(), means.end());
+    return gathered;
+}

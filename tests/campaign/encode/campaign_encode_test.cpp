@@ -1,0 +1,226 @@
+// seqmeter-campaign encode end to end: a small test set encoded by FFmpeg's
+// libx264 at two presets, measured and tabulated; its table and reports
+// against run on a manifest of the same encodes written by hand, resuming,
+// the refusals of its inputs and encoders that fail.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "campaign/campaign_material.h"
+
+namespace {
+
+#ifdef SEQMETER_DECODING
+
+const char* const kSequences[] = {"bars", "mandel", "noise"};
+const char* const kPoints[] = {"24", "30", "36", "42"};
+
+std::string Configs(const std::string& slowExtra = "")
+{
+    const std::string encoder = "ffmpeg -nostdin -v error -i {original} -c:v libx264 -crf {point} -threads {threads} ";
+    const std::string decoder = "ffmpeg -nostdin -v error -threads 1 -i {input} -f null -";
+    return "config,encoder,points,extension,decoder\n"
+           "fast," + encoder + "-preset ultrafast -y {output},24 30 36 42,.mkv," + decoder + "\n"
+           "slow," + encoder + "-preset medium" + slowExtra + " -y {output},24 30 36 42,," + decoder + "\n";
+}
+
+// Three sequences of 30 frames of 320x180 from FFmpeg's sources.
+class CampaignEncode : public FfmpegMaterial<CampaignEncode> {
+public:
+    static void Make()
+    {
+        ASSERT_TRUE(Shell(Dir(), "mkdir orig"));
+        const std::string ff = kFfmpeg;
+        const char* const graphs[] = {"testsrc2=size=320x180:rate=30", "mandelbrot=size=320x180:rate=30",
+                                      "testsrc2=size=320x180:rate=30,noise=alls=30:allf=t"};
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(Shell(Dir(), ff + "-f lavfi -i " + graphs[i] + " -frames:v 30 -pix_fmt yuv420p orig/" +
+                                         kSequences[i] + ".y4m"));
+        WriteFile(Dir() + "/seqs.csv", "sequence,original,category\nbars,orig/bars.y4m,synthetic\n"
+                                       "mandel,orig/mandel.y4m,synthetic\nnoise,orig/noise.y4m,natural\n");
+        WriteFile(Dir() + "/configs.csv", Configs());
+    }
+
+    // Each encode's and report's modification time.
+    static std::map<std::string, int64_t> Times(const std::string& out)
+    {
+        std::map<std::string, int64_t> times;
+        for (const char* sequence : kSequences)
+            for (const char* config : {"fast", "slow"})
+                for (const char* point : kPoints) {
+                    const std::string name = std::string(sequence) + "/" + config + "/" + point + ".mkv";
+                    times["encodes/" + name] = ModificationTime(out + "/encodes/" + name);
+                    times["reports/" + name] = ModificationTime(out + "/reports/" + name + ".json");
+                }
+        return times;
+    }
+};
+
+// A report's values: without the campaign's record and the names of the
+// files as they were opened (each run opens them from its own folder).
+nlohmann::json ReportValues(nlohmann::json report)
+{
+    report["summary"].erase("campaign");
+    report["settings"].erase("orgfile");
+    report["settings"].erase("recfile");
+    for (nlohmann::json& frame : report["frames"]) {
+        frame.erase("org_file");
+        frame.erase("rec_file");
+    }
+    return report;
+}
+
+TEST_F(CampaignEncode, EncodesMeasuresAndTabulatesAsRunDoes)
+{
+    const RunOutput run = Campaign(Dir(), {"encode", "-m", "psnr,ssim", "-J", "6", "seqs.csv", "configs.csv", "out"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFile(Dir() + "/out/failed.json"), "{\"failed\":[]}\n");
+    const std::string manifest = ReadFile(Dir() + "/out/manifest.csv");
+    EXPECT_EQ(manifest.substr(0, manifest.find('\n', manifest.find('\n') + 1) + 1),
+              "sequence,config,original,encode,format,fps,category,frames,point\n"
+              "bars,fast,../orig/bars.y4m,encodes/bars/fast/24.mkv,,,synthetic,,24\n");
+
+    // Each encode's record: its command's words, as run, and its times.
+    const nlohmann::json record = nlohmann::json::parse(ReadFile(Dir() + "/out/encodes/noise/slow/36.json"));
+    const std::vector<std::string> words = record["encoder"]["command"];
+    EXPECT_EQ(words[5], Dir() + "/orig/noise.y4m");
+    EXPECT_EQ(words.back(), Dir() + "/out/encodes/noise/slow/36.mkv");
+    EXPECT_NE(std::find(words.begin(), words.end(), "medium"), words.end());
+    EXPECT_EQ(record["encoder"]["status"], 0);
+    EXPECT_GT(record["encoder"]["cpu_seconds"].get<double>(), 0);
+    EXPECT_GT(record["encoder"]["peak_kib"].get<int64_t>(), 0);
+    EXPECT_EQ(record["decoder"]["status"], 0);
+    EXPECT_EQ(record["original"]["path"], "orig/noise.y4m");
+    EXPECT_EQ(record["output"]["xxh3_128"].get<std::string>().size(), 32u);
+
+    // The same encodes in a manifest of a user's own, measured by run.
+    std::string hand = "sequence,config,original,encode,category\n";
+    for (const char* sequence : kSequences)
+        for (const char* config : {"fast", "slow"})
+            for (const char* point : kPoints) {
+                const std::string name = std::string(sequence) + "/" + config + "/" + point + ".mkv";
+                hand += std::string(sequence) + "," + config + ",orig/" + sequence + ".y4m,hand/" + name + "," +
+                        (sequence == std::string("noise") ? "natural" : "synthetic") + "\n";
+            }
+    ASSERT_TRUE(Shell(Dir(), "cp -r out/encodes hand"));
+    WriteFile(Dir() + "/hand.csv", hand);
+    const RunOutput byHand = Campaign(Dir(), {"run", "-m", "psnr,ssim", "hand.csv", "byhand"});
+    ASSERT_EQ(byHand.status, 0) << byHand.err;
+    ASSERT_EQ(Campaign(Dir(), {"table", "-a", "fast", "byhand"}).status, 0);
+    EXPECT_EQ(ReadFile(Dir() + "/out/table.csv"), ReadFile(Dir() + "/byhand/table.csv"));
+    for (const auto& [name, time] : Times(Dir() + "/out")) {
+        if (name.rfind("reports/", 0) != 0)
+            continue;
+        const nlohmann::json ours = nlohmann::json::parse(ReadFile(Dir() + "/out/" + name + ".json"));
+        const nlohmann::json theirs = nlohmann::json::parse(ReadFile(Dir() + "/byhand/" + name + ".json"));
+        EXPECT_EQ(ReportValues(ours), ReportValues(theirs)) << name;
+    }
+
+    // Times: the printed table and times.csv, never table.csv; medium
+    // costs more than ultrafast.
+    EXPECT_NE(run.out.find("CPU time ratio against fast  slow EncT  slow DecT\n"), std::string::npos) << run.out;
+    const std::string times = ReadFile(Dir() + "/out/times.csv");
+    ASSERT_EQ(times.rfind("sequence,category,config,anchor,enc_ratio,dec_ratio,enc_seconds,dec_seconds\n", 0), 0u);
+    const size_t mean = times.find("\nmean,,slow,fast,");
+    ASSERT_NE(mean, std::string::npos) << times;
+    EXPECT_GT(std::stod(times.substr(mean + 17)), 1.0) << times;
+    EXPECT_NE(times.find("\nmean:natural,natural,slow,fast,"), std::string::npos) << times;
+    EXPECT_EQ(ReadFile(Dir() + "/byhand/table.csv").find("EncT"), std::string::npos);
+}
+
+TEST_F(CampaignEncode, ResumingMakesOnlyWhatIsMissingOrChanged)
+{
+    ASSERT_EQ(Campaign(Dir(), {"encode", "-J", "6", "seqs.csv", "configs.csv", "again"}).status, 0);
+    const std::string table = ReadFile(Dir() + "/again/table.csv");
+    const std::map<std::string, int64_t> before = Times(Dir() + "/again");
+    ASSERT_TRUE(Shell(Dir(), "rm again/encodes/mandel/fast/30.mkv again/reports/bars/slow/42.mkv.json"));
+    ASSERT_EQ(Campaign(Dir(), {"encode", "-J", "6", "seqs.csv", "configs.csv", "again"}).status, 0);
+    const std::map<std::string, int64_t> after = Times(Dir() + "/again");
+    for (const auto& [name, time] : before) {
+        const bool remade = name == "encodes/mandel/fast/30.mkv" || name == "reports/mandel/fast/30.mkv" ||
+                            name == "reports/bars/slow/42.mkv";
+        EXPECT_EQ(after.at(name) != time, remade) << name;
+    }
+    EXPECT_EQ(ReadFile(Dir() + "/again/table.csv"), table);
+
+    // Another command for slow: its encodes are made again, fast's kept.
+    WriteFile(Dir() + "/changed.csv", Configs(" -tune psnr"));
+    ASSERT_EQ(Campaign(Dir(), {"encode", "-J", "6", "seqs.csv", "changed.csv", "again"}).status, 0);
+    const std::map<std::string, int64_t> changed = Times(Dir() + "/again");
+    for (const auto& [name, time] : after) {
+        if (name.rfind("encodes/", 0) == 0) {
+            EXPECT_EQ(changed.at(name) != time, name.find("/slow/") != std::string::npos) << name;
+        }
+    }
+}
+
+TEST_F(CampaignEncode, RefusalsNameTheirFileAndLine)
+{
+    struct Case {
+        std::string sequences;
+        std::string configs;
+        std::string err;
+    };
+    const std::string sequences = "sequence,original\nbars,orig/bars.y4m\n";
+    const std::string header = "config,encoder,points,extension\n";
+    const std::vector<Case> cases = {
+        {sequences, header + "x,enc -q {qp} -o {output},22\n",
+         "Error: Configurations c.csv line 2: encoder: unknown placeholder {qp}\n"},
+        {sequences, header + "x,enc 'a -o {output},22\n",
+         "Error: Configurations c.csv line 2: encoder: a single quote that does not end\n"},
+        {sequences, header + "x,enc -o {output},22 high\n",
+         "Error: Configurations c.csv line 2: point high of \"22 high\" is not a number\n"},
+        {sequences, header + "x,enc -o {output},22,.y4m\n",
+         "Error: Configurations c.csv line 2: extension .y4m is not one of an encoded file seqmeter decodes\n"},
+        {"sequence,original\nbars,orig/bars.y4m\na/b,orig/bars.y4m\n", header + "x,enc -o {output},22\n",
+         "Error: Sequences s.csv line 3: sequence name \"a/b\" is not a folder name: letters, digits and ._+- "
+         "(not starting with .)\n"},
+        {sequences, header + "x,enc -o {output},22\nx,enc -o {output},27\n",
+         "Error: Configurations c.csv line 3: config x is named on line 2 too\n"},
+    };
+    for (const Case& c : cases) {
+        WriteFile(Dir() + "/s.csv", c.sequences);
+        WriteFile(Dir() + "/c.csv", c.configs);
+        const RunOutput run = Campaign(Dir(), {"encode", "s.csv", "c.csv", "refused"});
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.status, 255);
+        EXPECT_FALSE(FileExists(Dir() + "/refused")) << c.err;
+    }
+}
+
+TEST_F(CampaignEncode, FailingEncodersAreFailedEncodesAndTheOthersGoOn)
+{
+    // One that fails outright, one that writes half a file.
+    WriteFile(Dir() + "/half.sh", "#!/bin/sh\nffmpeg -nostdin -v error -i \"$1\" -c:v libx264 -crf \"$2\" -y \"$3\" && "
+                                  "truncate -s 3000 \"$3\"\n");
+    WriteFile(Dir() + "/bad.csv",
+              "config,encoder,points\n"
+              "good,ffmpeg -nostdin -v error -i {original} -c:v libx264 -crf {point} -y {output},30 40\n"
+              "fails,sh -c 'echo no such preset >&2; exit 3',30 40\n"
+              "half,sh " + Dir() + "/half.sh {original} {point} {output},30 40\n");
+    WriteFile(Dir() + "/one.csv", "sequence,original\nbars,orig/bars.y4m\n");
+    const RunOutput run = Campaign(Dir(), {"encode", "one.csv", "bad.csv", "bad"});
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.err.substr(run.err.rfind("Error: ")), "Error: 4 encodes failed: see bad/failed.json\n") << run.err;
+    const nlohmann::json failed = nlohmann::json::parse(ReadFile(Dir() + "/bad/failed.json"))["failed"];
+    ASSERT_EQ(failed.size(), 4u) << failed.dump();
+    std::map<std::string, nlohmann::json> byEncode;
+    for (const nlohmann::json& failure : failed)
+        byEncode[failure["encode"]] = failure;
+    const nlohmann::json& fails = byEncode["encodes/bars/fails/30.mkv"];
+    EXPECT_EQ(fails["message"], "encoder exited with status 3 (log bad/logs/encode/bars/fails/30.log)");
+    EXPECT_EQ(fails["log"], nlohmann::json::array({"no such preset"}));
+    EXPECT_EQ(byEncode["encodes/bars/half/40.mkv"]["config"], "half");
+    EXPECT_NE(byEncode["encodes/bars/half/40.mkv"]["message"].get<std::string>().find("encodes/bars/half/40.mkv"),
+              std::string::npos);
+    EXPECT_TRUE(FileExists(Dir() + "/bad/reports/bars/good/30.mkv.json"));
+    EXPECT_TRUE(FileExists(Dir() + "/bad/reports/bars/good/40.mkv.json"));
+    EXPECT_EQ(ReadFile(Dir() + "/bad/manifest.csv").find("fails"), std::string::npos) << "no failed encode in it";
+}
+
+#endif
+
+}  // namespace

@@ -1,0 +1,166 @@
+// What a campaign measures is what its manifest names, as it is now: a
+// report of a changed input is never read, an encode must show every frame
+// of its original, and the manifest's columns are each read or named.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "campaign/campaign_material.h"
+
+namespace {
+
+#ifdef SEQMETER_DECODING
+
+using CampaignInputs = SmallTestSet;
+
+nlohmann::json Failed(const std::string& out)
+{
+    return nlohmann::json::parse(ReadFile(out + "/failed.json"))["failed"];
+}
+
+TEST_F(CampaignInputs, AReportOfAChangedInputIsNeverRead)
+{
+    ASSERT_EQ(Campaign(Dir(), {"run", "m.csv", "out"}).status, 0);
+    const std::string report36 = Dir() + "/out/reports/a/y/y_36.mkv.json";
+    const std::string report30 = Dir() + "/out/reports/a/y/y_30.mkv.json";
+    const std::string report24 = Dir() + "/out/reports/a/y/y_24.mkv.json";
+    const int64_t time24 = ModificationTime(report24);
+
+    // A copy of the whole test set, times kept, keeps its reports.
+    ASSERT_TRUE(Shell(Dir(), "mkdir copy && cp -a orig enc m.csv out copy/"));
+    const RunOutput copied = Campaign(Dir(), {"run", "copy/m.csv", "copy/out"});
+    ASSERT_EQ(copied.status, 0) << copied.err;
+    EXPECT_EQ(ModificationTime(Dir() + "/copy/out/reports/a/y/y_24.mkv.json"), time24);
+
+    // An encode replaced by a damaged file: the table will not read its old
+    // report, and the next run removes it before failing to measure it.
+    ASSERT_TRUE(Shell(Dir(), "head -c 9000 enc/y_42.mkv > enc/y_36.mkv"));
+    const RunOutput stale = Campaign(Dir(), {"table", "-c", "y", "out"});
+    EXPECT_EQ(stale.status, 0);
+    EXPECT_NE(stale.out.find("n/a (stale: enc/y_36.mkv changed since it was measured)"), std::string::npos)
+        << stale.out;
+    EXPECT_EQ(stale.err,
+              "Sequence a has no BD-rate in 1 of 1 cells: y psnr:y pchip: stale: enc/y_36.mkv changed since it was "
+              "measured\n");
+    const RunOutput failing = Campaign(Dir(), {"run", "m.csv", "out"});
+    EXPECT_EQ(failing.status, 255);
+    EXPECT_FALSE(FileExists(report36)) << "a failed measurement leaves no report";
+    ASSERT_EQ(Failed(Dir() + "/out").size(), 1u);
+    EXPECT_EQ(Failed(Dir() + "/out")[0]["encode"], "enc/y_36.mkv");
+    EXPECT_EQ(ModificationTime(report24), time24) << "the others are kept";
+    const RunOutput failedTable = Campaign(Dir(), {"table", "-c", "y", "out"});
+    EXPECT_NE(failedTable.out.find("n/a (failed: enc/y_36.mkv: "), std::string::npos) << failedTable.out;
+
+    // Bytes changed in place, size and time put back: only the content hash
+    // tells, and the run measures that encode again.
+    const std::string hashBefore =
+        nlohmann::json::parse(ReadFile(report30))["summary"]["campaign"]["encode"]["xxh3_128"];
+    ASSERT_TRUE(Shell(Dir(), "touch -r enc/y_30.mkv when && head -c 4000 /dev/zero | dd of=enc/y_30.mkv bs=1 "
+                             "seek=3000 conv=notrunc && touch -r when enc/y_30.mkv"));
+    Campaign(Dir(), {"run", "m.csv", "out"});
+    if (FileExists(report30)) {
+        EXPECT_NE(nlohmann::json::parse(ReadFile(report30))["summary"]["campaign"]["encode"]["xxh3_128"], hashBefore);
+    } else {
+        const nlohmann::json failed = Failed(Dir() + "/out");
+        EXPECT_TRUE(std::any_of(failed.begin(), failed.end(),
+                                [](const nlohmann::json& f) { return f["encode"] == "enc/y_30.mkv"; }))
+            << failed;
+    }
+    EXPECT_EQ(ModificationTime(report24), time24);
+}
+
+TEST_F(CampaignInputs, AnEncodeMustShowEveryFrameOfItsOriginal)
+{
+    const std::string x264 = " -c:v libx264 -threads 1 -preset ultrafast ";
+    ASSERT_TRUE(Shell(Dir(), std::string(kFfmpeg) + "-i orig/a.y4m -frames:v 10" + x264 + "enc/short.mkv"));
+    ASSERT_TRUE(Shell(Dir(), std::string(kFfmpeg) + "-i orig/a.y4m -frames:v 15" + x264 + "enc/half.264"));
+    ASSERT_TRUE(Shell(Dir(), std::string(kFfmpeg) + "-f lavfi -i testsrc2=size=176x144:rate=25 -frames:v 40" + x264 +
+                                 "enc/long.mkv"));
+    ASSERT_TRUE(Shell(Dir(), std::string(kFfmpeg) + "-i orig/a.y4m -vf \"select='not(eq(n,20))',setpts=N/25/TB\"" +
+                                 x264 + "enc/drop.mkv"));
+    struct Case {
+        const char* encode;
+        const char* frames;  // the manifest's frames column; empty: every frame
+        const char* message;  // the failure; empty: measured
+    };
+    const Case cases[] = {
+        {"enc/short.mkv", "", "Encode enc/short.mkv has 10 frames, its original 30"},
+        {"enc/half.264", "", "Encode enc/half.264 has 15 frames, its original 30"},
+        {"enc/long.mkv", "", "Encode enc/long.mkv has 40 frames, its original 30"},
+        {"enc/drop.mkv", "", "Encode enc/drop.mkv has 29 frames, its original 30"},
+        {"enc/short.mkv", "20", "Encode enc/short.mkv has 10 frames, fewer than the 20 the manifest measures"},
+        {"enc/x_24.mkv", "40", "Original orig/a.y4m has 30 frames, fewer than the 40 the manifest measures"},
+        {"enc/long.mkv", "20", ""},
+        {"enc/x_24.mkv", "30", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.encode) + " frames " + c.frames);
+        WriteFile(Dir() + "/len.csv", std::string("sequence,config,original,encode,frames\na,x,orig/a.y4m,") +
+                                          c.encode + "," + c.frames + "\n");
+        ASSERT_TRUE(Shell(Dir(), "rm -rf lenout"));
+        const RunOutput run = Campaign(Dir(), {"run", "len.csv", "lenout"});
+        const std::string report = Dir() + "/lenout/reports/a/x/" + std::string(c.encode).substr(4) + ".json";
+        if (*c.message == '\0') {
+            ASSERT_EQ(run.status, 0) << run.err;
+            const nlohmann::json frames = nlohmann::json::parse(ReadFile(report))["frames"];
+            EXPECT_EQ(frames.size(), static_cast<size_t>(std::stoi(c.frames)));
+            continue;
+        }
+        EXPECT_EQ(run.status, 255);
+        EXPECT_EQ(run.err, "Error: 1 encode failed: see lenout/failed.json\n");
+        ASSERT_EQ(Failed(Dir() + "/lenout").size(), 1u);
+        EXPECT_EQ(Failed(Dir() + "/lenout")[0]["message"], c.message);
+        EXPECT_FALSE(FileExists(report));
+    }
+}
+
+TEST_F(CampaignInputs, AFailureIsTheSameAtEveryThreadCountAndOnResume)
+{
+    // 40 bytes overwritten in each of the encode's frames after its first.
+    std::string bytes = ReadFile(Dir() + "/enc/y_24.mkv");
+    for (size_t at = 2000; at + 40 < bytes.size(); at += 1500)
+        for (size_t i = at; i < at + 40; ++i)
+            bytes[i] = static_cast<char>(i * 131);
+    WriteFile(Dir() + "/enc/damaged.mkv", bytes);
+    std::string manifest = ReadFile(Dir() + "/m.csv");
+    manifest.replace(manifest.find("enc/y_24.mkv"), 12, "enc/damaged.mkv");
+    WriteFile(Dir() + "/d.csv", manifest);
+    ASSERT_EQ(Campaign(Dir(), {"run", "-t", "1", "d.csv", "one"}).status, 255);
+    const std::string failed = ReadFile(Dir() + "/one/failed.json");
+    EXPECT_NE(failed.find("enc/damaged.mkv"), std::string::npos) << failed;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "-t 8" : "-t 8, resumed with the damaged encode alone");
+        ASSERT_EQ(Campaign(Dir(), {"run", "-t", "8", "d.csv", "eight"}).status, 255);
+        EXPECT_EQ(ReadFile(Dir() + "/eight/failed.json"), failed);
+    }
+}
+
+TEST_F(CampaignInputs, ColumnsTheCampaignDoesNotReadAreNamed)
+{
+    WriteFile(Dir() + "/w.csv", "sequence,config,original,encode,catgory,rates\na,x,orig/a.y4m,enc/x_24.mkv,sport,1\n");
+    const RunOutput run = Campaign(Dir(), {"run", "w.csv", "wout"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "Manifest w.csv: column catgory is not one seqmeter-campaign reads\n"
+                       "Manifest w.csv: column rates is not one seqmeter-campaign reads\n");
+}
+
+TEST_F(CampaignInputs, ProgressShowsOnATerminalOnly)
+{
+    if (std::system("command -v script > /dev/null") != 0)
+        GTEST_SKIP() << "script(1) gives the run a terminal";
+    std::string command = "(script -qec \"'";
+    command += SeqmeterCampaignPath();
+    command += "' run m.csv tty\" /dev/null > tty.txt)";
+    ASSERT_TRUE(Shell(Dir(), command));
+    const std::string shown = ReadFile(Dir() + "/tty.txt");
+    EXPECT_NE(shown.find("\rMeasured 8 of 8 encodes\033[K"), std::string::npos) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K") << "the line is cleared at the end";
+    const RunOutput logged = Campaign(Dir(), {"run", "m.csv", "log"});
+    EXPECT_EQ(logged.err, "");
+}
+
+#endif  // the encodes are decoded inside
+
+}  // namespace

@@ -1,0 +1,224 @@
+// The campaign's table shows only what its reports support: it refuses
+// before writing what they cannot show, keeps every measured column in its
+// files whatever it prints, and says what it left out.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <sys/file.h>
+#include <unistd.h>
+#include <vector>
+
+#include "campaign/campaign_material.h"
+
+namespace {
+
+#ifdef SEQMETER_DECODING
+
+using CampaignTable = SmallTestSet;
+
+RunOutput Bd(const std::string& dir, const std::vector<std::string>& words)
+{
+    RunLimits limits;
+    limits.executable = SeqmeterBdPath();
+    return RunSeqmeter(dir, words, limits);
+}
+
+TEST_F(CampaignTable, RefusesWhatItCannotShowBeforeWriting)
+{
+    ASSERT_EQ(Campaign(Dir(), {"run", "m.csv", "out"}).status, 0);
+    ASSERT_EQ(Campaign(Dir(), {"table", "out"}).status, 0);
+    const std::string csv = ReadFile(Dir() + "/out/table.csv");
+    const std::string json = ReadFile(Dir() + "/out/table.json");
+    struct Case {
+        std::vector<std::string> words;
+        const char* err;
+    };
+    const Case cases[] = {
+        {{"-c", "foo"}, "Error: Unsupported column foo (y, u, v, all or yuv611)\n"},
+        {{"-c", "y,Y"}, "Error: Unsupported column Y (y, u, v, all or yuv611)\n"},
+        {{"-m", "ssim"}, "Error: Campaign out measured no ssim (its reports hold psnr)\n"},
+        {{"-m", "vmoof"},
+         "Error: Unsupported metric vmoof (psnr, ssim, msssim, vmaf, vmaf_neg, psnr_hvs or ciede2000)\n"},
+        {{"-m", "vmaf"}, "Error: Campaign out measured no vmaf (its reports hold psnr)\n"},
+        {{"-m", "cambi"}, "Error: Metric cambi falls as quality rises: BD-rate takes a quality that rises with the rate\n"},
+        {{"-u", "db"}, "Error: Unit db is for ssim and msssim: psnr is in decibels already\n"},
+        {{"-s", "median"}, "Error: Unsupported statistic median (mean, global, min or max)\n"},
+        {{"-a", "z"}, "Error: Campaign out has no config z\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.err);
+        std::vector<std::string> words = {"table"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        words.push_back("out");
+        const RunOutput table = Campaign(Dir(), words);
+        EXPECT_EQ(table.err, c.err);
+        EXPECT_EQ(table.out, "");
+        EXPECT_EQ(table.status, 255);
+        EXPECT_EQ(ReadFile(Dir() + "/out/table.csv"), csv);
+    }
+
+    // What is printed is chosen; the files keep every column.
+    const RunOutput luma = Campaign(Dir(), {"table", "-c", "y", "out"});
+    ASSERT_EQ(luma.status, 0) << luma.err;
+    EXPECT_EQ(luma.out.find("psnr:u"), std::string::npos) << luma.out;
+    EXPECT_NE(luma.out.find("y psnr:y"), std::string::npos) << luma.out;
+    EXPECT_EQ(ReadFile(Dir() + "/out/table.csv"), csv);
+    EXPECT_EQ(ReadFile(Dir() + "/out/table.json"), json);
+
+    // A report that is not what the campaign writes names itself.
+    ASSERT_TRUE(Shell(Dir(), "cp -a out bad"));
+    const std::string report = Dir() + "/bad/reports/a/y/y_30.mkv.json";
+    nlohmann::json broken = nlohmann::json::parse(ReadFile(report));
+    broken["metrics"] = {1};
+    WriteFile(report, broken.dump());
+    const RunOutput bad = Campaign(Dir(), {"table", "bad"});
+    EXPECT_EQ(bad.err, "Error: Report bad/reports/a/y/y_30.mkv.json is not one seqmeter-campaign wrote: its metrics "
+                       "are not a list of names\n");
+    EXPECT_EQ(bad.status, 255);
+
+    // While a run holds the campaign's lock, its table would be a part.
+    const int lock = open((Dir() + "/out/.lock").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+    const RunOutput running = Campaign(Dir(), {"table", "out"});
+    close(lock);
+    EXPECT_EQ(running.err, "Error: Campaign out is being run already\n");
+    EXPECT_EQ(running.status, 255);
+}
+
+TEST_F(CampaignTable, TakesSeqmeterBdsColumnsAndStatistics)
+{
+    ASSERT_EQ(Campaign(Dir(), {"run", "-m", "psnr,ssim", "m.csv", "out"}).status, 0);
+    std::string anchor;
+    std::string test;
+    for (const char* crf : {"24", "30", "36", "42"}) {
+        anchor += std::string("out/reports/a/x/x_") + crf + ".mkv.json\n";
+        test += std::string("out/reports/a/y/y_") + crf + ".mkv.json\n";
+    }
+    WriteFile(Dir() + "/anchor.txt", anchor);
+    WriteFile(Dir() + "/test.txt", test);
+    struct Case {
+        std::vector<std::string> table;  // the table's options
+        std::vector<std::string> bd;     // seqmeter-bd's for the same cell
+        const char* metric;
+        const char* column;
+        const char* statistic;
+    };
+    const Case cases[] = {
+        {{"-m", "psnr", "-c", "yuv611", "-s", "global"}, {"-m", "psnr", "-c", "yuv611", "-s", "global"}, "psnr",
+         "yuv611", "global"},
+        {{"-c", "u", "-s", "min", "-u", "db"}, {"-m", "ssim", "-c", "u", "-s", "min", "-u", "db"}, "ssim", "u", "min"},
+        {{"-m", "ssim", "-u", "db", "-M", "akima"}, {"-m", "ssim", "-c", "y", "-u", "db", "-M", "akima"}, "ssim", "y",
+         "mean"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bd[1] + " " + c.bd[3]);
+        std::vector<std::string> words = {"table"};
+        words.insert(words.end(), c.table.begin(), c.table.end());
+        words.push_back("out");
+        const RunOutput table = Campaign(Dir(), words);
+        ASSERT_EQ(table.status, 0) << table.err;
+        std::vector<std::string> bdWords = c.bd;
+        bdWords.insert(bdWords.end(), {"-j", "bd.json", "anchor.txt", "test.txt"});
+        ASSERT_EQ(Bd(Dir(), bdWords).status, 0);
+        const nlohmann::json expected = nlohmann::json::parse(ReadFile(Dir() + "/bd.json"))["bd_rate"];
+        const nlohmann::json document = nlohmann::json::parse(ReadFile(Dir() + "/out/table.json"));
+        int found = 0;
+        for (const nlohmann::json& cell : document["cells"]) {
+            if (cell["sequence"] != "a" || cell["metric"] != c.metric || cell["column"] != c.column)
+                continue;
+            EXPECT_EQ(cell["bd_rate"], expected[cell["method"].get<std::string>()]);
+            ++found;
+        }
+        EXPECT_EQ(found, 1);
+        // The options that change the values are recorded with them.
+        EXPECT_EQ(document["statistic"], c.statistic);
+    }
+    const nlohmann::json document = nlohmann::json::parse(ReadFile(Dir() + "/out/table.json"));
+    EXPECT_EQ(document["methods"], nlohmann::json({"akima"}));
+    EXPECT_EQ(document["decibels"], true);
+}
+
+TEST_F(CampaignTable, JobsRunByAnyEngineMakeTheSameTable)
+{
+    ASSERT_EQ(Campaign(Dir(), {"run", "m.csv", "out"}).status, 0);
+    ASSERT_EQ(Campaign(Dir(), {"jobs", "m.csv"}).out, "1\n");
+    const RunOutput job = Campaign(Dir(), {"job", "m.csv", "byhand", "0"});
+    ASSERT_EQ(job.status, 0) << job.err;
+    const RunOutput table = Campaign(Dir(), {"table", "byhand"});
+    ASSERT_EQ(table.status, 0) << table.err;
+    EXPECT_EQ(table.err, "");
+    EXPECT_EQ(table.out, Campaign(Dir(), {"table", "out"}).out);
+}
+
+// The table reads a report's first and last lines alone where seqmeter
+// wrote it so; a report laid out otherwise (here on one line, its frames
+// in the middle) is read whole, to the same table.
+TEST_F(CampaignTable, AReportOfAnotherLayoutIsReadWhole)
+{
+    ASSERT_EQ(Campaign(Dir(), {"run", "m.csv", "layout"}).status, 0);
+    const RunOutput before = Campaign(Dir(), {"table", "layout"});
+    ASSERT_EQ(before.status, 0) << before.err;
+    const std::string csv = ReadFile(Dir() + "/layout/table.csv");
+    for (const char* config : {"x", "y"})
+        for (const char* crf : {"24", "30", "36", "42"}) {
+            const std::string report = Dir() + "/layout/reports/a/" + config + "/" + config + "_" + crf + ".mkv.json";
+            const nlohmann::json parsed = nlohmann::json::parse(ReadFile(report));
+            WriteFile(report, parsed.dump() + "\n");
+        }
+    const RunOutput after = Campaign(Dir(), {"table", "layout"});
+    ASSERT_EQ(after.status, 0) << after.err;
+    EXPECT_EQ(after.out, before.out);
+    EXPECT_EQ(ReadFile(Dir() + "/layout/table.csv"), csv);
+}
+
+TEST_F(CampaignTable, SaysWhatItLeftOut)
+{
+    // Sequence b shares a's files but has one point of y and no z at all;
+    // z is a's y again under another name.
+    std::string manifest = "sequence,config,original,encode\n";
+    for (const char* crf : {"24", "30", "36", "42"}) {
+        manifest += std::string("a,x,orig/a.y4m,enc/x_") + crf + ".mkv\n";
+        manifest += std::string("a,y,orig/a.y4m,enc/y_") + crf + ".mkv\n";
+        manifest += std::string("b,x,orig/a.y4m,enc/x_") + crf + ".mkv\n";
+    }
+    ASSERT_TRUE(Shell(Dir(), "mkdir z && cp enc/y_* z/"));
+    for (const char* crf : {"24", "30", "36", "42"})
+        manifest += std::string("a,z,orig/a.y4m,z/y_") + crf + ".mkv\n";
+    manifest += "b,y,orig/a.y4m,enc/y_24.mkv\n";
+    WriteFile(Dir() + "/gaps.csv", manifest);
+    ASSERT_EQ(Campaign(Dir(), {"run", "gaps.csv", "gaps"}).status, 0);
+    const RunOutput table = Campaign(Dir(), {"table", "-c", "y", "gaps"});
+    ASSERT_EQ(table.status, 0) << table.err;
+    EXPECT_EQ(table.err, "Sequence b has no BD-rate in 1 of 1 cells: y psnr:y pchip: fewer than 2 points\n");
+    const nlohmann::json cells = nlohmann::json::parse(ReadFile(Dir() + "/gaps/table.json"))["cells"];
+    double a = 0;
+    for (const nlohmann::json& cell : cells) {
+        EXPECT_FALSE(cell["sequence"] == "b" && cell["config"] == "z") << "b has no encodes of z";
+        if (cell["sequence"] == "a" && cell["config"] == "y" && cell["column"] == "y")
+            a = cell["bd_rate"].get<double>();
+    }
+    for (const nlohmann::json& cell : cells) {
+        if (cell["column"] != "y" || !cell["sequence"].get<std::string>().starts_with("mean"))
+            continue;
+        SCOPED_TRACE(cell.dump());
+        EXPECT_EQ(cell["points"], 1);
+        EXPECT_EQ(cell["sequences"], 2);
+        EXPECT_EQ(cell["bd_rate"], a);
+    }
+    // The text gives each mean as N of M, and a config a sequence lacks as -.
+    const std::string text = table.out;
+    EXPECT_NE(text.find("\nb  "), std::string::npos) << text;
+    EXPECT_NE(text.find("n/a (fewer than 2 points)  -\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nmean:common  "), std::string::npos) << text;
+    EXPECT_NE(text.find(" (1 of 2)"), std::string::npos) << text;
+    const std::string csv = ReadFile(Dir() + "/gaps/table.csv");
+    EXPECT_NE(csv.find("\nmean,,y,x,psnr,y,pchip,"), std::string::npos) << csv;
+    EXPECT_NE(csv.find(",1,,2,all\n"), std::string::npos) << "a mean's points, reason, sequences and range";
+}
+
+#endif  // the encodes are decoded inside
+
+}  // namespace
