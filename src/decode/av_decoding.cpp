@@ -124,11 +124,16 @@ FrameStatus Decoding::Open(const std::string& name, int threads, PacketRange ran
     codec_->pkt_timebase = Stream()->time_base;
     codec_->thread_count = threads;
     codec_->thread_type = threads > 1 ? FF_THREAD_FRAME : 0;
-    // Damage ends the decoding rather than being concealed.
-    codec_->err_recognition |= AV_EF_EXPLODE;
+    // Damage ends the decoding rather than being concealed, and pictures
+    // the stream gives hashes of are checked against them.
+    codec_->err_recognition |= AV_EF_EXPLODE | AV_EF_CRCCHECK;
     result = avcodec_open2(codec_.get(), decoder, nullptr);
     if (result < 0)
         return NotEncodedVideo(name, AvErrorText(result));
+    if (threads == 1) {
+        messages_ = std::make_unique<DecoderMessages>(codec_.get());
+        watchFromStart_ = range.first > 0;
+    }
     sending_.reset(av_packet_alloc());
     pending_.reset(av_packet_alloc());
     if (sending_ == nullptr || pending_ == nullptr)
@@ -152,7 +157,7 @@ void Decoding::ReadAhead()
         }
         if (pending_->stream_index == stream_) {
             const int64_t index = packetsRead_++;
-            if (index - range_.first >= range_.count) {
+            if (index - range_.first >= range_.count && !range_.overlap) {
                 av_packet_unref(pending_.get());
                 pendingIs_ = Pending::End;
                 return;
@@ -166,17 +171,102 @@ void Decoding::ReadAhead()
     }
 }
 
-FrameStatus Decoding::Damage(const std::string& why)
+void Decoding::Count(const AVFrame& frame)
+{
+    if (output_++ < range_.ownFrames)
+        AddTimestamp(timestamps_, frame);
+}
+
+bool Decoding::Watching() const
+{
+    return messages_ != nullptr && (output_ > 0 || watchFromStart_);
+}
+
+// The presentation time before which the frames the decoder still holds
+// are intact: that of the packet the damage is in and of those after it
+// in decoding order, up to more than any decoder reorders; none where one
+// of them has none.
+std::optional<int64_t> Decoding::IntactBefore()
+{
+    constexpr int kPacketsAfter = 32;
+    int64_t least = takenPts_;
+    for (int k = 0; k < kPacketsAfter && least != AV_NOPTS_VALUE && pendingIs_ == Pending::Packet; ++k) {
+        least = pending_->pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : std::min(least, pending_->pts);
+        av_packet_unref(pending_.get());
+        ReadAhead();
+    }
+    if (least == AV_NOPTS_VALUE)
+        return std::nullopt;
+    return least;
+}
+
+// The frames the decoder still holds, received one included, in the order
+// it gives them, up to the first shown at or after the damage.
+void Decoding::KeepIntact(FramePointer received, std::optional<int64_t> before)
+{
+    std::vector<FramePointer> held;
+    if (received != nullptr)
+        held.push_back(std::move(received));
+    // The flush has been sent where the packet being sent is gone.
+    if (sending_ != nullptr && avcodec_send_packet(codec_.get(), nullptr) >= 0) {
+        for (;;) {
+            FramePointer frame = NewFrame();
+            if (avcodec_receive_frame(codec_.get(), frame.get()) < 0)
+                break;
+            held.push_back(std::move(frame));
+        }
+    }
+    if (messages_ != nullptr)
+        messages_->Take();
+    for (FramePointer& frame : held) {
+        const bool intact = before.has_value() && frame->pts != AV_NOPTS_VALUE && frame->pts < *before &&
+                            frame->decode_error_flags == 0 && (frame->flags & AV_FRAME_FLAG_CORRUPT) == 0;
+        if (!intact)
+            break;
+        intact_.push_back(std::move(frame));
+    }
+}
+
+// Ends the decoding at the damage, in the last packet taken to send: the
+// frames before it in showing order come out first.
+FrameStatus Decoding::Damage(const std::string& why, FramePointer received)
 {
     const bool endsInside = lastSent_ && (!sizedPackets_ || sentShort_);
-    failed_ = endsInside ? FrameCutShort(output_, name_)
-                        : FrameStatus{FrameAnswer::Failed,
-                                      "Can't decode frame " + std::to_string(output_) + " of file " + name_ + ": " + why};
+    const bool readFailed = pendingIs_ == Pending::Error;
+    const std::optional<int64_t> before = readFailed ? std::nullopt : IntactBefore();
+    KeepIntact(std::move(received), before);
+    const int64_t frame = output_ + static_cast<int64_t>(intact_.size());
+    failed_ = endsInside ? FrameCutShort(frame, name_)
+                         : FrameStatus{FrameAnswer::Failed,
+                                       "Can't decode frame " + std::to_string(frame) + " of file " + name_ + ": " + why};
     return failed_;
+}
+
+// A frame the decoder marks damaged: the frames before it are out.
+FrameStatus Decoding::DamagedFrame()
+{
+    failed_ = {FrameAnswer::Failed,
+               "Can't decode frame " + std::to_string(output_) + " of file " + name_ + ": " + Why(0)};
+    return failed_;
+}
+
+// The decoder's own words where it logged any, else those of the error.
+std::string Decoding::Why(int error)
+{
+    std::optional<std::string> logged = Watching() ? messages_->Take() : std::nullopt;
+    if (logged.has_value() && !logged->empty())
+        return *logged;
+    return error < 0 ? AvErrorText(error) : "the decoder found damage in it";
 }
 
 FrameStatus Decoding::Next(AVFrame* frame)
 {
+    if (!intact_.empty()) {
+        av_frame_move_ref(frame, intact_.front().get());
+        intact_.pop_front();
+        Count(*frame);
+        return {};
+    }
     if (!failed_.Found())
         return failed_;
     if (ended_)
@@ -186,18 +276,31 @@ FrameStatus Decoding::Next(AVFrame* frame)
         if (result == 0) {
             if (frame->decode_error_flags != 0 || (frame->flags & AV_FRAME_FLAG_CORRUPT) != 0) {
                 av_frame_unref(frame);
-                return Damage("the decoder found damage in it");
+                return DamagedFrame();
             }
-            ++output_;
-            AddTimestamp(timestamps_, *frame);
+            if (Reported()) {
+                // Logged as it gave the frame: the damage is in a packet
+                // after the frame's, which may yet be intact.
+                FramePointer received = NewFrame();
+                av_frame_move_ref(received.get(), frame);
+                Damage(Why(0), std::move(received));
+                return Next(frame);
+            }
+            Count(*frame);
             return {};
         }
         if (result == AVERROR_EOF) {
             ended_ = true;
             return {FrameAnswer::NoFrame, ""};
         }
-        if (result != AVERROR(EAGAIN))
-            return Damage(AvErrorText(result));
+        if (result != AVERROR(EAGAIN)) {
+            Damage(Why(result));
+            return Next(frame);
+        }
+        if (Reported()) {
+            Damage(Why(0));
+            return Next(frame);
+        }
         if (pendingIs_ == Pending::End) {
             if (lastSent_ && sending_ == nullptr) {
                 ended_ = true;
@@ -207,24 +310,46 @@ FrameStatus Decoding::Next(AVFrame* frame)
             lastSent_ = true;
             result = avcodec_send_packet(codec_.get(), nullptr);
             sending_.reset();
-            if (result < 0 && result != AVERROR_EOF)
-                return Damage(AvErrorText(result));
+            if (result < 0 && result != AVERROR_EOF) {
+                Damage(Why(result));
+                return Next(frame);
+            }
             continue;
         }
-        if (pendingIs_ == Pending::Error)
-            return Damage(AvErrorText(pendingError_));
+        if (pendingIs_ == Pending::Error) {
+            Damage(AvErrorText(pendingError_));
+            return Next(frame);
+        }
         std::swap(sending_, pending_);
         ReadAhead();
         lastSent_ = pendingIs_ == Pending::End;
         sentShort_ = (sending_->flags & AV_PKT_FLAG_CORRUPT) != 0;
-        if (sentShort_)
-            return Damage("the file marks its data damaged");
-        bytes_ += sending_->size;
+        takenPts_ = sending_->pts;
+        if (sentShort_) {
+            Damage("the file marks its data damaged");
+            return Next(frame);
+        }
+        if (packetsSent_++ < range_.count)
+            bytes_ += sending_->size;
         result = SendPacket();
         av_packet_unref(sending_.get());
-        if (result < 0 && result != AVERROR(EAGAIN))
-            return Damage(AvErrorText(result));
+        if (result < 0 && result != AVERROR(EAGAIN)) {
+            Damage(Why(result));
+            return Next(frame);
+        }
     }
+}
+
+// Whether the decoder has logged an error line that counts as damage;
+// lines it may log before that are dropped.
+bool Decoding::Reported()
+{
+    if (messages_ == nullptr)
+        return false;
+    if (Watching())
+        return messages_->Pending();
+    messages_->Take();
+    return false;
 }
 
 // The packet being sent; the first of a range goes with the parameter sets

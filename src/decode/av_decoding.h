@@ -5,6 +5,7 @@
 // and what it learns of the frames' timestamps. Only the module includes it.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "decode/decoder_messages.h"
 #include "input/frame_source.h"
 
 namespace decode_module {
@@ -63,16 +65,28 @@ std::optional<FrameRate> ContainerRateOf(const AVStream& stream);
 
 // The video packets a decoding sends: count of them from the first (in
 // the file's order), with the in-band parameter sets of before it put in
-// front of the first.
+// front of the first. With overlap, the packets after them are sent too,
+// to decode past the range's end into the next one's frames, which are
+// neither counted in its bytes nor in its timestamps: ownFrames are the
+// range's own.
 struct PacketRange {
     int64_t first = 0;
     int64_t count = INT64_MAX;
     const std::vector<uint8_t>* before = nullptr;
+    bool overlap = false;
+    int64_t ownFrames = INT64_MAX;
 };
 
 // One pass of decoding through a file, from its start or through a range
 // of its packets. Packets are read one ahead of the decoder, so that damage
 // in the last one is known for a file cut inside a frame.
+//
+// Damage ends the decoding at the packet where the decoder tells it: by an
+// error it returns, a frame it marks, or, on one thread, a line it logs at
+// error level once it has output a picture (before that, a decoder that
+// starts inside a file notes the references it lacks, and only the errors
+// it returns count). The frames it still holds then come out, and those
+// shown before the first frame lost or damaged are handed out first.
 class Decoding {
 public:
     FrameStatus Open(const std::string& name, int threads, PacketRange range = {});
@@ -103,7 +117,14 @@ private:
 
     void ReadAhead();
     int SendPacket();
-    FrameStatus Damage(const std::string& why);
+    void Count(const AVFrame& frame);
+    bool Watching() const;
+    bool Reported();
+    std::string Why(int error);
+    FrameStatus Damage(const std::string& why, FramePointer received = nullptr);
+    FrameStatus DamagedFrame();
+    std::optional<int64_t> IntactBefore();
+    void KeepIntact(FramePointer received, std::optional<int64_t> before);
 
     std::string name_;
     std::unique_ptr<AVFormatContext, FormatCloser> format_;
@@ -115,6 +136,7 @@ private:
     int stream_ = -1;
     PacketRange range_;
     int64_t packetsRead_ = 0;  // of the video stream
+    int64_t packetsSent_ = 0;  // of the range
     bool sentFirst_ = false;
     int64_t output_ = 0;
     int64_t bytes_ = 0;
@@ -125,6 +147,13 @@ private:
     bool sizedPackets_ = false;
     bool sentShort_ = false;
     bool ended_ = false;
+    std::unique_ptr<DecoderMessages> messages_;  // a decoder of one thread's
+    // A decoder that starts inside the file takes every line it logs as
+    // damage: one decoder from the start would have been past its first
+    // picture there.
+    bool watchFromStart_ = false;
+    int64_t takenPts_ = AV_NOPTS_VALUE;  // of the last packet taken to send
+    std::deque<FramePointer> intact_;  // frames the damage left, to hand out
     FrameStatus failed_;
     TimestampSpan timestamps_;
 };

@@ -18,6 +18,11 @@ constexpr int64_t kLeastFramesInStretch = 17;
 // Each stretch opens the file again and reads its packets from the start.
 constexpr int64_t kMostStretches = 256;
 
+// A seam compares at least this many frames, and more than the stream
+// reorders: the frames a decoder still holds at the seam come out only as
+// it is given the next stretch's packets.
+constexpr int64_t kLeastSeamFrames = 4;
+
 Bitstream BitstreamOf(AVCodecID codec)
 {
     switch (codec) {
@@ -67,10 +72,26 @@ public:
 
     const std::vector<EncodedStretch>& Stretches() const override { return stretches_; }
 
+    int64_t SeamFrames() const override { return seamFrames_; }
+
+    bool SeamHolds(size_t index) const override
+    {
+        const StretchRecord& before = records_[index - 1];
+        const StretchRecord& after = records_[index];
+        return before.read && after.read && before.seam == after.head;
+    }
+
     FrameStatus Open(size_t index, std::unique_ptr<FrameSource>& source) override
     {
-        auto stretch = std::make_unique<EncodedSource>(name_, 1, false, stretches_[index].firstFrame, &records_[index]);
-        const FrameStatus status = stretch->Open(1, ranges_[index]);
+        StretchRecord& record = records_[index];
+        PacketRange range = ranges_[index];
+        record.seamFrames = seamFrames_;
+        if (index + 1 < stretches_.size()) {
+            range.overlap = true;
+            range.ownFrames = record.ownFrames = stretches_[index].frames;
+        }
+        auto stretch = std::make_unique<EncodedSource>(name_, 1, false, stretches_[index].firstFrame, &record);
+        const FrameStatus status = stretch->Open(1, range);
         if (status.Found())
             source = std::move(stretch);
         return status;
@@ -88,6 +109,7 @@ private:
     std::vector<StretchRecord> records_;
     AVRational timeBase_{0, 1};
     std::optional<FrameRate> containerRate_;
+    int64_t seamFrames_ = kLeastSeamFrames;
 };
 
 FrameStatus StretchedFile::Scan()
@@ -106,6 +128,7 @@ FrameStatus StretchedFile::Scan()
     timeBase_ = stream.time_base;
     containerRate_ = ContainerRateOf(stream);
     const AVCodecParameters& parameters = *stream.codecpar;
+    seamFrames_ = std::max<int64_t>(kLeastSeamFrames, parameters.video_delay + 1);
     AccessPointScan scan(BitstreamOf(parameters.codec_id), parameters.extradata,
                          parameters.extradata != nullptr ? static_cast<size_t>(parameters.extradata_size) : 0);
     std::vector<ScannedPacket> packets;

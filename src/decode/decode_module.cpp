@@ -2,6 +2,7 @@
 
 #include "decode/av_stretches.h"
 #include "decode/decoded_source.h"
+#include "decode/decoder_messages.h"
 #include "decode/encoded_names.h"
 
 using decode_module::EncodedSource;
@@ -14,9 +15,7 @@ const char* SeqmeterDecodeBuild()
 void SeqmeterOpenEncoded(const std::string* name, int threads, bool keepLast, std::unique_ptr<FrameSource>* source,
                          FrameStatus* status)
 {
-    // The libraries' own notes on damage would reach standard error, which
-    // carries only this tool's messages.
-    av_log_set_level(AV_LOG_QUIET);
+    decode_module::CatchDecoderMessages();
     const int decoderThreads = NamesElementaryStream(*name) ? 1 : threads;
     auto encoded = std::make_unique<EncodedSource>(*name, decoderThreads, keepLast);
     *status = encoded->Open(decoderThreads);
@@ -26,6 +25,6 @@ void SeqmeterOpenEncoded(const std::string* name, int threads, bool keepLast, st
 
 void SeqmeterOpenStretches(const std::string* name, std::unique_ptr<EncodedStretches>* stretches, FrameStatus* status)
 {
-    av_log_set_level(AV_LOG_QUIET);
+    decode_module::CatchDecoderMessages();
     *status = decode_module::ScanStretches(*name, *stretches);
 }

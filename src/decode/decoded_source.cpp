@@ -1,5 +1,6 @@
 #include "decode/decoded_source.h"
 
+#include <algorithm>
 #include <cstring>
 
 extern "C" {
@@ -49,8 +50,9 @@ EncodedSource::~EncodedSource()
     if (record_ == nullptr || decoding_ == nullptr)
         return;
     record_->read = true;
-    record_->frames = decoding_->Output();
-    record_->ended = decoding_->Ended();
+    // A decoder that went on past its own frames output all of them.
+    record_->frames = std::min(decoding_->Output(), record_->ownFrames);
+    record_->ended = decoding_->Ended() || decoding_->Output() > record_->ownFrames;
     record_->bytes = decoding_->Bytes();
     record_->timestamps = decoding_->Timestamps();
     record_->fullRange = fullRange_;
@@ -67,6 +69,8 @@ FrameStatus EncodedSource::Decode(AVFrame* frame)
     av_frame_unref(frame);
     const int64_t handedOut = decoding_->Output();
     FrameStatus status = decoding_->Next(frame);
+    if (status.Found() && record_ != nullptr)
+        DigestForSeams(*frame, handedOut);
     if (status.answer != FrameAnswer::Failed || !threaded_)
         return status;
     // Frame threads may tell damage a frame late: once they tell any, the
@@ -84,6 +88,15 @@ FrameStatus EncodedSource::Decode(AVFrame* frame)
         return status.answer == FrameAnswer::NoFrame ? CantFindFrame(handedOut, name_) : status;
     decoding_ = std::move(alone);
     return decoding_->Next(frame);
+}
+
+void EncodedSource::DigestForSeams(const AVFrame& frame, int64_t index)
+{
+    StretchRecord& record = *record_;
+    if (index < record.seamFrames)
+        record.head.push_back(DigestOf(frame));
+    if (index >= record.ownFrames && index - record.ownFrames < record.seamFrames)
+        record.seam.push_back(DigestOf(frame));
 }
 
 FrameStatus EncodedSource::Locate(int64_t frameNumber, LocatedFrame& frame)

@@ -3,8 +3,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "decode/av_decoding.h"
+#include "decode/frame_digest.h"
 #include "input/frame_source.h"
 
 namespace decode_module {
@@ -18,6 +20,12 @@ struct StretchRecord {
     int64_t bytes = 0;
     TimestampSpan timestamps;
     bool fullRange = false;  // of the first frame read
+    // Digests of the first seamFrames frames, and of as many decoded past
+    // the stretch's own ownFrames (its seam with the next): set before.
+    int64_t seamFrames = 0;
+    int64_t ownFrames = INT64_MAX;
+    std::vector<FrameDigest> head;
+    std::vector<FrameDigest> seam;
 };
 
 // An encoded file as a side: see encoded_source.h.
@@ -43,6 +51,7 @@ public:
 
 private:
     FrameStatus Decode(AVFrame* frame);
+    void DigestForSeams(const AVFrame& frame, int64_t index);
     void LearnEnd();
 
     std::string name_;

@@ -16,6 +16,13 @@
 // are the file's own, as its packets foretell them: a stretch that gives
 // another count (damage, a decoder that drops a frame) or fails shifts
 // every later one, which the caller must then decode in order instead.
+//
+// Damage can make one decoder's frames past a place to start differ from
+// a fresh decoder's there (a damaged picture kept as a reference past an
+// intra picture) without any decoder telling it: so each stretch but the
+// last is decoded on past its end, and its frames there must equal the
+// first of the next stretch's fresh decoder. Damage no decoder tells and
+// that shows only past that seam can still differ.
 struct EncodedStretch {
     int64_t firstFrame = 0;
     int64_t frames = 0;  // foretold by its packets
@@ -27,9 +34,18 @@ public:
 
     virtual const std::vector<EncodedStretch>& Stretches() const = 0;
 
+    // The frames a stretch's source gives past its own, for its seam with
+    // the next (fewer where the file ends first).
+    virtual int64_t SeamFrames() const = 0;
+
+    // Whether stretch index's first frames equal those the source of the
+    // stretch before it gave past its own: both opened, read and closed.
+    virtual bool SeamHolds(size_t index) const = 0;
+
     // A side reading the stretch's frames in order, from its first frame
-    // (numbered as in the whole file) to its last, then none. Each stretch
-    // is opened once; any thread may open and read one.
+    // (numbered as in the whole file) to its last, then those of its seam,
+    // then none. Each stretch is opened once; any thread may open and read
+    // one.
     virtual FrameStatus Open(size_t index, std::unique_ptr<FrameSource>& source) = 0;
 
     // What the whole file tells, once every stretch opened was read and

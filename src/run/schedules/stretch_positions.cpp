@@ -185,26 +185,34 @@ private:
         return false;
     }
 
-    // A stretch before the last must end with its foretold frames.
-    static void CheckStretchEnds(WatchedSource& rec, const EncodedStretch& planned, StretchOutcome& outcome)
+    // A stretch before the last must end with its foretold frames, then
+    // give those of its seam with the next.
+    void CheckStretchEnds(WatchedSource& rec, const EncodedStretch& planned, StretchOutcome& outcome) const
     {
         if (outcome.frames != planned.frames) {
             outcome.trouble = true;
             return;
         }
-        LocatedFrame located;
-        const FrameStatus status = rec.Locate(planned.firstFrame + planned.frames, located);
-        if (status.Found())
-            rec.Release(located);
-        if (status.answer != FrameAnswer::NoFrame)
-            outcome.trouble = true;
+        const int64_t end = planned.firstFrame + planned.frames;
+        for (int64_t frame = end; frame < end + stretches_->SeamFrames(); ++frame) {
+            LocatedFrame located;
+            const FrameStatus status = rec.Locate(frame, located);
+            FrameAnswer answer;
+            rec.TakeLocated(answer);
+            if (status.answer == FrameAnswer::NoFrame)
+                return;
+            if (!status.Found() || !rec.Release(located).Found()) {
+                outcome.trouble = true;
+                return;
+            }
+        }
     }
 
     // Asked of each stretch once, in order.
     bool Troubled(size_t index)
     {
         const StretchOutcome& outcome = turns_.Wait(index);
-        if (outcome.trouble)
+        if (outcome.trouble || (index > 0 && !stretches_->SeamHolds(index)))
             return true;
         if (!outcome.haveFirst)
             return false;

@@ -17,9 +17,10 @@
 // start, and up to threads stretches are decoded and measured at once, each
 // against the original's frames of its own positions, their results written
 // in order. Every line, report and failure is what one decoder through the
-// whole file gives: a stretch that fails or gives another count of frames
-// than its packets foretell sends the run back, from the start of the
-// stretch before it, to that one decoder. False, with nothing done, where
+// whole file gives: a stretch that fails, gives another count of frames
+// than its packets foretell, or whose first frames differ from those the
+// decoder of the stretch before it gives past its end sends the run back,
+// from the start of the stretch before it, to that one decoder. False, with nothing done, where
 // the file has no place to cut.
 bool MeasurePositionsInStretches(const RunSettings& settings, const std::vector<Metric>& metrics, RunSides& sides,
                                  RunOutputs& outputs, int threads, const NamePattern& orgPattern,
