@@ -175,6 +175,7 @@ void Decoding::Count(const AVFrame& frame)
 {
     if (output_++ < range_.ownFrames)
         AddTimestamp(timestamps_, frame);
+    outputPts_ = frame.pts;
 }
 
 bool Decoding::Watching() const
@@ -200,9 +201,25 @@ std::optional<int64_t> Decoding::IntactBefore()
     return least;
 }
 
+// The times of the frames the packets sent before the damage show, in
+// showing order, from the first not yet handed out to the damage: the
+// frames still to come, where no decoder lost one.
+std::vector<int64_t> Decoding::ShownBefore(std::optional<int64_t> before) const
+{
+    std::vector<int64_t> shown;
+    if (!before.has_value())
+        return shown;
+    for (const int64_t pts : sentPts_)
+        if (pts != AV_NOPTS_VALUE && pts < *before && (outputPts_ == AV_NOPTS_VALUE || pts > outputPts_))
+            shown.push_back(pts);
+    std::sort(shown.begin(), shown.end());
+    return shown;
+}
+
 // The frames the decoder still holds, received one included, in the order
-// it gives them, up to the first shown at or after the damage.
-void Decoding::KeepIntact(FramePointer received, std::optional<int64_t> before)
+// it gives them, up to the first that is not the next one shown: a frame
+// at or after the damage, or one after a frame the decoder lost.
+void Decoding::KeepIntact(FramePointer received, const std::vector<int64_t>& shown)
 {
     std::vector<FramePointer> held;
     if (received != nullptr)
@@ -218,12 +235,35 @@ void Decoding::KeepIntact(FramePointer received, std::optional<int64_t> before)
     }
     if (messages_ != nullptr)
         messages_->Take();
-    for (FramePointer& frame : held) {
-        const bool intact = before.has_value() && frame->pts != AV_NOPTS_VALUE && frame->pts < *before &&
-                            frame->decode_error_flags == 0 && (frame->flags & AV_FRAME_FLAG_CORRUPT) == 0;
-        if (!intact)
+    for (size_t i = 0; i < held.size() && i < shown.size(); ++i) {
+        const AVFrame& frame = *held[i];
+        if (frame.pts != shown[i] || frame.decode_error_flags != 0 || (frame.flags & AV_FRAME_FLAG_CORRUPT) != 0)
             break;
-        intact_.push_back(std::move(frame));
+        intact_.push_back(std::move(held[i]));
+    }
+}
+
+// A decoder that fails inside a packet may drop frames it was about to
+// output: a second one, given only the packets before the damage, gives
+// them all once it is flushed.
+void Decoding::DecodeAgainBefore(const std::vector<int64_t>& shown)
+{
+    intact_.clear();
+    Decoding again;
+    PacketRange before = range_;
+    before.count = taken_;
+    before.overlap = false;
+    if (!again.Open(name_, 1, before).Found())
+        return;
+    FramePointer frame = NewFrame();
+    for (int64_t k = 0; k < output_; ++k)
+        if (!again.Next(frame.get()).Found())
+            return;
+    for (const int64_t pts : shown) {
+        FramePointer next = NewFrame();
+        if (!again.Next(next.get()).Found() || next->pts != pts)
+            return;
+        intact_.push_back(std::move(next));
     }
 }
 
@@ -233,8 +273,10 @@ FrameStatus Decoding::Damage(const std::string& why, FramePointer received)
 {
     const bool endsInside = lastSent_ && (!sizedPackets_ || sentShort_);
     const bool readFailed = pendingIs_ == Pending::Error;
-    const std::optional<int64_t> before = readFailed ? std::nullopt : IntactBefore();
-    KeepIntact(std::move(received), before);
+    const std::vector<int64_t> shown = ShownBefore(readFailed ? std::nullopt : IntactBefore());
+    KeepIntact(std::move(received), shown);
+    if (intact_.size() < shown.size())
+        DecodeAgainBefore(shown);
     const int64_t frame = output_ + static_cast<int64_t>(intact_.size());
     failed_ = endsInside ? FrameCutShort(frame, name_)
                          : FrameStatus{FrameAnswer::Failed,
@@ -325,12 +367,18 @@ FrameStatus Decoding::Next(AVFrame* frame)
         lastSent_ = pendingIs_ == Pending::End;
         sentShort_ = (sending_->flags & AV_PKT_FLAG_CORRUPT) != 0;
         takenPts_ = sending_->pts;
+        ++taken_;
         if (sentShort_) {
             Damage("the file marks its data damaged");
             return Next(frame);
         }
         if (packetsSent_++ < range_.count)
             bytes_ += sending_->size;
+        // More than any decoder holds back, for the frames damage leaves.
+        constexpr size_t kSentKept = 64;
+        sentPts_.push_back(sending_->pts);
+        if (sentPts_.size() > kSentKept)
+            sentPts_.pop_front();
         result = SendPacket();
         av_packet_unref(sending_.get());
         if (result < 0 && result != AVERROR(EAGAIN)) {

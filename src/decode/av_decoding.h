@@ -124,7 +124,9 @@ private:
     FrameStatus Damage(const std::string& why, FramePointer received = nullptr);
     FrameStatus DamagedFrame();
     std::optional<int64_t> IntactBefore();
-    void KeepIntact(FramePointer received, std::optional<int64_t> before);
+    std::vector<int64_t> ShownBefore(std::optional<int64_t> before) const;
+    void KeepIntact(FramePointer received, const std::vector<int64_t>& shown);
+    void DecodeAgainBefore(const std::vector<int64_t>& shown);
 
     std::string name_;
     std::unique_ptr<AVFormatContext, FormatCloser> format_;
@@ -153,6 +155,9 @@ private:
     // picture there.
     bool watchFromStart_ = false;
     int64_t takenPts_ = AV_NOPTS_VALUE;  // of the last packet taken to send
+    int64_t taken_ = -1;  // its index in the range
+    std::deque<int64_t> sentPts_;  // of the last packets sent, a frame each
+    int64_t outputPts_ = AV_NOPTS_VALUE;  // of the last frame handed out
     std::deque<FramePointer> intact_;  // frames the damage left, to hand out
     FrameStatus failed_;
     TimestampSpan timestamps_;
