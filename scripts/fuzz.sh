@@ -13,7 +13,7 @@ cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYP
 cmake --build build/fuzz -j "$(nproc)"
 
 pids=()
-targets=(options name_pattern frame_list frame_format csv)
+targets=(options name_pattern frame_list frame_format csv bitstream)
 for target in "${targets[@]}"; do
     scratch="build/fuzz/corpus-$target"
     mkdir -p "$scratch"

@@ -99,7 +99,7 @@ build_and_test tsan -DCMAKE_CXX_COMPILER=clang++ \
 
 if [ "${FUZZ_SECONDS:-30}" != 0 ]; then
     echo "=== fuzz"
-    if bash scripts/fuzz.sh "${FUZZ_SECONDS:-30}"; then passed=$((passed + 5)); else failed=$((failed + 1)); fi
+    if bash scripts/fuzz.sh "${FUZZ_SECONDS:-30}"; then passed=$((passed + 6)); else failed=$((failed + 1)); fi
 fi
 
 echo "suite: $passed passed, $failed failed"

@@ -88,7 +88,7 @@ EncodeRuns PendingRuns(const SequenceJob& job)
 
 // Opens each encode's reconstruction and report; an encode that cannot be
 // opened is a failure and is left out. Each decoder runs on one thread,
-// the only count that finds every damaged frame: the job's threads go to
+// the only count whose messages tell damage: the job's threads go to
 // the encodes' decoding and measuring side by side.
 EncodeRuns OpenRuns(SequenceJob& job, EncodeRuns runs)
 {

@@ -36,7 +36,7 @@ struct RunSides {
 // Opens the streams and encoded files among the two sides, which reads
 // their headers, and makes the sources of the others, which open their
 // files when asked for a frame. An encoded file's decoder runs on
-// decoderThreads frame threads (-D; one, which finds every damaged frame,
+// decoderThreads frame threads (-D; one, which stops at all the damage it reports,
 // by default). Ends the run with the message of the first side that fails.
 RunSides OpenRunSides(const RunSettings& settings, const NamePattern& orgPattern, const NamePattern& recPattern,
                       const std::optional<FrameFormat>& givenFormat, int decoderThreads);
