@@ -45,6 +45,8 @@ command -v groff >/dev/null || missing+=(groff-base)
 command -v chromium >/dev/null || missing+=(chromium)
 /usr/bin/python3 -c 'import websocket' 2>/dev/null || missing+=(python3-websocket)
 pkg-config --exists zlib 2>/dev/null || missing+=(zlib1g-dev)
+# Counts the bytes an encoded file's run reads.
+command -v strace >/dev/null || missing+=(strace)
 compgen -G '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' >/dev/null || missing+=(libclang-rt-dev)
 if [ ${#missing[@]} -gt 0 ]; then
     apt-get update -q && apt-get install -y -q "${missing[@]}"

@@ -229,6 +229,11 @@ void AccessPointScan::Add(const uint8_t* data, size_t size)
     RuleOf(codec_->bitstream).scan(*codec_, scanned_, data, size);
 }
 
+size_t AccessPointScan::Settled() const
+{
+    return codec_->pendingCra >= 0 ? static_cast<size_t>(codec_->pendingCra) : scanned_.packets.size();
+}
+
 ScannedStream AccessPointScan::Finish()
 {
     // A CRA at the very end has nothing after it to lead.

@@ -40,6 +40,11 @@ public:
     // The stream's packets, one after another in decoding order.
     void Add(const uint8_t* data, size_t size);
 
+    // The packets added so far whose place is known for good: all but a
+    // CRA still waiting to learn what follows it, and those after it.
+    size_t Settled() const;
+    const ScannedStream& Scanned() const { return scanned_; }
+
     ScannedStream Finish();
 
     struct Codec;

@@ -82,11 +82,8 @@ void TimestampRateOf(const TimestampSpan& span, AVRational timeBase, DecodedFact
 
 
 
-FrameStatus Decoding::Open(const std::string& name, int threads, PacketRange range)
+FrameStatus OpenVideoFile(const std::string& name, FormatPointer& format, AVStream*& video)
 {
-    name_ = name;
-    range_ = range;
-    sizedPackets_ = !NamesElementaryStream(name);
     // A file that is not there is told as any other missing file is.
     const int file = open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (file < 0)
@@ -96,31 +93,66 @@ FrameStatus Decoding::Open(const std::string& name, int threads, PacketRange ran
     int result = avformat_open_input(&opened, name.c_str(), nullptr, nullptr);
     if (result < 0)
         return NotEncodedVideo(name, AvErrorText(result));
-    format_.reset(opened);
-    result = avformat_find_stream_info(format_.get(), nullptr);
+    format.reset(opened);
+    result = avformat_find_stream_info(format.get(), nullptr);
     if (result < 0)
         return NotEncodedVideo(name, AvErrorText(result));
-    for (unsigned i = 0; i < format_->nb_streams; ++i) {
-        AVStream* const stream = format_->streams[i];
-        const bool video = stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
-                           (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0;
-        if (video && stream_ < 0)
-            stream_ = static_cast<int>(i);
+    video = nullptr;
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        AVStream* const stream = format->streams[i];
+        const bool isVideo = stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+                             (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0;
+        if (isVideo && video == nullptr)
+            video = stream;
         else
             stream->discard = AVDISCARD_ALL;
     }
-    if (stream_ < 0)
+    if (video == nullptr)
         return {FrameAnswer::Failed, "File " + name + " holds no video stream"};
+    return {};
+}
+
+Decoding::~Decoding()
+{
+    if (feed_ != nullptr)
+        feed_->Close();
+}
+
+FrameStatus Decoding::Open(const std::string& name, int threads, PacketRange range)
+{
+    name_ = name;
+    range_ = range;
+    sizedPackets_ = !NamesElementaryStream(name);
+    const FrameStatus opened = OpenVideoFile(name, format_, stream_);
+    if (!opened.Found())
+        return opened;
+    return OpenDecoder(threads);
+}
+
+FrameStatus Decoding::OpenFed(const std::string& name, AVStream& stream, PacketFeed& feed,
+                              const std::vector<uint8_t>* before, bool inside)
+{
+    name_ = name;
+    stream_ = &stream;
+    feed_ = &feed;
+    range_.first = inside ? 1 : 0;
+    range_.before = before;
+    sizedPackets_ = true;
+    return OpenDecoder(1);
+}
+
+FrameStatus Decoding::OpenDecoder(int threads)
+{
     const AVCodecParameters* const parameters = Stream()->codecpar;
     const AVCodec* const decoder = avcodec_find_decoder(parameters->codec_id);
     if (decoder == nullptr)
-        return NotEncodedVideo(name, std::string("no decoder for ") + avcodec_get_name(parameters->codec_id));
+        return NotEncodedVideo(name_, std::string("no decoder for ") + avcodec_get_name(parameters->codec_id));
     codec_.reset(avcodec_alloc_context3(decoder));
     if (codec_ == nullptr)
         throw std::bad_alloc();
-    result = avcodec_parameters_to_context(codec_.get(), parameters);
+    int result = avcodec_parameters_to_context(codec_.get(), parameters);
     if (result < 0)
-        return NotEncodedVideo(name, AvErrorText(result));
+        return NotEncodedVideo(name_, AvErrorText(result));
     codec_->pkt_timebase = Stream()->time_base;
     codec_->thread_count = threads;
     codec_->thread_type = threads > 1 ? FF_THREAD_FRAME : 0;
@@ -129,10 +161,10 @@ FrameStatus Decoding::Open(const std::string& name, int threads, PacketRange ran
     codec_->err_recognition |= AV_EF_EXPLODE | AV_EF_CRCCHECK;
     result = avcodec_open2(codec_.get(), decoder, nullptr);
     if (result < 0)
-        return NotEncodedVideo(name, AvErrorText(result));
+        return NotEncodedVideo(name_, AvErrorText(result));
     if (threads == 1) {
         messages_ = std::make_unique<DecoderMessages>(codec_.get());
-        watchFromStart_ = range.first > 0;
+        watchFromStart_ = range_.first > 0;
     }
     sending_.reset(av_packet_alloc());
     pending_.reset(av_packet_alloc());
@@ -144,6 +176,16 @@ FrameStatus Decoding::Open(const std::string& name, int threads, PacketRange ran
 
 void Decoding::ReadAhead()
 {
+    if (feed_ != nullptr) {
+        const PacketFeed::Popped popped = feed_->Pop(pending_.get());
+        range_.ownFrames = popped.ownFrames;
+        pendingOwn_ = popped.own;
+        pendingIs_ = popped.got == PacketFeed::Got::Packet ? Pending::Packet
+                     : popped.got == PacketFeed::Got::End  ? Pending::End
+                                                           : Pending::Error;
+        pendingError_ = popped.error;
+        return;
+    }
     for (;;) {
         const int result = av_read_frame(format_.get(), pending_.get());
         if (result == AVERROR_EOF) {
@@ -155,7 +197,7 @@ void Decoding::ReadAhead()
             pendingError_ = result;
             return;
         }
-        if (pending_->stream_index == stream_) {
+        if (pending_->stream_index == stream_->index) {
             const int64_t index = packetsRead_++;
             if (index - range_.first >= range_.count && !range_.overlap) {
                 av_packet_unref(pending_.get());
@@ -163,6 +205,7 @@ void Decoding::ReadAhead()
                 return;
             }
             if (index >= range_.first) {
+                pendingOwn_ = index - range_.first < range_.count;
                 pendingIs_ = Pending::Packet;
                 return;
             }
@@ -240,6 +283,7 @@ FrameStatus Decoding::Next(AVFrame* frame)
             return Next(frame);
         }
         std::swap(sending_, pending_);
+        const bool own = pendingOwn_;
         ReadAhead();
         lastSent_ = pendingIs_ == Pending::End;
         sentShort_ = (sending_->flags & AV_PKT_FLAG_CORRUPT) != 0;
@@ -249,7 +293,7 @@ FrameStatus Decoding::Next(AVFrame* frame)
             Damage("the file marks its data damaged");
             return Next(frame);
         }
-        if (packetsSent_++ < range_.count)
+        if (own)
             bytes_ += sending_->size;
         // More than any decoder holds back, for the frames damage leaves.
         constexpr size_t kSentKept = 64;

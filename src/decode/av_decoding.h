@@ -17,6 +17,7 @@ extern "C" {
 }
 
 #include "decode/decoder_messages.h"
+#include "decode/packet_feed.h"
 #include "input/frame_source.h"
 
 namespace decode_module {
@@ -36,10 +37,15 @@ struct FrameFreer {
     void operator()(AVFrame* frame) const { av_frame_free(&frame); }
 };
 using FramePointer = std::unique_ptr<AVFrame, FrameFreer>;
+using FormatPointer = std::unique_ptr<AVFormatContext, FormatCloser>;
 
 FramePointer NewFrame();
 
 FrameStatus NotEncodedVideo(const std::string& name, const std::string& why);
+
+// Opens a file for its packets: its first video stream, the others
+// discarded.
+FrameStatus OpenVideoFile(const std::string& name, FormatPointer& format, AVStream*& video);
 
 // The presentation timestamps of the frames output, in the stream's time
 // base: their span, and how far apart neighbours are.
@@ -89,17 +95,30 @@ struct PacketRange {
 // shown before the first frame lost or damaged are handed out first.
 class Decoding {
 public:
+    Decoding() = default;
+    ~Decoding();
+    Decoding(const Decoding&) = delete;
+    Decoding& operator=(const Decoding&) = delete;
+
     FrameStatus Open(const std::string& name, int threads, PacketRange range = {});
+
+    // A decoding of one thread given its packets by a feed, the stream's
+    // own being read elsewhere; inside: it starts past the file's start,
+    // after the parameter sets before.
+    FrameStatus OpenFed(const std::string& name, AVStream& stream, PacketFeed& feed,
+                        const std::vector<uint8_t>* before, bool inside);
 
     // The next frame in output order: found, no frame once the decoder has
     // output its last, or the failure of a damaged frame (then for good).
     FrameStatus Next(AVFrame* frame);
 
     int64_t Output() const { return output_; }
+    // The frames of the range's own, as far as known yet.
+    int64_t OwnFrames() const { return range_.ownFrames; }
     const TimestampSpan& Timestamps() const { return timestamps_; }
     int64_t Bytes() const { return bytes_; }
     bool Ended() const { return ended_; }
-    AVStream* Stream() const { return format_->streams[stream_]; }
+    AVStream* Stream() const { return stream_; }
 
     // Reads the rest of the video stream's packets, without decoding them.
     template <typename Visit>
@@ -115,6 +134,7 @@ public:
 private:
     enum class Pending { Packet, End, Error };
 
+    FrameStatus OpenDecoder(int threads);
     void ReadAhead();
     int SendPacket();
     void Count(const AVFrame& frame);
@@ -129,16 +149,17 @@ private:
     void DecodeAgainBefore(const std::vector<int64_t>& shown);
 
     std::string name_;
-    std::unique_ptr<AVFormatContext, FormatCloser> format_;
+    FormatPointer format_;
+    AVStream* stream_ = nullptr;
+    PacketFeed* feed_ = nullptr;
     std::unique_ptr<AVCodecContext, CodecCloser> codec_;
     std::unique_ptr<AVPacket, PacketFreer> sending_;
     std::unique_ptr<AVPacket, PacketFreer> pending_;
     Pending pendingIs_ = Pending::End;
+    bool pendingOwn_ = true;  // a packet of the range's own, not one past it
     int pendingError_ = 0;
-    int stream_ = -1;
     PacketRange range_;
     int64_t packetsRead_ = 0;  // of the video stream
-    int64_t packetsSent_ = 0;  // of the range
     bool sentFirst_ = false;
     int64_t output_ = 0;
     int64_t bytes_ = 0;

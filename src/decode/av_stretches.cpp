@@ -1,10 +1,15 @@
 #include "decode/av_stretches.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include "bitstream/access_points.h"
 #include "decode/decoded_source.h"
 #include "decode/encoded_names.h"
+#include "decode/packet_feed.h"
 
 namespace decode_module {
 
@@ -15,13 +20,18 @@ namespace {
 // before are all out before a stretch starts, whatever damage is there.
 constexpr int64_t kLeastFramesInStretch = 17;
 
-// Each stretch opens the file again and reads its packets from the start.
+// Each stretch's seam costs a decoding of its overlap: at most about this
+// many stretches are cut, where the file tells its length.
 constexpr int64_t kMostStretches = 256;
 
 // A seam compares at least this many frames, and more than the stream
 // reorders: the frames a decoder still holds at the seam come out only as
 // it is given the next stretch's packets.
 constexpr int64_t kLeastSeamFrames = 4;
+
+// The packets past its end a stretch's decoder is given, at most: enough
+// for its seam's frames behind the deepest reordering.
+constexpr int kMostOverlapPackets = 48;
 
 Bitstream BitstreamOf(AVCodecID codec)
 {
@@ -33,13 +43,6 @@ Bitstream BitstreamOf(AVCodecID codec)
         default: return Bitstream::Other;
     }
 }
-
-// The packets' order, and what the scan found at each.
-struct ScannedPacket {
-    PacketPlace place;
-    bool shows = false;   // a picture the decoder outputs: not marked to discard
-    bool startable = false;  // neither discarded nor marked damaged by the container
-};
 
 // Two spans of timestamps, one after the other, as one.
 bool JoinTimestamps(TimestampSpan& all, const TimestampSpan& next)
@@ -64,113 +67,340 @@ bool JoinTimestamps(TimestampSpan& all, const TimestampSpan& next)
     return true;
 }
 
-class StretchedFile final : public EncodedStretches {
+// The frames a file holds, as its header tells, where it does.
+int64_t HeaderFrames(const AVFormatContext& format, const AVStream& stream)
+{
+    if (stream.nb_frames > 0)
+        return stream.nb_frames;
+    const AVRational rate = stream.avg_frame_rate;
+    if (format.duration <= 0 || rate.num <= 0 || rate.den <= 0)
+        return 0;
+    return static_cast<int64_t>(static_cast<double>(format.duration) / AV_TIME_BASE * rate.num / rate.den);
+}
+
+// A file read once by a reader thread, which cuts it into stretches as it
+// scans its packets and feeds each stretch's decoder.
+class StreamedFile final : public EncodedStretches {
 public:
-    explicit StretchedFile(std::string name) : name_(std::move(name)) {}
+    explicit StreamedFile(std::string name) : name_(std::move(name)) {}
+    ~StreamedFile() override { StopReading(); }
+    StreamedFile(const StreamedFile&) = delete;
+    StreamedFile& operator=(const StreamedFile&) = delete;
 
-    FrameStatus Scan();
+    FrameStatus Start();
 
-    const std::vector<EncodedStretch>& Stretches() const override { return stretches_; }
+    bool Splits() override
+    {
+        std::unique_lock<std::mutex> lock(budget_.mutex);
+        budget_.changed.wait(lock, [this] { return slots_.size() >= 2 || done_ || readerBlocked_; });
+        return slots_.size() >= 2;
+    }
+
+    bool Has(size_t index) override
+    {
+        std::unique_lock<std::mutex> lock(budget_.mutex);
+        WaitFor(lock, [&] { return index < slots_.size() || done_; });
+        return index < slots_.size();
+    }
+
+    int64_t FirstFrame(size_t index) override
+    {
+        const std::lock_guard<std::mutex> lock(budget_.mutex);
+        return slots_[index].stretch.firstFrame;
+    }
+
+    Extent Holds(size_t index, int64_t count) override
+    {
+        std::unique_lock<std::mutex> lock(budget_.mutex);
+        const Slot& slot = slots_[index];
+        WaitFor(lock, [&] { return slot.cut || slot.stretch.frames >= count; });
+        return {slot.stretch.frames >= count, slot.cut && slot.last};
+    }
+
+    EncodedStretch Cut(size_t index) override
+    {
+        std::unique_lock<std::mutex> lock(budget_.mutex);
+        const Slot& slot = slots_[index];
+        WaitFor(lock, [&] { return slot.cut; });
+        return slot.stretch;
+    }
+
+    void StopReading() override
+    {
+        {
+            const std::lock_guard<std::mutex> lock(budget_.mutex);
+            budget_.stopping = true;
+        }
+        budget_.changed.notify_all();
+        if (reader_.joinable())
+            reader_.join();
+    }
 
     int64_t SeamFrames() const override { return seamFrames_; }
 
     bool SeamHolds(size_t index) const override
     {
-        const StretchRecord& before = records_[index - 1];
-        const StretchRecord& after = records_[index];
+        const std::lock_guard<std::mutex> lock(budget_.mutex);
+        const StretchRecord& before = slots_[index - 1].record;
+        const StretchRecord& after = slots_[index].record;
         return before.read && after.read && before.seam == after.head;
     }
 
-    FrameStatus Open(size_t index, std::unique_ptr<FrameSource>& source) override
-    {
-        StretchRecord& record = records_[index];
-        PacketRange range = ranges_[index];
-        record.seamFrames = seamFrames_;
-        if (index + 1 < stretches_.size()) {
-            range.overlap = true;
-            range.ownFrames = record.ownFrames = stretches_[index].frames;
-        }
-        auto stretch = std::make_unique<EncodedSource>(name_, 1, false, stretches_[index].firstFrame, &record);
-        const FrameStatus status = stretch->Open(1, range);
-        if (status.Found())
-            source = std::move(stretch);
-        return status;
-    }
+    FrameStatus Open(size_t index, std::unique_ptr<FrameSource>& source) override;
 
-    std::optional<DecodedFacts> Decoded(int64_t firstRead, int64_t lastRead, bool moreAfterLast) const override;
+    std::optional<DecodedFacts> Decoded(int64_t firstRead, int64_t lastRead, bool moreAfterLast) override;
 
 private:
-    void Split(const std::vector<ScannedPacket>& packets);
+    struct Slot {
+        explicit Slot(FeedBudget& budget) : feed(std::make_unique<PacketFeed>(budget)) {}
+
+        EncodedStretch stretch;  // frames so far, final once cut
+        bool cut = false;
+        bool last = false;
+        std::vector<uint8_t> before;  // the in-band parameter sets a fresh decoder needs
+        bool hasBefore = false;
+        std::unique_ptr<PacketFeed> feed;
+        int overlapLeft = 0;  // packets past its end its decoder is still given
+        StretchRecord record;
+    };
+
+    // Waits as a decoder waiting for the reader, which then reads on
+    // whatever the packets waiting.
+    template <typename Ready>
+    void WaitFor(std::unique_lock<std::mutex>& lock, Ready ready)
+    {
+        if (ready())
+            return;
+        ++budget_.waiting;
+        budget_.changed.notify_all();
+        budget_.changed.wait(lock, ready);
+        --budget_.waiting;
+    }
+
+    void Read();
+    bool WaitForRoom();
+    void Place(const AVPacket& packet, const PacketPlace& place);
+    void Finish(int error);
 
     std::string name_;
-    std::vector<EncodedStretch> stretches_;
-    std::vector<PacketRange> ranges_;
-    std::vector<std::vector<uint8_t>> inBandSets_;
-    std::vector<StretchRecord> records_;
-    AVRational timeBase_{0, 1};
-    std::optional<FrameRate> containerRate_;
+    FormatPointer format_;
+    AVStream* stream_ = nullptr;
+    std::unique_ptr<AccessPointScan> scan_;
+    int64_t least_ = kLeastFramesInStretch;
     int64_t seamFrames_ = kLeastSeamFrames;
+    std::optional<FrameRate> containerRate_;
+
+    // The reader's own.
+    std::thread reader_;
+    std::deque<AVPacket*> unsettled_;  // read, their places not yet known
+    size_t placed_ = 0;
+    std::vector<uint8_t> flags_;  // of each packet read, till placed: discarded, damaged
+
+    // Under the budget's lock.
+    mutable FeedBudget budget_;
+    std::deque<Slot> slots_;
+    bool done_ = false;  // the reader has read its last packet
+    bool readerBlocked_ = false;  // waiting for room in the budget
+    bool wholeFile_ = false;  // read to its end
 };
 
-FrameStatus StretchedFile::Scan()
+FrameStatus StreamedFile::Start()
 {
+    const FrameStatus opened = OpenVideoFile(name_, format_, stream_);
+    if (!opened.Found())
+        return opened;
+    containerRate_ = ContainerRateOf(*stream_);
+    slots_.emplace_back(budget_);
+    slots_.back().record.seamFrames = seamFrames_;
     // A raw stream's packets are cut by a parser, from bytes damage may
     // have moved: it is decoded whole.
     if (NamesElementaryStream(name_)) {
-        Split({});
+        slots_.back().cut = slots_.back().last = true;
+        done_ = true;
         return {};
     }
-    Decoding decoding;
-    FrameStatus status = decoding.Open(name_, 1);
-    if (!status.Found())
-        return status;
-    const AVStream& stream = *decoding.Stream();
-    timeBase_ = stream.time_base;
-    containerRate_ = ContainerRateOf(stream);
-    const AVCodecParameters& parameters = *stream.codecpar;
-    seamFrames_ = std::max<int64_t>(kLeastSeamFrames, parameters.video_delay + 1);
-    AccessPointScan scan(BitstreamOf(parameters.codec_id), parameters.extradata,
-                         parameters.extradata != nullptr ? static_cast<size_t>(parameters.extradata_size) : 0);
-    std::vector<ScannedPacket> packets;
-    decoding.ReadPackets([&](const AVPacket& packet) {
-        scan.Add(packet.data, static_cast<size_t>(packet.size));
-        const bool discard = (packet.flags & AV_PKT_FLAG_DISCARD) != 0;
-        packets.push_back({{}, !discard, !discard && (packet.flags & AV_PKT_FLAG_CORRUPT) == 0});
-    });
-    ScannedStream scanned = scan.Finish();
-    for (size_t i = 0; i < packets.size(); ++i) {
-        packets[i].place = scanned.packets[i];
-        packets[i].shows = packets[i].shows && packets[i].place.picture;
+    const AVCodecParameters& parameters = *stream_->codecpar;
+    const Bitstream bitstream = BitstreamOf(parameters.codec_id);
+    if (bitstream == Bitstream::Other) {
+        slots_.back().cut = slots_.back().last = true;
+        done_ = true;
+        return {};
     }
-    inBandSets_ = std::move(scanned.inBandSets);
-    Split(packets);
+    seamFrames_ = std::max<int64_t>(kLeastSeamFrames, parameters.video_delay + 1);
+    slots_.back().record.seamFrames = seamFrames_;
+    least_ = std::max(kLeastFramesInStretch, HeaderFrames(*format_, *stream_) / kMostStretches + 1);
+    scan_ = std::make_unique<AccessPointScan>(
+        bitstream, parameters.extradata,
+        parameters.extradata != nullptr ? static_cast<size_t>(parameters.extradata_size) : 0);
+    reader_ = std::thread([this] { Read(); });
     return {};
 }
 
-// Stretches at the places that start fresh, each foretelling enough
-// frames; the first from the file's start.
-void StretchedFile::Split(const std::vector<ScannedPacket>& packets)
+void StreamedFile::Read()
 {
-    const int64_t shown = std::count_if(packets.begin(), packets.end(), [](const ScannedPacket& p) { return p.shows; });
-    const int64_t least = std::max(kLeastFramesInStretch, shown / kMostStretches + 1);
-    stretches_.push_back({});
-    ranges_.push_back({});
-    for (size_t i = 0; i < packets.size(); ++i) {
-        const ScannedPacket& packet = packets[i];
-        EncodedStretch& current = stretches_.back();
-        if (i > 0 && packet.startable && packet.place.startsFresh && current.frames >= least) {
-            ranges_.back().count = static_cast<int64_t>(i) - ranges_.back().first;
-            const int sets = packet.place.inBandSets;
-            ranges_.push_back({static_cast<int64_t>(i), INT64_MAX,
-                               sets >= 0 ? &inBandSets_[static_cast<size_t>(sets)] : nullptr});
-            stretches_.push_back({current.firstFrame + current.frames, 0});
+    AVPacket* packet = av_packet_alloc();
+    int error = packet == nullptr ? AVERROR(ENOMEM) : 0;
+    try {
+        while (error == 0 && WaitForRoom()) {
+            const int result = av_read_frame(format_.get(), packet);
+            if (result < 0) {
+                error = result == AVERROR_EOF ? 1 : result;
+                break;
+            }
+            if (packet->stream_index != stream_->index) {
+                av_packet_unref(packet);
+                continue;
+            }
+            scan_->Add(packet->data, static_cast<size_t>(packet->size));
+            unsettled_.push_back(av_packet_clone(packet));
+            av_packet_unref(packet);
+            if (unsettled_.back() == nullptr)
+                throw std::bad_alloc();
+            const ScannedStream& scanned = scan_->Scanned();
+            for (const size_t settled = scan_->Settled(); placed_ < settled; ++placed_) {
+                Place(*unsettled_.front(), scanned.packets[placed_]);
+                av_packet_free(&unsettled_.front());
+                unsettled_.pop_front();
+            }
         }
-        stretches_.back().frames += packet.shows ? 1 : 0;
+    } catch (const std::bad_alloc&) {
+        error = AVERROR(ENOMEM);
     }
-    records_.resize(stretches_.size());
+    av_packet_free(&packet);
+    Finish(error);
 }
 
-std::optional<DecodedFacts> StretchedFile::Decoded(int64_t firstRead, int64_t lastRead, bool moreAfterLast) const
+// Waits while the packets waiting are over the budget and no decoder
+// waits for more; false once the reader is to stop.
+bool StreamedFile::WaitForRoom()
+{
+    std::unique_lock<std::mutex> lock(budget_.mutex);
+    const auto room = [this] { return budget_.stopping || budget_.bytes <= FeedBudget::kMostBytes || budget_.waiting > 0; };
+    if (!room()) {
+        readerBlocked_ = true;
+        budget_.changed.notify_all();
+        budget_.changed.wait(lock, room);
+        readerBlocked_ = false;
+    }
+    return !budget_.stopping;
+}
+
+// Cuts a stretch where the packet starts fresh, and hands the packet to
+// the stretch's decoder and to the seam of the one before.
+void StreamedFile::Place(const AVPacket& packet, const PacketPlace& place)
+{
+    const bool discard = (packet.flags & AV_PKT_FLAG_DISCARD) != 0;
+    const bool startable = !discard && (packet.flags & AV_PKT_FLAG_CORRUPT) == 0;
+    PacketFeed* own = nullptr;
+    PacketFeed* overlap = nullptr;
+    bool overlapEnds = false;
+    // A cut: the stretch before's count, and the end of the seam before it.
+    PacketFeed* cutFeed = nullptr;
+    int64_t cutFrames = 0;
+    PacketFeed* seamEnded = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(budget_.mutex);
+        Slot& current = slots_.back();
+        if (placed_ > 0 && startable && place.startsFresh && current.stretch.frames >= least_) {
+            current.cut = true;
+            cutFeed = current.feed.get();
+            cutFrames = current.stretch.frames;
+            current.overlapLeft = kMostOverlapPackets;
+            if (slots_.size() >= 2 && slots_[slots_.size() - 2].overlapLeft > 0) {
+                slots_[slots_.size() - 2].overlapLeft = 0;
+                seamEnded = slots_[slots_.size() - 2].feed.get();
+            }
+            Slot& next = slots_.emplace_back(budget_);
+            next.stretch.firstFrame = current.stretch.firstFrame + current.stretch.frames;
+            next.record.seamFrames = seamFrames_;
+            if (place.inBandSets >= 0) {
+                next.before = scan_->Scanned().inBandSets[static_cast<size_t>(place.inBandSets)];
+                next.hasBefore = true;
+            }
+        }
+        Slot& now = slots_.back();
+        now.stretch.frames += !discard && place.picture ? 1 : 0;
+        own = now.feed.get();
+        if (slots_.size() >= 2 && slots_[slots_.size() - 2].overlapLeft > 0) {
+            Slot& before = slots_[slots_.size() - 2];
+            overlap = before.feed.get();
+            overlapEnds = --before.overlapLeft == 0;
+        }
+    }
+    budget_.changed.notify_all();
+    // The count goes before any packet past it, so that a decoder knows its
+    // own frames before it outputs the next stretch's.
+    if (cutFeed != nullptr)
+        cutFeed->SetOwnFrames(cutFrames);
+    if (seamEnded != nullptr)
+        seamEnded->End();
+    own->Push(packet, true);
+    if (overlap != nullptr) {
+        overlap->Push(packet, false);
+        if (overlapEnds)
+            overlap->End();
+    }
+}
+
+// The file read to its end, or as far as it can be: the last places, and
+// the last stretch.
+void StreamedFile::Finish(int error)
+{
+    bool stopped = false;
+    {
+        const std::lock_guard<std::mutex> lock(budget_.mutex);
+        stopped = budget_.stopping;
+    }
+    if (!stopped) {
+        const ScannedStream scanned = scan_->Finish();
+        for (; !unsettled_.empty(); ++placed_) {
+            Place(*unsettled_.front(), scanned.packets[placed_]);
+            av_packet_free(&unsettled_.front());
+            unsettled_.pop_front();
+        }
+    }
+    for (AVPacket*& packet : unsettled_)
+        av_packet_free(&packet);
+    unsettled_.clear();
+    std::vector<PacketFeed*> ending;
+    {
+        const std::lock_guard<std::mutex> lock(budget_.mutex);
+        Slot& last = slots_.back();
+        // A reader stopped early leaves its stretch cut short, no longer
+        // the file's last.
+        last.cut = true;
+        last.last = !stopped;
+        ending.push_back(last.feed.get());
+        if (slots_.size() >= 2 && slots_[slots_.size() - 2].overlapLeft > 0) {
+            slots_[slots_.size() - 2].overlapLeft = 0;
+            ending.push_back(slots_[slots_.size() - 2].feed.get());
+        }
+        done_ = true;
+        wholeFile_ = error > 0;
+    }
+    budget_.changed.notify_all();
+    for (PacketFeed* feed : ending)
+        feed->End(error < 0 ? error : 0);
+}
+
+FrameStatus StreamedFile::Open(size_t index, std::unique_ptr<FrameSource>& source)
+{
+    Slot* slot = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(budget_.mutex);
+        slot = &slots_[index];
+    }
+    auto stretch = std::make_unique<EncodedSource>(name_, 1, false, slot->stretch.firstFrame, &slot->record);
+    // The one stretch of a raw stream is decoded by a decoder of its own.
+    const FrameStatus status = scan_ == nullptr ? stretch->Open(1)
+                                                : stretch->OpenFed(*stream_, *slot->feed,
+                                                                   slot->hasBefore ? &slot->before : nullptr, index > 0);
+    if (status.Found())
+        source = std::move(stretch);
+    return status;
+}
+
+std::optional<DecodedFacts> StreamedFile::Decoded(int64_t firstRead, int64_t lastRead, bool moreAfterLast)
 {
     DecodedFacts facts;
     facts.containerRate = containerRate_;
@@ -178,11 +408,14 @@ std::optional<DecodedFacts> StretchedFile::Decoded(int64_t firstRead, int64_t la
         facts.reason = firstRead != 0 ? "the run did not read from frame 0" : "the run did not read to the last frame";
         return facts;
     }
+    const std::lock_guard<std::mutex> lock(budget_.mutex);
+    if (!wholeFile_)
+        return std::nullopt;
     TimestampSpan timestamps;
     bool timestampsJoin = true;
-    for (size_t i = 0; i < records_.size(); ++i) {
-        const StretchRecord& record = records_[i];
-        if (!record.read || !record.ended || (i + 1 < records_.size() && record.frames != stretches_[i].frames))
+    for (size_t i = 0; i < slots_.size(); ++i) {
+        const StretchRecord& record = slots_[i].record;
+        if (!record.read || !record.ended || (i + 1 < slots_.size() && record.frames != slots_[i].stretch.frames))
             return std::nullopt;
         facts.frames += record.frames;
         facts.bytes += record.bytes;
@@ -194,8 +427,8 @@ std::optional<DecodedFacts> StretchedFile::Decoded(int64_t firstRead, int64_t la
     if (lastRead + 1 != facts.frames)
         facts.reason = "the run did not read to the last frame";
     facts.wholeRead = facts.reason.empty();
-    facts.fullRange = records_.front().fullRange;
-    TimestampRateOf(timestamps, timeBase_, facts);
+    facts.fullRange = slots_.front().record.fullRange;
+    TimestampRateOf(timestamps, stream_->time_base, facts);
     return facts;
 }
 
@@ -203,8 +436,8 @@ std::optional<DecodedFacts> StretchedFile::Decoded(int64_t firstRead, int64_t la
 
 FrameStatus ScanStretches(const std::string& name, std::unique_ptr<EncodedStretches>& stretches)
 {
-    auto file = std::make_unique<StretchedFile>(name);
-    const FrameStatus status = file->Scan();
+    auto file = std::make_unique<StreamedFile>(name);
+    const FrameStatus status = file->Start();
     if (!status.Found())
         return status;
     stretches = std::move(file);

@@ -51,8 +51,8 @@ EncodedSource::~EncodedSource()
         return;
     record_->read = true;
     // A decoder that went on past its own frames output all of them.
-    record_->frames = std::min(decoding_->Output(), record_->ownFrames);
-    record_->ended = decoding_->Ended() || decoding_->Output() > record_->ownFrames;
+    record_->frames = std::min(decoding_->Output(), decoding_->OwnFrames());
+    record_->ended = decoding_->Ended() || decoding_->Output() > decoding_->OwnFrames();
     record_->bytes = decoding_->Bytes();
     record_->timestamps = decoding_->Timestamps();
     record_->fullRange = fullRange_;
@@ -62,6 +62,12 @@ FrameStatus EncodedSource::Open(int threads, PacketRange range)
 {
     decoding_ = std::make_unique<Decoding>();
     return decoding_->Open(name_, threads, range);
+}
+
+FrameStatus EncodedSource::OpenFed(AVStream& stream, PacketFeed& feed, const std::vector<uint8_t>* before, bool inside)
+{
+    decoding_ = std::make_unique<Decoding>();
+    return decoding_->OpenFed(name_, stream, feed, before, inside);
 }
 
 FrameStatus EncodedSource::Decode(AVFrame* frame)
@@ -95,7 +101,8 @@ void EncodedSource::DigestForSeams(const AVFrame& frame, int64_t index)
     StretchRecord& record = *record_;
     if (index < record.seamFrames)
         record.head.push_back(DigestOf(frame));
-    if (index >= record.ownFrames && index - record.ownFrames < record.seamFrames)
+    const int64_t own = decoding_->OwnFrames();
+    if (index >= own && index - own < record.seamFrames)
         record.seam.push_back(DigestOf(frame));
 }
 

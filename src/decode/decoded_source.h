@@ -20,10 +20,9 @@ struct StretchRecord {
     int64_t bytes = 0;
     TimestampSpan timestamps;
     bool fullRange = false;  // of the first frame read
-    // Digests of the first seamFrames frames, and of as many decoded past
-    // the stretch's own ownFrames (its seam with the next): set before.
+    // Digests of the first seamFrames frames (set before), and of as many
+    // decoded past the stretch's own (its seam with the next).
     int64_t seamFrames = 0;
-    int64_t ownFrames = INT64_MAX;
     std::vector<FrameDigest> head;
     std::vector<FrameDigest> seam;
 };
@@ -41,6 +40,8 @@ public:
     EncodedSource& operator=(const EncodedSource&) = delete;
 
     FrameStatus Open(int threads, PacketRange range = {});
+    // A stretch's, fed its packets: see Decoding::OpenFed.
+    FrameStatus OpenFed(AVStream& stream, PacketFeed& feed, const std::vector<uint8_t>* before, bool inside);
 
     bool HasOwnFormat() const override { return true; }
 

@@ -80,6 +80,9 @@ void Decoding::KeepIntact(FramePointer received, const std::vector<int64_t>& sho
 // them all once it is flushed.
 void Decoding::DecodeAgainBefore(const std::vector<int64_t>& shown)
 {
+    // A stretch's damage sends the run back to one decoder of the file.
+    if (feed_ != nullptr)
+        return;
     intact_.clear();
     Decoding again;
     PacketRange before = range_;

@@ -32,7 +32,33 @@ class EncodedStretches {
 public:
     virtual ~EncodedStretches() = default;
 
-    virtual const std::vector<EncodedStretch>& Stretches() const = 0;
+    // The stretches are found as the file is read, once, by a reader of
+    // their own: each question waits until the reader can answer it.
+
+    // Whether the file has a second stretch, as found before the packets
+    // read ahead of any decoder fill their budget: where it has not, the
+    // file is best decoded whole.
+    virtual bool Splits() = 0;
+
+    // Whether the file has a stretch index.
+    virtual bool Has(size_t index) = 0;
+
+    // The first frame of stretch index, which the file has.
+    virtual int64_t FirstFrame(size_t index) = 0;
+
+    // Whether stretch index foretells at least count frames; last: it is
+    // the file's last, whose decoder is read to its end.
+    struct Extent {
+        bool holds = false;
+        bool last = false;
+    };
+    virtual Extent Holds(size_t index, int64_t count) = 0;
+
+    // Stretch index as the reader cut it, once it has: its count of frames.
+    virtual EncodedStretch Cut(size_t index) = 0;
+
+    // The reader stops: no stretch after those found is needed.
+    virtual void StopReading() = 0;
 
     // The frames a stretch's source gives past its own, for its seam with
     // the next (fewer where the file ends first).
@@ -44,8 +70,8 @@ public:
 
     // A side reading the stretch's frames in order, from its first frame
     // (numbered as in the whole file) to its last, then those of its seam,
-    // then none. Each stretch is opened once; any thread may open and read
-    // one.
+    // then none. Each stretch is opened once, after Has; any thread may
+    // open and read one.
     virtual FrameStatus Open(size_t index, std::unique_ptr<FrameSource>& source) = 0;
 
     // What the whole file tells, once every stretch opened was read and
@@ -53,11 +79,11 @@ public:
     // says whether the last one's stretch had another after it. None where
     // the stretches cannot tell what one decoder would (a stretch not read
     // to its end, or whose count was not foretold).
-    virtual std::optional<DecodedFacts> Decoded(int64_t firstRead, int64_t lastRead, bool moreAfterLast) const = 0;
+    virtual std::optional<DecodedFacts> Decoded(int64_t firstRead, int64_t lastRead, bool moreAfterLast) = 0;
 };
 
-// Scans the file's packets for its stretches; a file that has no place to
-// split at, or that cannot be scanned, is one stretch. In a build without
+// Opens the file and starts its reader; a file that has no place to split
+// at, or that cannot be scanned, is one stretch. In a build without
 // decoding, every encoded file is refused, with the command that decodes it.
 FrameStatus OpenEncodedStretches(const std::string& name, std::unique_ptr<EncodedStretches>& stretches);
 

@@ -43,25 +43,19 @@ public:
                const NamePattern& orgPattern, const std::optional<FrameFormat>& givenFormat,
                std::unique_ptr<EncodedStretches> stretches)
         : settings_(settings), metrics_(metrics), sides_(sides), outputs_(outputs), orgPattern_(orgPattern),
-          givenFormat_(givenFormat), stretches_(std::move(stretches)), plan_(stretches_->Stretches()),
-          lastPosition_(LastPosition(settings))
+          givenFormat_(givenFormat), stretches_(std::move(stretches)), lastPosition_(LastPosition(settings)),
+          lastRec_(settings.nStartRec + (lastPosition_ - settings.nStart))
     {
-        // The stretches up to the one after that of the run's last position:
-        // damage there could stop one decoder before it outputs the last.
-        const int64_t lastRec = settings.nStartRec + (lastPosition_ - settings.nStart);
-        limit_ = 0;
-        while (limit_ < plan_.size() && plan_[limit_].firstFrame <= lastRec)
-            ++limit_;
-        limit_ = std::min(limit_ + 1, plan_.size());
     }
 
     void Run(int threads)
     {
         threads_ = threads;
-        const size_t workers =
-            std::min<size_t>({static_cast<size_t>(threads), static_cast<size_t>(AvailableCpuCount()), limit_});
+        const size_t workers = std::min<size_t>(static_cast<size_t>(threads), static_cast<size_t>(AvailableCpuCount()));
         try {
-            turns_.Start(workers, limit_, [this](size_t index, StretchOutcome& outcome) {
+            turns_.Start(workers, SIZE_MAX, [this](size_t index, StretchOutcome& outcome) {
+                if (!Needed(index))
+                    return true;
                 MeasureStretch(index, outcome);
                 return false;
             });
@@ -71,8 +65,9 @@ public:
         }
         const std::optional<size_t> troubleAt = WriteInOrder();
         turns_.Stop();
+        stretches_->StopReading();
         if (troubleAt.has_value()) {
-            DecodeInOrderFrom(plan_[*troubleAt].firstFrame);
+            DecodeInOrderFrom(stretches_->FirstFrame(*troubleAt));
             return;
         }
         if (failed_.has_value())
@@ -81,6 +76,13 @@ public:
     }
 
 private:
+    // The stretches up to the one after that of the run's last position:
+    // damage there could stop one decoder before it outputs the last.
+    bool Needed(size_t index)
+    {
+        return stretches_->Has(index) && (index == 0 || stretches_->FirstFrame(index - 1) <= lastRec_);
+    }
+
     // Decodes a stretch and measures its positions; memory it cannot have
     // sends the run back to one decoder, which tells what memory allows.
     void MeasureStretch(size_t index, StretchOutcome& outcome)
@@ -116,11 +118,16 @@ private:
         sides.formatted = sides_.formatted;
         sides.recIsStream = sides.recIsDecoded = true;
         sides.peakRule = sides_.peakRule;
-        const EncodedStretch& planned = plan_[index];
-        const bool last = index + 1 == plan_.size();
+        const int64_t first = stretches_->FirstFrame(index);
         const WindowMetrics wanted = WindowMetricsOf(metrics_);
         bool ended = false;  // a position ended the run
-        for (int64_t frame = planned.firstFrame; last || frame < planned.firstFrame + planned.frames; ++frame) {
+        bool last = false;
+        for (int64_t frame = first;; ++frame) {
+            // The stretch's own end is the file's only in the last one.
+            const EncodedStretches::Extent extent = stretches_->Holds(index, frame - first + 1);
+            last = extent.last;
+            if (!extent.holds && !last)
+                break;
             if (turns_.Stopping()) {
                 outcome.trouble = true;
                 break;
@@ -159,7 +166,7 @@ private:
                 outcome.endsRun = ended = true;
         }
         if (!outcome.trouble && !last)
-            CheckStretchEnds(rec, planned, outcome);
+            CheckStretchEnds(rec, stretches_->Cut(index), outcome);
         outcome.haveFirst = rec.HaveFirst();
         outcome.firstFormat = rec.FirstFormat();
         outcome.firstFullRange = rec.FirstFullRange();
@@ -231,10 +238,10 @@ private:
     // one decoder, if any.
     std::optional<size_t> WriteInOrder()
     {
-        for (size_t index = 0; index < limit_; ++index) {
+        for (size_t index = 0; Needed(index); ++index) {
             if (index == 0 && Troubled(0))
                 return 0;
-            if (index + 1 < limit_ && Troubled(index + 1))
+            if (Needed(index + 1) && Troubled(index + 1))
                 return index;
             const StretchOutcome& outcome = turns_.Wait(index);
             for (const PositionOutcome& position : outcome.positions) {
@@ -249,7 +256,7 @@ private:
                 lastRead_ = position.source.recFrame;
                 lastOrgFrame_ = position.source.orgFrame;
             }
-            framesSeen_ = plan_[index].firstFrame + outcome.frames;
+            framesSeen_ = stretches_->FirstFrame(index) + outcome.frames;
             lastWritten_ = index;
             const bool ends = outcome.endsRun || failed_.has_value();
             turns_.Written(index);
@@ -292,7 +299,7 @@ private:
         }
         // One more frame after the last read, in its stretch or the next.
         bool moreAfterLast = lastRead_ + 1 < framesSeen_;
-        if (!moreAfterLast && lastWritten_ + 1 < limit_) {
+        if (!moreAfterLast && Needed(lastWritten_ + 1)) {
             const StretchOutcome& next = turns_.Wait(lastWritten_ + 1);
             moreAfterLast = next.frames > 0 || next.trouble;
         }
@@ -307,9 +314,8 @@ private:
     const NamePattern& orgPattern_;
     const std::optional<FrameFormat>& givenFormat_;
     std::unique_ptr<EncodedStretches> stretches_;
-    const std::vector<EncodedStretch> plan_;
     const int64_t lastPosition_;
-    size_t limit_ = 0;  // the stretches needed
+    const int64_t lastRec_;  // the reconstruction's frame at the last position
     StretchTurns<StretchOutcome> turns_;
     int threads_ = 1;
     bool formatSeen_ = false;  // of the stretches checked so far
@@ -332,7 +338,7 @@ bool MeasurePositionsInStretches(const RunSettings& settings, const std::vector<
     if (!sides.recIsDecoded || sides.orgIsStream || !settings.listfile.empty() || !sides.formatted)
         return false;
     std::unique_ptr<EncodedStretches> stretches;
-    if (!OpenEncodedStretches(settings.recfile, stretches).Found() || stretches->Stretches().size() < 2)
+    if (!OpenEncodedStretches(settings.recfile, stretches).Found() || !stretches->Splits())
         return false;
     StretchRun run(settings, metrics, sides, outputs, orgPattern, givenFormat, std::move(stretches));
     run.Run(threads);
