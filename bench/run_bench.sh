@@ -44,7 +44,9 @@
 #      ffmpeg -threads 8 and against FFmpeg's psnr filter; x264 medium with
 #      its default keyframe interval at -t 8 against ffmpeg -threads 1 and
 #      against -D 8 (one decoder on 8 frame threads); the peaks of a QCIF
-#      encode at -t 4096 and -D 4096 against -t 1;
+#      encode at -t 4096 and -D 4096 against -t 1; an x265 stream carrying
+#      MD5s of its pictures at -t 1 against ffmpeg -threads 1 with and
+#      without checking them; the bytes read of the -g 30 .mkv at -t 8;
 #  12. a campaign: 5 sequences of 60 frames (one 1280x720, four 640x360) x
 #      x264, x265 and SVT-AV1 at 4 points, run -t 8 against FFmpeg's psnr
 #      filter over every encode 8 at a time (xargs -P 8), both pinned to
@@ -383,6 +385,28 @@ qcif_d=("${qcif[@]}" -D 4096)
 alternate "$runs" qcif qcif_t qcif_d
 echo "QCIF encode, medians of $runs: peak $(mib "${PEAK[qcif]}") at -t 1, $(mib "${PEAK[qcif_t]}") at -t 4096" \
      "($(ratio "${PEAK[qcif_t]}" "${PEAK[qcif]}") x), $(mib "${PEAK[qcif_d]}") at -D 4096 ($(ratio "${PEAK[qcif_d]}" "${PEAK[qcif]}") x)"
+# Pictures whose MD5 the stream carries are checked against it: what such
+# a stream pays, against FFmpeg decoding it with and without the check.
+if [ ! -f "$encoded/hashed.mkv" ]; then
+    ffmpeg -nostdin -v error -y -i "$encoded/org.y4m" -frames:v 120 -c:v libx265 -crf 28 \
+           -x265-params log-level=none:hash=1 "$encoded/hashed.mkv"
+fi
+hashed=("$bin/seqmeter" -a 0 -b 119 -s "$encoded/org.y4m" -r "$encoded/hashed.mkv")
+hashed_plain=(ffmpeg -nostdin -v error -threads 1 -i "$encoded/hashed.mkv" -f null -)
+hashed_checked=(ffmpeg -nostdin -v error -threads 1 -err_detect crccheck -i "$encoded/hashed.mkv" -f null -)
+alternate "$runs" hashed hashed_plain hashed_checked
+echo "x265 --hash 1, 120 frames, medians of $runs: seqmeter -t 1 ${WALL[hashed]} ms," \
+     "$(ratio "${WALL[hashed]}" "${WALL[hashed_plain]}") x ffmpeg -threads 1 decoding alone (${WALL[hashed_plain]} ms)," \
+     "which checks the hashes in $(ratio "${WALL[hashed_checked]}" "${WALL[hashed_plain]}") x its time"
+# The file is read once at every thread count: bytes read at -t 8 by strace.
+if command -v strace >/dev/null; then
+    rm -rf "$data/strace" && mkdir -p "$data/strace"
+    strace -ff --seccomp-bpf -y -e trace=read,readv -o "$data/strace/t" \
+           "$bin/seqmeter" -t 8 -a 0 -b -1 -s "$encoded/org.y4m" -r "$encoded/g30.mkv" >/dev/null
+    read_bytes=$(cat "$data/strace"/t.* | grep -F "$(realpath "$encoded/g30.mkv")>" | grep -oE '= [0-9]+$' |
+                 awk '{ s += $2 } END { print s + 0 }')
+    echo "g30.mkv at -t 8: $(ratio "$read_bytes" "$(stat -L -c %s "$encoded/g30.mkv")") x its size read"
+fi
 
 # 12. A campaign as a new user makes one.
 set12="$data/campaign-set"
