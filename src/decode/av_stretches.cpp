@@ -96,10 +96,12 @@ public:
         return slots_.size() >= 2;
     }
 
+    // A worker asking for a stretch not yet found holds no packets: the
+    // reader reads on within its budget, which the decoders empty.
     bool Has(size_t index) override
     {
         std::unique_lock<std::mutex> lock(budget_.mutex);
-        WaitFor(lock, [&] { return index < slots_.size() || done_; });
+        budget_.changed.wait(lock, [&] { return index < slots_.size() || done_; });
         return index < slots_.size();
     }
 
