@@ -19,7 +19,9 @@ namespace {
 int64_t BytesRead(const std::string& dir, const std::string& file, const std::string& command)
 {
     const std::string logs = dir + "/strace";
-    if (!Shell(dir, "rm -rf strace && mkdir strace && strace -ff --seccomp-bpf -y -e trace=read,readv -o strace/t " +
+    // LeakSanitizer stops the threads through ptrace, which strace holds.
+    if (!Shell(dir, "rm -rf strace && mkdir strace && ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" "
+                    "strace -ff --seccomp-bpf -y -e trace=read,readv -o strace/t " +
                         command))
         return -1;
     const std::string sum = "cat '" + logs + "'/t.* | grep -F '" + dir + "/" + file +
