@@ -64,6 +64,9 @@ public:
 
     bool Ok() const { return !failed_; }
 
+    // A value the syntax does not allow: the rest is not read.
+    void Fail() { failed_ = true; }
+
     // The bits read so far.
     size_t Position() const { return at_; }
 

@@ -24,8 +24,15 @@ void SkipScalingList(BitReader& bits, int size)
     int32_t last = 8;
     int32_t next = 8;
     for (int i = 0; i < size && bits.Ok(); ++i) {
-        if (next != 0)
-            next = (last + bits.Se() + 256) % 256;
+        if (next != 0) {
+            const int32_t delta = bits.Se();
+            // delta_scale is -128 to 127: past that the set is damage.
+            if (delta < -128 || delta > 127) {
+                bits.Fail();
+                return;
+            }
+            next = (last + delta + 256) % 256;
+        }
         last = next == 0 ? last : next;
     }
 }

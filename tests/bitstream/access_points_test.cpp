@@ -10,6 +10,7 @@
 
 #include "bitstream/access_points.h"
 #include "bitstream/bit_reader.h"
+#include "bitstream/h264_headers.h"
 #include "bitstream/nal_units.h"
 #include "bitstream/sps_rewrite.h"
 #include "run_harness.h"
@@ -158,6 +159,18 @@ TEST_F(AccessPoints, AFreshStartIsGivenTheParameterSetsSentBeforeIt)
     std::sort(types.begin(), types.end());
     EXPECT_EQ(types, (std::vector<int>{7, 8}));
     EXPECT_EQ(scanned.packets[0].inBandSets, -1) << "nothing is sent before the first packet";
+}
+
+// An SPS whose scaling list steps past delta_scale's -128 to 127 (the
+// fuzzer's: the sum overflowed an int, which the sanitizers' build stops at)
+// is damage, not a set.
+TEST(H264Headers, AScalingListPastItsRangeIsNoParameterSet)
+{
+    const std::vector<uint8_t> sps = {0x67, 0x64, 0xf2, 0x67, 0x2f, 0x78, 0x32, 0x5d, 0x00, 0x00, 0x00, 0x00,
+                                      0xff, 0xff, 0xff, 0xfe, 0x00, 0x00, 0x00, 0x00};
+    H264ParameterSets sets;
+    EXPECT_FALSE(ReadH264ParameterSet({sps.data(), sps.size()}, sets));
+    EXPECT_TRUE(sets.sps.empty());
 }
 
 }  // namespace

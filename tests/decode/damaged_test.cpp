@@ -10,6 +10,7 @@
 #include <functional>
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -182,6 +183,11 @@ struct DamagedEncode {
     const char* name;
     const char* options;
 };
+
+void PrintTo(const DamagedEncode& encode, std::ostream* out)
+{
+    *out << encode.name;
+}
 
 class DamageTable : public testing::TestWithParam<DamagedEncode> {
 protected:
