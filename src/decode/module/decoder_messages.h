@@ -1,5 +1,5 @@
-#ifndef SEQMETER_DECODE_DECODER_MESSAGES_H
-#define SEQMETER_DECODE_DECODER_MESSAGES_H
+#ifndef SEQMETER_DECODE_MODULE_DECODER_MESSAGES_H
+#define SEQMETER_DECODE_MODULE_DECODER_MESSAGES_H
 
 // What FFmpeg's decoders log at error level, caught apart for each decoder:
 // the libraries log through one process-wide callback, and decoders of

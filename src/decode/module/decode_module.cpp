@@ -1,8 +1,8 @@
 #include "decode/decode_module.h"
 
-#include "decode/av_stretches.h"
-#include "decode/decoded_source.h"
-#include "decode/decoder_messages.h"
+#include "decode/module/av_stretches.h"
+#include "decode/module/decoded_source.h"
+#include "decode/module/decoder_messages.h"
 #include "decode/encoded_names.h"
 
 using decode_module::EncodedSource;

@@ -1,5 +1,5 @@
-#ifndef SEQMETER_DECODE_PACKET_FEED_H
-#define SEQMETER_DECODE_PACKET_FEED_H
+#ifndef SEQMETER_DECODE_MODULE_PACKET_FEED_H
+#define SEQMETER_DECODE_MODULE_PACKET_FEED_H
 
 // The packets of a file read once and handed to the decoders of its
 // stretches: one reader demuxes the file in order and feeds each stretch's

@@ -1,4 +1,4 @@
-#include "decode/av_stretches.h"
+#include "decode/module/av_stretches.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -7,9 +7,9 @@
 #include <thread>
 
 #include "bitstream/access_points.h"
-#include "decode/decoded_source.h"
+#include "decode/module/decoded_source.h"
 #include "decode/encoded_names.h"
-#include "decode/packet_feed.h"
+#include "decode/module/packet_feed.h"
 
 namespace decode_module {
 

@@ -1,4 +1,4 @@
-#include "decode/packet_feed.h"
+#include "decode/module/packet_feed.h"
 
 #include <new>
 

@@ -1,12 +1,12 @@
-#ifndef SEQMETER_DECODE_DECODED_SOURCE_H
-#define SEQMETER_DECODE_DECODED_SOURCE_H
+#ifndef SEQMETER_DECODE_MODULE_DECODED_SOURCE_H
+#define SEQMETER_DECODE_MODULE_DECODED_SOURCE_H
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "decode/av_decoding.h"
-#include "decode/frame_digest.h"
+#include "decode/module/av_decoding.h"
+#include "decode/module/frame_digest.h"
 #include "input/frame_source.h"
 
 namespace decode_module {

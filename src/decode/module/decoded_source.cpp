@@ -1,4 +1,4 @@
-#include "decode/decoded_source.h"
+#include "decode/module/decoded_source.h"
 
 #include <algorithm>
 #include <cstring>

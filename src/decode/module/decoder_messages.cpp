@@ -1,4 +1,4 @@
-#include "decode/decoder_messages.h"
+#include "decode/module/decoder_messages.h"
 
 #include <algorithm>
 #include <cstdarg>

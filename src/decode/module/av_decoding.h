@@ -1,5 +1,5 @@
-#ifndef SEQMETER_DECODE_AV_DECODING_H
-#define SEQMETER_DECODE_AV_DECODING_H
+#ifndef SEQMETER_DECODE_MODULE_AV_DECODING_H
+#define SEQMETER_DECODE_MODULE_AV_DECODING_H
 
 // The decoding module's own: one pass of FFmpeg's decoder through a file,
 // and what it learns of the frames' timestamps. Only the module includes it.
@@ -16,8 +16,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "decode/decoder_messages.h"
-#include "decode/packet_feed.h"
+#include "decode/module/decoder_messages.h"
+#include "decode/module/packet_feed.h"
 #include "input/frame_source.h"
 
 namespace decode_module {

@@ -1,4 +1,4 @@
-#include "decode/av_decoding.h"
+#include "decode/module/av_decoding.h"
 
 #include <algorithm>
 #include <vector>

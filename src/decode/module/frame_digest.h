@@ -1,5 +1,5 @@
-#ifndef SEQMETER_DECODE_FRAME_DIGEST_H
-#define SEQMETER_DECODE_FRAME_DIGEST_H
+#ifndef SEQMETER_DECODE_MODULE_FRAME_DIGEST_H
+#define SEQMETER_DECODE_MODULE_FRAME_DIGEST_H
 
 // A decoded frame's digest, to tell two decoders' frames apart without
 // keeping them: its size, pixel format and every sample, padding left out.

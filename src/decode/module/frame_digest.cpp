@@ -1,4 +1,4 @@
-#include "decode/frame_digest.h"
+#include "decode/module/frame_digest.h"
 
 #include <new>
 
