@@ -20,20 +20,65 @@ struct Workbook {
     lxw_format* percent = nullptr;  // a BD-rate shown to 2 decimals, held whole
     lxw_format* right = nullptr;    // a count of successes, by its numbers
     std::vector<std::string> names;  // sheet names taken
+    lxw_error failed = LXW_NO_ERROR;  // the first call that failed
 };
 
-// Excel's rules: 31 characters at most, none of []:*?/\, each once.
+// Keeps the first failure of the library's calls: the workbook is then
+// not written.
+void Checked(Workbook& workbook, lxw_error error)
+{
+    if (workbook.failed == LXW_NO_ERROR)
+        workbook.failed = error;
+}
+
+// At most count characters of UTF-8 text, never cutting one.
+std::string FirstCharacters(const std::string& text, size_t count)
+{
+    size_t end = 0;
+    for (size_t characters = 0; end < text.size() && characters < count; ++characters) {
+        ++end;
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+            ++end;
+    }
+    return text.substr(0, end);
+}
+
+std::string Folded(const std::string& name)
+{
+    std::string folded = name;
+    for (char& c : folded)
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return folded;
+}
+
+bool Taken(const Workbook& workbook, const std::string& name)
+{
+    // Excel's own name for a shared workbook's log.
+    if (Folded(name) == "history")
+        return true;
+    return std::any_of(workbook.names.begin(), workbook.names.end(),
+                       [&name](const std::string& taken) { return Folded(taken) == Folded(name); });
+}
+
+// Excel's rules: 31 characters at most, none of []:*?/\, no ' first or
+// last, each name once whatever its letters' case.
 std::string SheetName(Workbook& workbook, const std::string& wanted)
 {
     std::string name;
     for (const char c : wanted)
         name += std::string("[]:*?/\\").find(c) == std::string::npos ? c : '_';
-    name = name.substr(0, kSheetNameLength);
+    if (name.empty())
+        name.push_back('_');
+    if (name.front() == '\'')
+        name.front() = '_';
+    name = FirstCharacters(name, kSheetNameLength);
+    if (name.back() == '\'')
+        name.back() = '_';
     std::string unique = name;
-    for (int k = 2; std::find(workbook.names.begin(), workbook.names.end(), unique) != workbook.names.end(); ++k) {
+    for (int k = 2; Taken(workbook, unique); ++k) {
         std::string suffix = "~";
         suffix += std::to_string(k);
-        unique = name.substr(0, kSheetNameLength - suffix.size()) + suffix;
+        unique = FirstCharacters(name, kSheetNameLength - suffix.size()) + suffix;
     }
     workbook.names.push_back(unique);
     return unique;
@@ -48,25 +93,26 @@ public:
             widths_.resize(column + 1u, 0);
         widths_[column] = std::max(widths_[column], characters);
     }
-    void Apply(lxw_worksheet* sheet) const
+    void Apply(Workbook& workbook, lxw_worksheet* sheet) const
     {
         for (size_t c = 0; c < widths_.size(); ++c)
-            worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
-                                 std::min(kMostColumnWidth, static_cast<double>(widths_[c]) + 2), nullptr);
+            Checked(workbook, worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
+                                                   std::min(kMostColumnWidth, static_cast<double>(widths_[c]) + 2),
+                                                   nullptr));
     }
 
 private:
     std::vector<size_t> widths_;
 };
 
-void WriteValue(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, const SheetValue& value, Widths& widths,
-                lxw_format* format = nullptr)
+void WriteValue(Workbook& workbook, lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, const SheetValue& value,
+                Widths& widths, lxw_format* format = nullptr)
 {
     if (value.number.has_value()) {
-        worksheet_write_number(sheet, row, column, *value.number, format);
+        Checked(workbook, worksheet_write_number(sheet, row, column, *value.number, format));
         widths.Note(column, format != nullptr ? 8 : std::min<size_t>(ShortestText(*value.number).size(), 12));
     } else if (!value.text.empty()) {
-        worksheet_write_string(sheet, row, column, value.text.c_str(), nullptr);
+        Checked(workbook, worksheet_write_string(sheet, row, column, value.text.c_str(), nullptr));
         widths.Note(column, value.text.size());
     }
 }
@@ -74,22 +120,26 @@ void WriteValue(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, const She
 void WriteConfigSheet(Workbook& workbook, const std::string& config, const CtcRows& rows)
 {
     lxw_worksheet* sheet = workbook_add_worksheet(workbook.book, SheetName(workbook, config).c_str());
+    if (sheet == nullptr) {
+        Checked(workbook, LXW_ERROR_SHEETNAME_ALREADY_USED);
+        return;
+    }
     Widths widths;
     for (size_t c = 0; c < std::size(kCtcColumns); ++c) {
-        worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), kCtcColumns[c], workbook.bold);
+        Checked(workbook, worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), kCtcColumns[c], workbook.bold));
         widths.Note(static_cast<lxw_col_t>(c), std::string(kCtcColumns[c]).size());
     }
-    worksheet_write_comment(sheet, 0, 0, CtcSourceNote(rows.source).c_str());
+    Checked(workbook, worksheet_write_comment(sheet, 0, 0, CtcSourceNote(rows.source).c_str()));
     lxw_row_t row = 1;
     for (const CtcRow& each : rows.rows) {
         if (each.config != config)
             continue;
         for (size_t c = 0; c < each.values.size(); ++c)
-            WriteValue(sheet, row, static_cast<lxw_col_t>(c), each.values[c], widths);
+            WriteValue(workbook, sheet, row, static_cast<lxw_col_t>(c), each.values[c], widths);
         ++row;
     }
     worksheet_freeze_panes(sheet, 1, 0);
-    widths.Apply(sheet);
+    widths.Apply(workbook, sheet);
 }
 
 // One block: its title, the columns' names over their four statistics,
@@ -98,31 +148,36 @@ lxw_row_t WriteBlock(Workbook& workbook, lxw_worksheet* sheet, lxw_row_t row, co
                      const std::string& anchor, Widths& widths)
 {
     const std::string title = block.config + " against " + anchor + ", " + block.range + " points";
-    worksheet_write_string(sheet, row, 0, title.c_str(), workbook.bold);
-    worksheet_write_string(sheet, row + 1, 0, "Class", workbook.bold);
+    Checked(workbook, worksheet_write_string(sheet, row, 0, title.c_str(), workbook.bold));
+    Checked(workbook, worksheet_write_string(sheet, row + 1, 0, "Class", workbook.bold));
     widths.Note(0, 12);
     const char* const statistics[4] = {"Average", "Minimum", "Maximum", "Success"};
     for (size_t c = 0; c < block.columns.size(); ++c) {
         const auto first = static_cast<lxw_col_t>(1 + 4 * c);
-        worksheet_merge_range(sheet, row + 1, first, row + 1, static_cast<lxw_col_t>(first + 3),
-                              block.columns[c].name.c_str(), workbook.centred);
+        Checked(workbook, worksheet_merge_range(sheet, row + 1, first, row + 1, static_cast<lxw_col_t>(first + 3),
+                                                block.columns[c].name.c_str(), workbook.centred));
         for (lxw_col_t s = 0; s < 4; ++s) {
-            worksheet_write_string(sheet, row + 2, static_cast<lxw_col_t>(first + s), statistics[s], workbook.bold);
+            Checked(workbook, worksheet_write_string(sheet, row + 2, static_cast<lxw_col_t>(first + s), statistics[s],
+                                                     workbook.bold));
             widths.Note(static_cast<lxw_col_t>(first + s), 9);
         }
     }
     for (size_t r = 0; r < block.rows.size(); ++r) {
         const auto at = static_cast<lxw_row_t>(row + 3 + r);
-        worksheet_write_string(sheet, at, 0, block.rows[r].c_str(), r + 1 == block.rows.size() ? workbook.bold : nullptr);
+        Checked(workbook, worksheet_write_string(sheet, at, 0, block.rows[r].c_str(),
+                                                 r + 1 == block.rows.size() ? workbook.bold : nullptr));
         widths.Note(0, block.rows[r].size());
         for (size_t c = 0; c < block.columns.size(); ++c) {
             const SummaryStats& stats = block.stats[r][c];
             const auto first = static_cast<lxw_col_t>(1 + 4 * c);
-            WriteValue(sheet, at, first, {stats.average, ""}, widths, workbook.percent);
-            WriteValue(sheet, at, static_cast<lxw_col_t>(first + 1), {stats.minimum, ""}, widths, workbook.percent);
-            WriteValue(sheet, at, static_cast<lxw_col_t>(first + 2), {stats.maximum, ""}, widths, workbook.percent);
+            WriteValue(workbook, sheet, at, first, {stats.average, ""}, widths, workbook.percent);
+            WriteValue(workbook, sheet, at, static_cast<lxw_col_t>(first + 1), {stats.minimum, ""}, widths,
+                       workbook.percent);
+            WriteValue(workbook, sheet, at, static_cast<lxw_col_t>(first + 2), {stats.maximum, ""}, widths,
+                       workbook.percent);
             const std::string success = std::to_string(stats.success) + "/" + std::to_string(stats.count);
-            worksheet_write_string(sheet, at, static_cast<lxw_col_t>(first + 3), success.c_str(), workbook.right);
+            Checked(workbook, worksheet_write_string(sheet, at, static_cast<lxw_col_t>(first + 3), success.c_str(),
+                                                     workbook.right));
         }
     }
     return static_cast<lxw_row_t>(row + 3 + block.rows.size() + 1);
@@ -147,12 +202,16 @@ void WriteSummarySheets(Workbook& workbook, const std::vector<SummaryBlock>& blo
     const std::vector<std::string> methods = MethodsOf(blocks);
     for (const std::string& method : methods) {
         lxw_worksheet* sheet = workbook_add_worksheet(workbook.book, SummaryName(methods, method).c_str());
+        if (sheet == nullptr) {
+            Checked(workbook, LXW_ERROR_SHEETNAME_ALREADY_USED);
+            return;
+        }
         Widths widths;
         lxw_row_t row = 0;
         for (const SummaryBlock& block : blocks)
             if (block.method == method)
                 row = WriteBlock(workbook, sheet, row, block, anchor, widths);
-        widths.Apply(sheet);
+        widths.Apply(workbook, sheet);
     }
 }
 
@@ -167,18 +226,24 @@ bool WriteTableWorkbook(const std::string& path, const CtcRows& rows, const std:
     if (workbook.book == nullptr)
         return false;
     workbook.bold = workbook_add_format(workbook.book);
-    format_set_bold(workbook.bold);
     workbook.centred = workbook_add_format(workbook.book);
+    workbook.percent = workbook_add_format(workbook.book);
+    workbook.right = workbook_add_format(workbook.book);
+    if (workbook.bold == nullptr || workbook.centred == nullptr || workbook.percent == nullptr ||
+        workbook.right == nullptr) {
+        workbook_close(workbook.book);
+        unlink(scratch.c_str());
+        return false;
+    }
+    format_set_bold(workbook.bold);
     format_set_bold(workbook.centred);
     format_set_align(workbook.centred, LXW_ALIGN_CENTER);
-    workbook.percent = workbook_add_format(workbook.book);
     format_set_num_format(workbook.percent, "0.00");
-    workbook.right = workbook_add_format(workbook.book);
     format_set_align(workbook.right, LXW_ALIGN_RIGHT);
     // One campaign, one set of bytes: the creation time is the campaign's.
     lxw_doc_properties properties{};
     properties.created = created;
-    workbook_set_properties(workbook.book, &properties);
+    Checked(workbook, workbook_set_properties(workbook.book, &properties));
     std::vector<std::string> configs;
     for (const CtcRow& row : rows.rows)
         if (std::find(configs.begin(), configs.end(), row.config) == configs.end())
@@ -189,9 +254,11 @@ bool WriteTableWorkbook(const std::string& path, const CtcRows& rows, const std:
     for (const std::string& method : MethodsOf(blocks))
         workbook.names.push_back(SummaryName(MethodsOf(blocks), method));
     for (const std::string& config : configs)
-        WriteConfigSheet(workbook, config, rows);
-    WriteSummarySheets(workbook, blocks, anchor);
-    if (workbook_close(workbook.book) != LXW_NO_ERROR) {
+        if (workbook.failed == LXW_NO_ERROR)
+            WriteConfigSheet(workbook, config, rows);
+    if (workbook.failed == LXW_NO_ERROR)
+        WriteSummarySheets(workbook, blocks, anchor);
+    if (workbook_close(workbook.book) != LXW_NO_ERROR || workbook.failed != LXW_NO_ERROR) {
         unlink(scratch.c_str());
         return false;
     }
