@@ -68,6 +68,12 @@ bool SplitCommandTemplate(const std::string& text, const std::vector<std::string
             inWord = false;
             continue;
         }
+        // A line continuation is gone, as a shell takes it: it neither
+        // starts a word nor ends one.
+        if (c == '\\' && at + 1 < text.size() && text[at + 1] == '\n') {
+            ++at;
+            continue;
+        }
         inWord = true;
         if (c == '\'') {
             const size_t end = text.find('\'', at + 1);
@@ -84,7 +90,7 @@ bool SplitCommandTemplate(const std::string& text, const std::vector<std::string
                 return false;
             }
         } else if (c == '\\') {
-            if (at + 1 < text.size() && text[at + 1] != '\n')
+            if (at + 1 < text.size())
                 word += text[at + 1];
             ++at;
         } else if (std::string("|&;<>()`").find(c) != std::string::npos) {

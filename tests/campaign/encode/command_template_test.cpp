@@ -30,6 +30,9 @@ TEST(CommandTemplate, SplitsAsAShellSplitsWordsAndQuotes)
         {"enc $HOME * ~ 'a|b' \"x>y\"", {"enc", "$HOME", "*", "~", "a|b", "x>y"}},
         {"enc --params=\"fps={fps}:keyint=30\"", {"enc", "--params=fps={fps}:keyint=30"}},
         {"enc {notaplaceholder {} {A}", {"enc", "{notaplaceholder", "{}", "{A}"}},
+        // Line continuations: between words, inside one, and in quotes.
+        {"enc a \\\n b", {"enc", "a", "b"}},
+        {"enc a\\\nb \"c\\\nd\" 'e\\\nf'", {"enc", "ab", "cd", "e\\\nf"}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> words;
