@@ -24,7 +24,11 @@ for sequence in bars:testsrc2 mandel:mandelbrot far:testsrc; do
     ffmpeg -nostdin -v error -y -f lavfi -i "${sequence#*:}=size=320x180:rate=30" -frames:v 20 -pix_fmt yuv420p \
         "orig/${sequence%%:*}.y4m"
 done
-printf 'sequence,original,category\nbars,orig/bars.y4m,synthetic\nmandel,orig/mandel.y4m,synthetic\nfar,orig/far.y4m,natural\n' >seqs.csv
+# A category whose name would end or blind the page's script were it
+# pasted in raw: a comment's and a script's openings, an ampersand and
+# U+2028.
+category=$'natural <!--<script>&\u2028'
+printf 'sequence,original,category\nbars,orig/bars.y4m,synthetic\nmandel,orig/mandel.y4m,synthetic\nfar,orig/far.y4m,%s\n' "$category" >seqs.csv
 # The tested config encodes far 12 CRF steps coarser: no overlap.
 cat >x264.sh <<'X264'
 #!/bin/sh

@@ -156,18 +156,24 @@ Json MeanRowsJson(const TablePlan& plan)
     return rows;
 }
 
-// The data as a script element's text: "</" never ends it early.
+// The data as a script element's text: no text in it ("</script", "<!--",
+// U+2028) can end it early or change how it is read, since every <, >, &
+// and line or paragraph separator is JSON's escape of it.
 std::string ScriptSafe(const std::string& json)
 {
     std::string safe;
     safe.reserve(json.size());
     for (size_t i = 0; i < json.size(); ++i) {
-        if (json[i] == '<' && i + 1 < json.size() && json[i + 1] == '/') {
-            safe += "<\\/";
-            ++i;
-            continue;
+        const char c = json[i];
+        if (c == '<' || c == '>' || c == '&') {
+            safe += c == '<' ? "\\u003c" : c == '>' ? "\\u003e" : "\\u0026";
+        } else if (c == '\xe2' && i + 2 < json.size() && json[i + 1] == '\x80' &&
+                   (json[i + 2] == '\xa8' || json[i + 2] == '\xa9')) {
+            safe += json[i + 2] == '\xa8' ? "\\u2028" : "\\u2029";
+            i += 2;
+        } else {
+            safe += c;
         }
-        safe += json[i];
     }
     return safe;
 }
