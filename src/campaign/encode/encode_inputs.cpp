@@ -154,6 +154,8 @@ EncodeSequence SequenceOfRow(const CsvFile& file, const CsvRecord& record, bool 
     if (!fps.empty())
         sequence.fps = fps;
     sequence.category = file.Field(record, "category");
+    if (const std::string refusal = CategoryNameRefusal(sequence.category); !refusal.empty())
+        file.Refuse(line, refusal);
     const std::string frames = file.Field(record, "frames");
     int64_t count = 0;
     if (!frames.empty() && (!ScanDigitsUpTo(frames, INT32_MAX, count) || count < 1))

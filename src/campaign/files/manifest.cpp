@@ -89,6 +89,15 @@ std::string CampaignEncode::ReportName() const
     return BaseName(path) + ".json";
 }
 
+const char* const kCommonSequencesWord = "common";
+
+std::string CategoryNameRefusal(const std::string& category)
+{
+    if (category != kCommonSequencesWord)
+        return "";
+    return "category \"" + category + "\" is the name of the mean over the sequences every configuration has";
+}
+
 bool IsCampaignName(const std::string& name)
 {
     if (name.empty() || name[0] == '.')
@@ -154,6 +163,8 @@ CampaignSequence SequenceOfRow(const std::string& path, const std::string& folde
     CampaignSequence sequence;
     sequence.name = field("sequence");
     sequence.category = field("category");
+    if (const std::string refusal = CategoryNameRefusal(sequence.category); !refusal.empty())
+        Refuse(path, line, refusal);
     sequence.original = field("original");
     sequence.originalFile = ResolvedName(folder, sequence.original);
     const std::string format = field("format");

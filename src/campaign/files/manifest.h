@@ -70,4 +70,11 @@ std::optional<double> FrameRateValue(const std::string& text);
 // become folder names.
 bool IsCampaignName(const std::string& name);
 
+// The word the table's row of the sequences every configuration has takes
+// after "mean:": no category may be named so, whose own row it would be.
+extern const char* const kCommonSequencesWord;
+
+// Why a category name is refused; empty where it is not.
+std::string CategoryNameRefusal(const std::string& category);
+
 #endif

@@ -1,5 +1,7 @@
 #include "campaign/table/mean_rows.h"
 
+#include "campaign/files/manifest.h"
+
 namespace {
 
 const char* PoolName(Pool pool)
@@ -21,7 +23,7 @@ std::string PoolRowName(Pool pool, const std::string& category)
 
 std::string CommonMeanRowName()
 {
-    return PoolRowName(Pool::Mean) + ":common";
+    return PoolRowName(Pool::Mean) + ":" + kCommonSequencesWord;
 }
 
 bool IsLeastOrGreatestRow(const std::string& name)

@@ -180,6 +180,9 @@ TEST_F(CampaignEncode, RefusalsNameTheirFileAndLine)
          "(not starting with .)\n"},
         {sequences, header + "x,enc -o {output},22\nx,enc -o {output},27\n",
          "Error: Configurations c.csv line 3: config x is named on line 2 too\n"},
+        {"sequence,original,category\nbars,orig/bars.y4m,common\n", header + "x,enc -o {output},22\n",
+         "Error: Sequences s.csv line 2: category \"common\" is the name of the mean over the sequences every "
+         "configuration has\n"},
     };
     for (const Case& c : cases) {
         WriteFile(Dir() + "/s.csv", c.sequences);

@@ -199,6 +199,10 @@ TEST_F(CampaignTest, ManifestRefusalsNameTheirLine)
          "sequence,config,original,encode,frames\nbars,fast,orig/bars.y4m,enc/bars_fast_24.mkv,20\n"
          "bars,slow,orig/bars.y4m,enc/bars_slow_24.mkv,\n",
          "Error: Manifest bad.csv line 3: sequence bars has frames \"\", but line 2 gave \"20\"\n"},
+        {"a category the table's rows would take twice",
+         "sequence,config,original,encode,category\nbars,fast,orig/bars.y4m,enc/bars_fast_24.mkv,common\n",
+         "Error: Manifest bad.csv line 2: category \"common\" is the name of the mean over the sequences every "
+         "configuration has\n"},
     };
     WriteFile(Dir() + "/orig/raw.yuv", std::string(176 * 144 * 3 / 2, '\0'));
     for (const Case& c : cases) {
