@@ -269,6 +269,33 @@ TEST_F(LibraryMetrics, ModelFilesReachAsFarAsTheirMotionOptions)
 }
 #endif
 
+// With MS-SSIM beside libvmaf's metrics, -t 8 measures in stretches of
+// contexts, each through sides of its own: its report is one context's,
+// byte for byte, what follows the last frames measured included.
+TEST_F(LibraryMetrics, StretchesOfContextsWriteTheOneContextsReport)
+{
+    Make("-f lavfi -i testsrc2=size=320x180:rate=25 -frames:v 40 -pix_fmt yuv420p o.y4m");
+    Make("-i o.y4m -c:v libx264 -crf 38 -f matroska - | ffmpeg -nostdin -v error -y -i - -pix_fmt yuv420p r.y4m");
+    Make("-i o.y4m -f rawvideo o.yuv");
+    Make("-i r.y4m -f rawvideo r.yuv");
+    const std::vector<std::vector<std::string>> pairs = {{"-s", "o.y4m", "-r", "r.y4m"},
+                                                         {"-s", "o.yuv", "-r", "r.yuv", "-f", "320x180"}};
+    for (const std::vector<std::string>& pair : pairs) {
+        SCOPED_TRACE(pair[1]);
+        std::string reports[2];
+        for (const int threads : {1, 8}) {
+            std::vector<std::string> words = {"-a", "0", "-b", "29", "-m", "msssim,vmaf", "-t", std::to_string(threads),
+                                              "-j", "report.json"};
+            words.insert(words.end(), pair.begin(), pair.end());
+            const RunOutput run = RunSeqmeter(dir_.path, words);
+            ASSERT_EQ(run.status, 0) << run.err;
+            reports[threads == 1 ? 0 : 1] = ReadFile(dir_.path + "/report.json");
+        }
+        EXPECT_NE(reports[0].find("\"frames_left\":{\"org\":10,\"rec\":10}"), std::string::npos) << reports[0];
+        EXPECT_EQ(reports[1], reports[0]);
+    }
+}
+
 TEST_F(LibraryMetrics, GrayFramesAreThoseOfLibvmafsInterface)
 {
     Make("-f lavfi -i testsrc2=size=352x288:rate=25 -frames:v 6 -pix_fmt gray -f rawvideo org.gray");

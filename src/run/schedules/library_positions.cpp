@@ -120,6 +120,7 @@ public:
         turns_.Stop();
         if (failed.has_value())
             ErrorExit(failed->message);
+        FinishSides();
     }
 
 private:
@@ -177,6 +178,21 @@ private:
         outcome.values = TakeValues(measuring, outcome.positions, firstMeasured);
     }
 
+    // The run's own sides have read nothing, each stretch reading through
+    // sides of its own: they open their files at the last frames measured,
+    // to tell the report what follows them.
+    void FinishSides()
+    {
+        if (!wroteAny_)
+            return;
+        for (const auto& [side, frameNumber] : {std::pair{sides_.org.get(), outputs_.report.lastOrgFrame},
+                                                 std::pair{sides_.rec.get(), outputs_.report.lastRecFrame}}) {
+            LocatedFrame frame;
+            if (side->Locate(frameNumber, frame).Found())
+                side->Release(frame);
+        }
+    }
+
     std::optional<FrameStatus> WriteInOrder()
     {
         std::optional<FrameStatus> failed;
@@ -185,6 +201,7 @@ private:
             if (!outcome.values.Found())
                 return outcome.values;
             const bool goesOn = WriteMeasured(settings_, metrics_, sides_, outputs_, outcome.positions, failed);
+            wroteAny_ = wroteAny_ || (!outcome.positions.empty() && outcome.positions.front().status.Found());
             turns_.Written(index);
             if (!goesOn)
                 break;
@@ -203,6 +220,7 @@ private:
     const std::optional<FrameFormat>& givenFormat_;
     const int64_t lastPosition_;
     int64_t stretchPositions_ = kMostStretchPositions;
+    bool wroteAny_ = false;
     StretchTurns<StretchOutcome> turns_;
 };
 
