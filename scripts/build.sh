@@ -30,9 +30,18 @@ if [ ${#missing[@]} -gt 0 ]; then
     fi
     apt-get update -q && apt-get install -y -q "${missing[@]}"
 fi
-# libvmaf (VMAF and libvmaf's other metrics) where the system has it; Debian
-# has no package of it (see README: VMAF).
-pkg-config --exists 'libvmaf >= 3.0' 2>/dev/null ||
-    echo "build: no libvmaf 3.0 or newer found: -m vmaf and libvmaf's other metrics are refused (see README: VMAF)"
+# libvmaf (VMAF and libvmaf's other metrics) where the system has it, else
+# the one the test script built into build/libvmaf, if it has; Debian has
+# no package of it (see README: VMAF).
+if ! pkg-config --exists 'libvmaf >= 3.0' 2>/dev/null; then
+    built=$(find -L build/libvmaf -name libvmaf.pc -print -quit 2>/dev/null || true)
+    if [ -n "$built" ]; then
+        PKG_CONFIG_PATH="$(dirname "$built")${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}"
+        export PKG_CONFIG_PATH
+        echo "build: using the libvmaf the test script built in build/libvmaf"
+    else
+        echo "build: no libvmaf 3.0 or newer found: -m vmaf and libvmaf's other metrics are refused (see README: VMAF)"
+    fi
+fi
 cmake -S . -B build >/dev/null
 cmake --build build -j "$(nproc)"

@@ -4,7 +4,7 @@
 # own, and puts it on PKG_CONFIG_PATH. Says in one line where there is none.
 if ! pkg-config --exists 'libvmaf >= 3.0' 2>/dev/null; then
     vmaf_source=
-    for candidate in "$PWD/../shared/third_party/vmaf-3.2.0" /work/shared/third_party/vmaf-3.2.0; do
+    for candidate in "$PWD/../shared/third_party/vmaf-3.2.0"; do
         [ -x "$candidate/build.sh" ] && { vmaf_source=$candidate; break; }
     done
     if [ -n "$vmaf_source" ]; then
