@@ -4,6 +4,7 @@
 
 #include "campaign/engines/engines.h"
 #include "campaign/engines/child_processes.h"
+#include "campaign/files/out_layout.h"
 #include "common/settings.h"
 #include "output/document_file.h"
 
@@ -40,8 +41,9 @@ std::string OutputPattern(const std::string& logs)
 std::string Submit(const CampaignRunSettings& settings, const CampaignJobs& jobs)
 {
     // The script gets the job's words as its arguments: nothing of them is
-    // shell text.
-    if (!WriteDocumentFile(jobs.script, "#!/bin/sh\nexec \"$@\" \"$SLURM_ARRAY_TASK_ID\"\n"))
+    // shell text. Its folder is made only by a run on Slurm.
+    if (!MakeParentFolders(jobs.script) ||
+        !WriteDocumentFile(jobs.script, "#!/bin/sh\nexec \"$@\" \"$SLURM_ARRAY_TASK_ID\"\n"))
         ErrorExit("Can't write file " + jobs.script);
     std::vector<std::string> words = {"sbatch",
                                       "--parsable",

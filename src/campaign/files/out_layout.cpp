@@ -23,7 +23,7 @@ std::string OutLayout::AbsoluteWithin(const std::string& name) const
 
 std::vector<std::string> OutLayout::MeasuringFolders() const
 {
-    return {Within("logs"), Within("status"), Within("reports"), Within("slurm")};
+    return {Within("logs"), Within("status"), Within("reports")};
 }
 
 std::string OutLayout::ReportWithin(const CampaignSequence& sequence, const CampaignEncode& encode)
@@ -54,7 +54,7 @@ std::string OutLayout::JobLog(size_t index) const
 std::vector<std::string> OutLayout::EncodingFolders() const
 {
     return {Within("encodes"),     Within("work"),   Within("logs"),  Within("logs/encode"), Within("logs/decode"),
-            EncodeJobLogs(), Within("status"), Within("slurm")};
+            EncodeJobLogs(), Within("status")};
 }
 
 std::string OutLayout::EncodeWithin(const EncodeNames& names)

@@ -78,6 +78,7 @@ TEST_F(CampaignEncode, EncodesMeasuresAndTabulatesAsRunDoes)
     const RunOutput run = Campaign(Dir(), {"encode", "-m", "psnr,ssim", "-J", "6", "seqs.csv", "configs.csv", "out"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(ReadFile(Dir() + "/out/failed.json"), "{\"failed\":[]}\n");
+    EXPECT_FALSE(FileExists(Dir() + "/out/slurm")) << "a local campaign makes no folder for Slurm's scripts";
     const std::string manifest = ReadFile(Dir() + "/out/manifest.csv");
     EXPECT_EQ(manifest.substr(0, manifest.find('\n', manifest.find('\n') + 1) + 1),
               "sequence,config,original,encode,format,fps,category,frames,point\n"

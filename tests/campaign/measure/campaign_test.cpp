@@ -71,6 +71,7 @@ TEST_F(CampaignTest, RunResumeAndTheTable)
     const RunOutput run = Campaign(Dir(), {"run", "-t", "2", "-m", "psnr,ssim", "m.csv", "out"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(FileExists(Dir() + "/out/slurm")) << "a local run makes no folder for Slurm's scripts";
     EXPECT_EQ(ReadFile(Dir() + "/out/failed.json"), "{\"failed\":[]}\n");
 
     // A report holds what seqmeter writes for the same pair, and what the
