@@ -160,6 +160,14 @@ case $err in
 *) fail "an impossible array gave: $err" ;;
 esac
 [ -z "$(squeue -h)" ] || fail "the impossible array was left in the queue"
+# The same for encoders' threads: the message names the option given.
+err=$(cd "$work" && timeout 60 "$campaign" encode -e slurm -T "$cpus" seqs.csv configs.csv toobigT 2>&1) &&
+    fail "an impossible encoding array passed"
+case $err in
+*"can never start (Reason=PartitionConfig: its partition cannot give a task what it asks: $cpus CPUs (-T), and any -S options): it was cancelled") ;;
+*) fail "an impossible encoding array gave: $err" ;;
+esac
+[ -z "$(squeue -h)" ] || fail "the impossible encoding array was left in the queue"
 
 # TERM while the array runs: the array is cancelled before the run ends.
 (

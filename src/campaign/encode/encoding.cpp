@@ -23,6 +23,7 @@ CampaignJobs EncodingJobs(const CampaignEncodeSettings& settings, size_t count)
     jobs.logs = layout.EncodeJobLogs();
     jobs.count = count;
     jobs.cpus = settings.encoderThreads;
+    jobs.cpusOption = "-T";
     jobs.script = layout.EncodingScript();
     jobs.sbatchLog = layout.EncodingSbatchLog();
     return jobs;

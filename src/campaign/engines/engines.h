@@ -27,6 +27,7 @@ struct CampaignJobs {
     std::string logs;
     size_t count = 0;
     int cpus = 1;        // each job's
+    const char* cpusOption = "-t";  // the option that asked for them
     std::string script;     // the Slurm array's script, written where it runs
     std::string sbatchLog;  // what sbatch said of it
     // Where set, a local job is this process's own work, run in a forked

@@ -74,10 +74,10 @@ std::string Submit(const CampaignRunSettings& settings, const CampaignJobs& jobs
 }
 
 // Why a task pends that no wait can mend: its request can never be met.
-bool NeverStarts(const std::string& reason, int threads, std::string& why)
+bool NeverStarts(const std::string& reason, const CampaignJobs& jobs, std::string& why)
 {
     static const std::pair<const char*, const char*> kReasons[] = {
-        {"PartitionConfig", "its partition cannot give a task what it asks: -t CPUs, and any -S options"},
+        {"PartitionConfig", "its partition cannot give a task what it asks: CPUS, and any -S options"},
         {"PartitionNodeLimit", "it asks for more nodes than its partition allows"},
         {"PartitionTimeLimit", "it asks for more time than its partition allows"},
         {"BadConstraints", "no node has the features it asks for"},
@@ -88,7 +88,8 @@ bool NeverStarts(const std::string& reason, int threads, std::string& why)
         if (reason == name) {
             why = text;
             if (reason == "PartitionConfig")
-                why.replace(why.find("-t CPUs"), 7, std::to_string(threads) + " CPUs (-t)");
+                why.replace(why.find("CPUS"), 4,
+                            std::to_string(jobs.cpus) + " CPUs (" + jobs.cpusOption + ")");
             return true;
         }
     }
@@ -100,7 +101,7 @@ struct ArrayState {
     std::string never;  // Reason=... and why, where a task can never start
 };
 
-ArrayState Poll(const std::string& job, int threads, int& failures)
+ArrayState Poll(const std::string& job, const CampaignJobs& jobs, int& failures)
 {
     std::string output;
     const int status = RunCaptured({"squeue", "-h", "-r", "-j", job, "-o", "%T %r"}, output);
@@ -121,19 +122,19 @@ ArrayState Poll(const std::string& job, int threads, int& failures)
     for (std::string taskState, reason; lines >> taskState >> reason;) {
         state.gone = false;
         std::string why;
-        if (taskState == "PENDING" && NeverStarts(reason, threads, why))
+        if (taskState == "PENDING" && NeverStarts(reason, jobs, why))
             state.never = "Reason=" + reason + ": " + why;
     }
     return state;
 }
 
 // Cancels the array and waits until none of its tasks is left.
-void Cancel(const std::string& job, int threads)
+void Cancel(const std::string& job, const CampaignJobs& jobs)
 {
     std::string output;
     RunCaptured({"scancel", job}, output);
     int failures = 0;
-    for (int tries = 0; tries < 60 && !Poll(job, threads, failures).gone; ++tries)
+    for (int tries = 0; tries < 60 && !Poll(job, jobs, failures).gone; ++tries)
         WaitForSignal(kPollMilliseconds);
 }
 
@@ -148,19 +149,19 @@ void RunOnSlurm(const CampaignRunSettings& settings, const CampaignJobs& jobs, P
     // shared file system may show those late.
     int failures = 0;
     for (;;) {
-        const ArrayState state = Poll(job, jobs.cpus, failures);
+        const ArrayState state = Poll(job, jobs, failures);
         if (state.gone)
             break;
         if (!state.never.empty()) {
             EndProgress(progress);
-            Cancel(job, jobs.cpus);
+            Cancel(job, jobs);
             ErrorExit("Slurm job " + job + " can never start (" + state.never + "): it was cancelled");
         }
         ShowProgress(progress);
         const int signal = WaitForSignal(kPollMilliseconds);
         if (signal != 0) {
             EndProgress(progress);
-            Cancel(job, jobs.cpus);
+            Cancel(job, jobs);
             ExitOnSignal(signal, "Slurm job " + job + " was cancelled");
         }
     }
