@@ -180,11 +180,11 @@ TablePlan PlanOf(const TableSettings& settings, const Manifest& manifest)
     plan.statistic = settings.statistic;
     plan.decibels = settings.decibels;
     plan.failures = RecordedFailures(OutLayout(settings.out));
+    // In the manifest's order, as the summary's classes are.
     for (const CampaignSequence& sequence : manifest.sequences)
         if (!sequence.category.empty() &&
             std::find(plan.categories.begin(), plan.categories.end(), sequence.category) == plan.categories.end())
             plan.categories.push_back(sequence.category);
-    std::sort(plan.categories.begin(), plan.categories.end());
     return plan;
 }
 

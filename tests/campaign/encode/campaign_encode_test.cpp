@@ -130,6 +130,12 @@ TEST_F(CampaignEncode, EncodesMeasuresAndTabulatesAsRunDoes)
     EXPECT_GT(std::stod(times.substr(mean + 17)), 1.0) << times;
     EXPECT_NE(times.find("\nmean:natural,natural,slow,fast,"), std::string::npos) << times;
     EXPECT_EQ(ReadFile(Dir() + "/byhand/table.csv").find("EncT"), std::string::npos);
+    // The classes' rows come in the sequences file's order, as in the summary.
+    const size_t synthetic = run.out.find("\nmean:synthetic ");
+    ASSERT_NE(synthetic, std::string::npos) << run.out;
+    EXPECT_LT(synthetic, run.out.find("\nmean:natural ")) << run.out;
+    const std::string summary = ReadFile(Dir() + "/out/summary.md");
+    EXPECT_LT(summary.find("synthetic"), summary.find("natural")) << summary;
 }
 
 TEST_F(CampaignEncode, ResumingMakesOnlyWhatIsMissingOrChanged)
