@@ -118,10 +118,10 @@ Decoding::~Decoding()
         feed_->Close();
 }
 
-FrameStatus Decoding::Open(const std::string& name, int threads, PacketRange range)
+FrameStatus Decoding::Open(const std::string& name, int threads, int64_t packets)
 {
     name_ = name;
-    range_ = range;
+    packetLimit_ = packets;
     sizedPackets_ = !NamesElementaryStream(name);
     const FrameStatus opened = OpenVideoFile(name, format_, stream_);
     if (!opened.Found())
@@ -135,8 +135,8 @@ FrameStatus Decoding::OpenFed(const std::string& name, AVStream& stream, PacketF
     name_ = name;
     stream_ = &stream;
     feed_ = &feed;
-    range_.first = inside ? 1 : 0;
-    range_.before = before;
+    before_ = before;
+    watchFromStart_ = inside;
     sizedPackets_ = true;
     return OpenDecoder(1);
 }
@@ -162,10 +162,8 @@ FrameStatus Decoding::OpenDecoder(int threads)
     result = avcodec_open2(codec_.get(), decoder, nullptr);
     if (result < 0)
         return NotEncodedVideo(name_, AvErrorText(result));
-    if (threads == 1) {
+    if (threads == 1)
         messages_ = std::make_unique<DecoderMessages>(codec_.get());
-        watchFromStart_ = range_.first > 0;
-    }
     sending_.reset(av_packet_alloc());
     pending_.reset(av_packet_alloc());
     if (sending_ == nullptr || pending_ == nullptr)
@@ -178,7 +176,7 @@ void Decoding::ReadAhead()
 {
     if (feed_ != nullptr) {
         const PacketFeed::Popped popped = feed_->Pop(pending_.get());
-        range_.ownFrames = popped.ownFrames;
+        ownFrames_ = popped.ownFrames;
         pendingOwn_ = popped.own;
         pendingIs_ = popped.got == PacketFeed::Got::Packet ? Pending::Packet
                      : popped.got == PacketFeed::Got::End  ? Pending::End
@@ -198,17 +196,13 @@ void Decoding::ReadAhead()
             return;
         }
         if (pending_->stream_index == stream_->index) {
-            const int64_t index = packetsRead_++;
-            if (index - range_.first >= range_.count && !range_.overlap) {
+            if (packetsRead_++ >= packetLimit_) {
                 av_packet_unref(pending_.get());
                 pendingIs_ = Pending::End;
                 return;
             }
-            if (index >= range_.first) {
-                pendingOwn_ = index - range_.first < range_.count;
-                pendingIs_ = Pending::Packet;
-                return;
-            }
+            pendingIs_ = Pending::Packet;
+            return;
         }
         av_packet_unref(pending_.get());
     }
@@ -216,7 +210,7 @@ void Decoding::ReadAhead()
 
 void Decoding::Count(const AVFrame& frame)
 {
-    if (output_++ < range_.ownFrames)
+    if (output_++ < ownFrames_)
         AddTimestamp(timestamps_, frame);
     outputPts_ = frame.pts;
 }
@@ -245,8 +239,7 @@ FrameStatus Decoding::Next(AVFrame* frame)
                 // after the frame's, which may yet be intact.
                 FramePointer received = NewFrame();
                 av_frame_move_ref(received.get(), frame);
-                Damage(Why(0), std::move(received));
-                return Next(frame);
+                return StopAt(frame, Why(0), std::move(received));
             }
             Count(*frame);
             return {};
@@ -256,12 +249,10 @@ FrameStatus Decoding::Next(AVFrame* frame)
             return {FrameAnswer::NoFrame, ""};
         }
         if (result != AVERROR(EAGAIN)) {
-            Damage(Why(result));
-            return Next(frame);
+            return StopAt(frame, Why(result));
         }
         if (Reported()) {
-            Damage(Why(0));
-            return Next(frame);
+            return StopAt(frame, Why(0));
         }
         if (pendingIs_ == Pending::End) {
             if (lastSent_ && sending_ == nullptr) {
@@ -273,14 +264,12 @@ FrameStatus Decoding::Next(AVFrame* frame)
             result = avcodec_send_packet(codec_.get(), nullptr);
             sending_.reset();
             if (result < 0 && result != AVERROR_EOF) {
-                Damage(Why(result));
-                return Next(frame);
+                return StopAt(frame, Why(result));
             }
             continue;
         }
         if (pendingIs_ == Pending::Error) {
-            Damage(AvErrorText(pendingError_));
-            return Next(frame);
+            return StopAt(frame, AvErrorText(pendingError_));
         }
         std::swap(sending_, pending_);
         const bool own = pendingOwn_;
@@ -290,8 +279,7 @@ FrameStatus Decoding::Next(AVFrame* frame)
         takenPts_ = sending_->pts;
         ++taken_;
         if (sentShort_) {
-            Damage("the file marks its data damaged");
-            return Next(frame);
+            return StopAt(frame, "the file marks its data damaged");
         }
         if (own)
             bytes_ += sending_->size;
@@ -303,29 +291,29 @@ FrameStatus Decoding::Next(AVFrame* frame)
         result = SendPacket();
         av_packet_unref(sending_.get());
         if (result < 0 && result != AVERROR(EAGAIN)) {
-            Damage(Why(result));
-            return Next(frame);
+            return StopAt(frame, Why(result));
         }
     }
 }
 
-// The packet being sent; the first of a range goes with the parameter sets
-// it needs in front of it.
+// The packet being sent; the first of a stretch goes with the parameter
+// sets it needs in front of it.
 int Decoding::SendPacket()
 {
     const bool first = !sentFirst_;
     sentFirst_ = true;
-    if (!first || range_.before == nullptr || range_.before->empty())
+    if (!first || before_ == nullptr || before_->empty())
         return avcodec_send_packet(codec_.get(), sending_.get());
     std::unique_ptr<AVPacket, PacketFreer> joined(av_packet_alloc());
-    const size_t before = range_.before->size();
+    const size_t before = before_->size();
     if (joined == nullptr || av_new_packet(joined.get(), static_cast<int>(before) + sending_->size) < 0 ||
         av_packet_copy_props(joined.get(), sending_.get()) < 0)
         throw std::bad_alloc();
-    std::memcpy(joined->data, range_.before->data(), before);
+    std::memcpy(joined->data, before_->data(), before);
     std::memcpy(joined->data + before, sending_->data, static_cast<size_t>(sending_->size));
     return avcodec_send_packet(codec_.get(), joined.get());
 }
+
 std::optional<FrameRate> ContainerRateOf(const AVStream& stream)
 {
     for (const AVRational rate : {stream.avg_frame_rate, stream.r_frame_rate})

@@ -69,23 +69,10 @@ void TimestampRateOf(const TimestampSpan& span, AVRational timeBase, DecodedFact
 // The container's own frame rate, where it gives one.
 std::optional<FrameRate> ContainerRateOf(const AVStream& stream);
 
-// The video packets a decoding sends: count of them from the first (in
-// the file's order), with the in-band parameter sets of before it put in
-// front of the first. With overlap, the packets after them are sent too,
-// to decode past the range's end into the next one's frames, which are
-// neither counted in its bytes nor in its timestamps: ownFrames are the
-// range's own.
-struct PacketRange {
-    int64_t first = 0;
-    int64_t count = INT64_MAX;
-    const std::vector<uint8_t>* before = nullptr;
-    bool overlap = false;
-    int64_t ownFrames = INT64_MAX;
-};
-
-// One pass of decoding through a file, from its start or through a range
-// of its packets. Packets are read one ahead of the decoder, so that damage
-// in the last one is known for a file cut inside a frame.
+// One pass of decoding through a file, from its start, or through one
+// stretch's packets and those of its seam, as a feed gives them. Packets
+// are read one ahead of the decoder, so that damage in the last one is
+// known for a file cut inside a frame.
 //
 // Damage ends the decoding at the packet where the decoder tells it: by an
 // error it returns, a frame it marks, or, on one thread, a line it logs at
@@ -100,7 +87,8 @@ public:
     Decoding(const Decoding&) = delete;
     Decoding& operator=(const Decoding&) = delete;
 
-    FrameStatus Open(const std::string& name, int threads, PacketRange range = {});
+    // The file's first packets of its video stream, at most packets of them.
+    FrameStatus Open(const std::string& name, int threads, int64_t packets = INT64_MAX);
 
     // A decoding of one thread given its packets by a feed, the stream's
     // own being read elsewhere; inside: it starts past the file's start,
@@ -113,23 +101,13 @@ public:
     FrameStatus Next(AVFrame* frame);
 
     int64_t Output() const { return output_; }
-    // The frames of the range's own, as far as known yet.
-    int64_t OwnFrames() const { return range_.ownFrames; }
+    // The frames of a fed stretch's own, as far as the feed knows yet:
+    // those after them are its seam's.
+    int64_t OwnFrames() const { return ownFrames_; }
     const TimestampSpan& Timestamps() const { return timestamps_; }
     int64_t Bytes() const { return bytes_; }
     bool Ended() const { return ended_; }
     AVStream* Stream() const { return stream_; }
-
-    // Reads the rest of the video stream's packets, without decoding them.
-    template <typename Visit>
-    void ReadPackets(Visit visit)
-    {
-        while (pendingIs_ == Pending::Packet) {
-            visit(*pending_);
-            av_packet_unref(pending_.get());
-            ReadAhead();
-        }
-    }
 
 private:
     enum class Pending { Packet, End, Error };
@@ -141,7 +119,7 @@ private:
     bool Watching() const;
     bool Reported();
     std::string Why(int error);
-    FrameStatus Damage(const std::string& why, FramePointer received = nullptr);
+    FrameStatus StopAt(AVFrame* frame, const std::string& why, FramePointer received = nullptr);
     FrameStatus DamagedFrame();
     std::optional<int64_t> IntactBefore();
     std::vector<int64_t> ShownBefore(std::optional<int64_t> before) const;
@@ -156,10 +134,12 @@ private:
     std::unique_ptr<AVPacket, PacketFreer> sending_;
     std::unique_ptr<AVPacket, PacketFreer> pending_;
     Pending pendingIs_ = Pending::End;
-    bool pendingOwn_ = true;  // a packet of the range's own, not one past it
+    bool pendingOwn_ = true;  // a packet of the stretch's own, not its seam's
     int pendingError_ = 0;
-    PacketRange range_;
-    int64_t packetsRead_ = 0;  // of the video stream
+    int64_t packetLimit_ = INT64_MAX;  // the packets of the video stream read, at most
+    int64_t packetsRead_ = 0;
+    const std::vector<uint8_t>* before_ = nullptr;  // parameter sets the first packet needs
+    int64_t ownFrames_ = INT64_MAX;
     bool sentFirst_ = false;
     int64_t output_ = 0;
     int64_t bytes_ = 0;

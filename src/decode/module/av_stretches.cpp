@@ -196,7 +196,6 @@ private:
     std::thread reader_;
     std::deque<AVPacket*> unsettled_;  // read, their places not yet known
     size_t placed_ = 0;
-    std::vector<uint8_t> flags_;  // of each packet read, till placed: discarded, damaged
 
     // Under the budget's lock.
     mutable FeedBudget budget_;

@@ -58,10 +58,10 @@ EncodedSource::~EncodedSource()
     record_->fullRange = fullRange_;
 }
 
-FrameStatus EncodedSource::Open(int threads, PacketRange range)
+FrameStatus EncodedSource::Open(int threads)
 {
     decoding_ = std::make_unique<Decoding>();
-    return decoding_->Open(name_, threads, range);
+    return decoding_->Open(name_, threads);
 }
 
 FrameStatus EncodedSource::OpenFed(AVStream& stream, PacketFeed& feed, const std::vector<uint8_t>* before, bool inside)

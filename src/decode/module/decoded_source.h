@@ -39,7 +39,7 @@ public:
     EncodedSource(const EncodedSource&) = delete;
     EncodedSource& operator=(const EncodedSource&) = delete;
 
-    FrameStatus Open(int threads, PacketRange range = {});
+    FrameStatus Open(int threads);
     // A stretch's, fed its packets: see Decoding::OpenFed.
     FrameStatus OpenFed(AVStream& stream, PacketFeed& feed, const std::vector<uint8_t>* before, bool inside);
 

@@ -85,10 +85,7 @@ void Decoding::DecodeAgainBefore(const std::vector<int64_t>& shown)
         return;
     intact_.clear();
     Decoding again;
-    PacketRange before = range_;
-    before.count = taken_;
-    before.overlap = false;
-    if (!again.Open(name_, 1, before).Found())
+    if (!again.Open(name_, 1, taken_).Found())
         return;
     FramePointer frame = NewFrame();
     for (int64_t k = 0; k < output_; ++k)
@@ -103,8 +100,8 @@ void Decoding::DecodeAgainBefore(const std::vector<int64_t>& shown)
 }
 
 // Ends the decoding at the damage, in the last packet taken to send: the
-// frames before it in showing order come out first.
-FrameStatus Decoding::Damage(const std::string& why, FramePointer received)
+// frames before it in showing order come out first, into frame.
+FrameStatus Decoding::StopAt(AVFrame* frame, const std::string& why, FramePointer received)
 {
     const bool endsInside = lastSent_ && (!sizedPackets_ || sentShort_);
     const bool readFailed = pendingIs_ == Pending::Error;
@@ -112,11 +109,11 @@ FrameStatus Decoding::Damage(const std::string& why, FramePointer received)
     KeepIntact(std::move(received), shown);
     if (intact_.size() < shown.size())
         DecodeAgainBefore(shown);
-    const int64_t frame = output_ + static_cast<int64_t>(intact_.size());
-    failed_ = endsInside ? FrameCutShort(frame, name_)
-                         : FrameStatus{FrameAnswer::Failed,
-                                       "Can't decode frame " + std::to_string(frame) + " of file " + name_ + ": " + why};
-    return failed_;
+    const int64_t failing = output_ + static_cast<int64_t>(intact_.size());
+    failed_ = endsInside ? FrameCutShort(failing, name_)
+                         : FrameStatus{FrameAnswer::Failed, "Can't decode frame " + std::to_string(failing) +
+                                                                " of file " + name_ + ": " + why};
+    return Next(frame);
 }
 
 // A frame the decoder marks damaged: the frames before it are out.

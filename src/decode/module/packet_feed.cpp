@@ -54,12 +54,6 @@ void PacketFeed::End(int error)
     budget_.changed.notify_all();
 }
 
-bool PacketFeed::Closed()
-{
-    const std::lock_guard<std::mutex> lock(budget_.mutex);
-    return closed_;
-}
-
 PacketFeed::Popped PacketFeed::Pop(AVPacket* packet)
 {
     std::unique_lock<std::mutex> lock(budget_.mutex);

@@ -44,7 +44,6 @@ public:
     void Push(const AVPacket& packet, bool own);
     void SetOwnFrames(int64_t frames);
     void End(int error = 0);
-    bool Closed();
 
     enum class Got { Packet, End, Error };
     struct Popped {
