@@ -1,12 +1,15 @@
 #include "campaign/engines/child_processes.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <functional>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +19,9 @@
 extern char** environ;
 
 namespace {
+
+// How long a job's processes have to end after TERM before KILL ends them.
+constexpr int kSecondsToEnd = 10;
 
 sigset_t RunSignals()
 {
@@ -39,8 +45,11 @@ struct SpawnSettings {
         const sigset_t defaults = RunSignals();
         posix_spawnattr_setsigmask(&attributes, &none);
         posix_spawnattr_setsigdefault(&attributes, &defaults);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
         posix_spawn_file_actions_init(&actions);
+        // A job in a group of its own reads no terminal.
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     }
     ~SpawnSettings()
     {
@@ -95,14 +104,21 @@ pid_t StartForked(const std::function<void()>& work, const std::string& log)
     std::fflush(stdout);
     std::fflush(stderr);
     const pid_t pid = fork();
-    if (pid != 0)
+    if (pid != 0) {
+        // Both sides set the group, so that it is set before either goes on.
+        if (pid > 0)
+            setpgid(pid, pid);
         return pid;
+    }
+    setpgid(0, 0);
     const sigset_t signals = RunSignals();
     for (const int signal : {SIGHUP, SIGINT, SIGTERM, SIGCHLD})
         std::signal(signal, SIG_DFL);
     sigprocmask(SIG_UNBLOCK, &signals, nullptr);
     const int output = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (output < 0 || dup2(output, STDOUT_FILENO) < 0 || dup2(output, STDERR_FILENO) < 0)
+    const int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (output < 0 || input < 0 || dup2(input, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0 ||
+        dup2(output, STDERR_FILENO) < 0)
         _exit(127);
     work();
     std::fflush(stdout);
@@ -151,23 +167,38 @@ int WaitForSignal(int milliseconds)
     return signal == SIGHUP || signal == SIGINT || signal == SIGTERM ? signal : 0;
 }
 
+void AdoptOrphans()
+{
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+}
+
 void ReapEnded(std::vector<pid_t>& running)
 {
-    for (auto child = running.begin(); child != running.end();) {
-        int status = 0;
-        if (waitpid(*child, &status, WNOHANG) != 0)
-            child = running.erase(child);
-        else
-            ++child;
+    // Orphans a job left are this process's children too: take them all,
+    // and count a job as running while anything of its group runs.
+    int status = 0;
+    while (waitpid(-1, &status, WNOHANG) > 0) {
     }
+    running.erase(std::remove_if(running.begin(), running.end(),
+                                 [](pid_t group) { return kill(-group, 0) != 0 && errno == ESRCH; }),
+                  running.end());
 }
 
 void EndChildren(std::vector<pid_t>& running)
 {
     for (const pid_t child : running)
-        kill(child, SIGTERM);
-    for (const pid_t child : running)
-        WaitForChild(child);
+        kill(-child, SIGTERM);
+    const auto killAt = std::chrono::steady_clock::now() + std::chrono::seconds(kSecondsToEnd);
+    bool killed = false;
+    int status = 0;
+    while (waitpid(-1, &status, WNOHANG) >= 0 || errno == EINTR) {
+        if (!killed && std::chrono::steady_clock::now() >= killAt) {
+            for (const pid_t child : running)
+                kill(-child, SIGKILL);
+            killed = true;
+        }
+        WaitForSignal(100);
+    }
     running.clear();
 }
 

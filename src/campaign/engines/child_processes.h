@@ -13,13 +13,15 @@
 // default, unblocked.
 void BlockRunSignals();
 
-// Starts a program with these words, no shell between; its standard output
-// and error go to log where given, else stay the run's. -1 where it cannot
-// be started.
+// Starts a program with these words, no shell between, in a process group
+// of its own that what it starts shares, its input empty; its standard
+// output and error go to log where given, else stay the run's. -1 where it
+// cannot be started.
 pid_t StartChild(const std::vector<std::string>& words, const std::string& log);
 
 // Runs work in a child process of this one, as StartChild runs a program:
-// its output and error to log, every signal at its default; the child ends
+// in a group of its own, its output and error to log, every signal at its
+// default; the child ends
 // with status 0 when work returns (ErrorExit ends it with 255). No exec, so
 // no start-up: for jobs of this program's own on this machine.
 pid_t StartForked(const std::function<void()>& work, const std::string& log);
@@ -36,10 +38,17 @@ int WaitForChild(pid_t pid);
 // where the time passed or a child ended.
 int WaitForSignal(int milliseconds);
 
-// Takes every child of running that has ended, without waiting.
+// Makes this process the parent of the orphans its descendants leave, so
+// that an encoder whose job ended is still its to wait for.
+void AdoptOrphans();
+
+// Takes every child that has ended, without waiting, adopted orphans
+// included, and leaves in running the jobs whose group still has a process.
 void ReapEnded(std::vector<pid_t>& running);
 
-// Ends every child of running (TERM) and waits until each is gone.
+// Ends the process group of every child of running (TERM, then KILL for
+// what is left after 10 s) and waits until every child, adopted orphans
+// included, is gone.
 void EndChildren(std::vector<pid_t>& running);
 
 // This program's own file, for the jobs it starts.

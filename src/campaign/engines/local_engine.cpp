@@ -37,6 +37,7 @@ void RunLocally(const CampaignRunSettings& settings, const CampaignJobs& jobs, c
 {
     const size_t most = JobsAtOnce(settings, jobs.cpus);
     const size_t count = order.size();
+    AdoptOrphans();
     std::vector<pid_t> running;
     size_t next = 0;
     while (next < count || !running.empty()) {

@@ -1,10 +1,13 @@
 // An ending signal to seqmeter-campaign run ends its jobs before the run
 // ends and its lock goes, so that no job works on beside the next run; and
-// a job holds a lock of its sequence.
+// a job holds a lock of its sequence. Stopping encode ends its encoders and
+// what they started, those that ignore TERM too.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <dirent.h>
+#include <sstream>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
@@ -82,6 +85,77 @@ TEST_F(CampaignSignals, EndingSignalsEndTheJobsFirst)
         const int lock = open((dir_.path + "/" + out + "/.lock").c_str(), O_WRONLY | O_CLOEXEC);
         EXPECT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0) << "the lock is free";
         close(lock);
+    }
+}
+
+// Encoders that start a child of their own and wait: a sequence of 3
+// points, encoded 3 at once. Each writes its own and its child's pid.
+class CampaignStop : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string y4m = "YUV4MPEG2 W16 H16 F25:1 Ip A1:1 C420jpeg\n";
+        for (int frame = 0; frame < 2; ++frame)
+            y4m += "FRAME\n" + std::string(16 * 16 * 3 / 2, '\x50');
+        WriteFile(dir_.path + "/a.y4m", y4m);
+        WriteFile(dir_.path + "/seqs.csv", "sequence,original\ns,a.y4m\n");
+        WriteFile(dir_.path + "/enc.sh", "[ \"$1\" = ignore ] && trap '' TERM\nsleep 300 &\necho $! >> " +
+                                             dir_.path + "/pids\necho $$ >> " + dir_.path + "/pids\nwait\nwait\n");
+    }
+
+    std::vector<pid_t> Pids() const
+    {
+        std::istringstream lines(ReadFile(dir_.path + "/pids"));
+        std::vector<pid_t> pids;
+        for (pid_t pid; lines >> pid;)
+            pids.push_back(pid);
+        return pids;
+    }
+
+    TempDir dir_;
+};
+
+TEST_F(CampaignStop, StoppingEncodeEndsEveryEncoderAndItsChildrenBeforeTheLockGoes)
+{
+    struct Case {
+        const char* name;
+        const char* encoderWord;  // "ignore": the encoder and its child ignore TERM
+        int signal;
+        bool toTheGroup;  // as a terminal's Ctrl-C sends it: to the run's process group
+    };
+    for (const Case& stop : {Case{"TERM to the run", "go", SIGTERM, false},
+                             Case{"Ctrl-C", "go", SIGINT, true},
+                             Case{"TERM to encoders that ignore it", "ignore", SIGTERM, false}}) {
+        SCOPED_TRACE(stop.name);
+        std::remove((dir_.path + "/pids").c_str());
+        WriteFile(dir_.path + "/configs.csv", std::string("config,encoder,points,extension\nx,sh ") + dir_.path +
+                                                  "/enc.sh " + stop.encoderWord + " {output},1 2 3,.mkv\n");
+        RunLimits limits;
+        limits.executable = "/usr/bin/setsid";  // the run leads a process group, as a terminal's job does
+        TempDir outputs;
+        const StartedRun run = StartSeqmeter(
+            dir_.path, outputs.path, {SeqmeterCampaignPath(), "encode", "-J", "3", "seqs.csv", "configs.csv", "out"},
+            limits);
+        for (int i = 0; i < 400 && Pids().size() < 6; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_EQ(Pids().size(), 6u);
+
+        const auto sent = std::chrono::steady_clock::now();
+        ASSERT_EQ(kill(stop.toTheGroup ? -run.pid : run.pid, stop.signal), 0);
+        const RunOutput ended = FinishSeqmeter(run, limits);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - sent;
+        EXPECT_EQ(ended.status, 128 + stop.signal);
+        EXPECT_EQ(ended.err, std::string("Error: Stopped by ") + (stop.signal == SIGINT ? "SIGINT" : "SIGTERM") +
+                                 ": its jobs were ended; run again to resume\n");
+        for (const pid_t pid : Pids())
+            EXPECT_NE(kill(pid, 0), 0) << "process " << pid << " is gone when the run ends";
+        const int lock = open((dir_.path + "/out/.lock").c_str(), O_WRONLY | O_CLOEXEC);
+        EXPECT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0) << "the lock is free";
+        close(lock);
+        if (std::string(stop.encoderWord) == "ignore")
+            EXPECT_GE(took.count(), 9.5) << "KILL comes 10 s after TERM";
+        else
+            EXPECT_LT(took.count(), 9.5) << "TERM was enough";
     }
 }
 
