@@ -73,15 +73,29 @@ std::string Range(const RdCurve& curve)
     return FixedText(curve.points.front().quality, 4) + " to " + FixedText(curve.points.back().quality, 4);
 }
 
-// Every figure printed must be a number: points far apart (rates near the
-// least double against ordinary ones, qualities near the largest) can make
-// a fit overflow, and the text and the JSON would then disagree.
-void CheckFinite(const std::optional<double>& value, const char* what, const RdCurve& anchor, const RdCurve& test)
+// The overlap must be a number: points far apart (rates near the least
+// double against ordinary ones, qualities near the largest) can make it
+// overflow, and the text and the JSON would then disagree.
+void CheckFinite(double value, const char* what, const RdCurve& anchor, const RdCurve& test)
 {
-    if (value.has_value() && !std::isfinite(*value))
+    if (!std::isfinite(value))
         ErrorExit(std::string(what) + " of " + test.file + " against " + anchor.file +
                   " is not a finite number: their rates or qualities lie too far apart");
 }
+
+// Each method's figures, in the order they are checked.
+struct Figure {
+    BdMethod method;
+    bool rate;  // else the BD-quality
+    const char* name;
+};
+constexpr Figure kFigures[] = {{BdMethod::Pchip, true, "BD-rate (piecewise cubic)"},
+                               {BdMethod::Cubic, true, "BD-rate (cubic)"},
+                               {BdMethod::Pchip, false, "BD-quality (piecewise cubic)"},
+                               {BdMethod::Cubic, false, "BD-quality (cubic)"},
+                               {BdMethod::Akima, true, "BD-rate (Akima)"},
+                               {BdMethod::Aom, true, "BD-rate (AOM)"},
+                               {BdMethod::Akima, false, "BD-quality (Akima)"}};
 
 }  // namespace
 
@@ -134,12 +148,17 @@ BdDelta CompareCurves(const RdCurve& anchor, const RdCurve& test)
         delta.quality = MeanDifference(anchorLogRate, anchorQuality, testLogRate, testQuality, logLow, logHigh);
     }
     CheckFinite(delta.anchorShare, "The overlap", anchor, test);
-    CheckFinite(delta.rate.pchip, "BD-rate (piecewise cubic)", anchor, test);
-    CheckFinite(delta.rate.cubic, "BD-rate (cubic)", anchor, test);
-    CheckFinite(delta.quality.pchip, "BD-quality (piecewise cubic)", anchor, test);
-    CheckFinite(delta.quality.cubic, "BD-quality (cubic)", anchor, test);
-    CheckFinite(delta.rate.akima, "BD-rate (Akima)", anchor, test);
-    CheckFinite(delta.rate.aom, "BD-rate (AOM)", anchor, test);
-    CheckFinite(delta.quality.akima, "BD-quality (Akima)", anchor, test);
     return delta;
+}
+
+std::string NotFiniteFigure(const BdDelta& delta, const std::vector<BdMethod>& methods, bool ratesOnly)
+{
+    for (const Figure& figure : kFigures) {
+        if (std::find(methods.begin(), methods.end(), figure.method) == methods.end() || (ratesOnly && !figure.rate))
+            continue;
+        const std::optional<double>& value = (figure.rate ? delta.rate : delta.quality).Of(figure.method);
+        if (value.has_value() && !std::isfinite(*value))
+            return figure.name;
+    }
+    return "";
 }

@@ -2,6 +2,8 @@
 #define SEQMETER_BD_BD_DELTA_H
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "bd/rd_points.h"
 
@@ -38,6 +40,13 @@ struct BdDelta {
 };
 
 // Ends the run when the quality ranges do not overlap, or touch in one point.
+// A fit can overflow where points lie far apart: its figures are then no
+// finite numbers, which NotFiniteFigure names.
 BdDelta CompareCurves(const RdCurve& anchor, const RdCurve& test);
+
+// The first figure of these methods that is no finite number, as
+// "BD-rate (cubic)" (of the BD-rates alone where ratesOnly); empty where
+// every one is.
+std::string NotFiniteFigure(const BdDelta& delta, const std::vector<BdMethod>& methods, bool ratesOnly);
 
 #endif

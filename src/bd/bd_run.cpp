@@ -119,6 +119,10 @@ void RunBd(int argc, const char* const argv[])
     const std::vector<BdMethod> methods = MethodsOf(settings.methods);
     CheckOutputsSpareInputs({{"-j", settings.jsonfile}, {"-p", settings.chartfile}}, InputsOf(anchor, test));
     const BdDelta delta = CompareCurves(anchor, test);
+    // Only the figures asked for must be numbers.
+    if (const std::string figure = NotFiniteFigure(delta, methods, false); !figure.empty())
+        ErrorExit(figure + " of " + test.file + " against " + anchor.file +
+                  " is not a finite number: their rates or qualities lie too far apart");
     // Files first: a run that fails to write them prints nothing.
     FinishDocument(settings.jsonfile, json, BdJson(delta, methods));
     if (!settings.chartfile.empty())

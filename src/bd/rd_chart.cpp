@@ -137,8 +137,9 @@ std::string Title(const BdDelta& delta, const std::string& metric, bool decibels
 {
     const bool psnr = metric == "psnr" || decibels;
     const std::string quality = psnr ? "BD-PSNR" : metric == "ssim" ? "BD-SSIM" : "BD-MSSSIM";
-    const std::string rate = delta.rate.pchip.has_value() ? FixedText(*delta.rate.pchip, 2) + " %" : "n/a";
-    const std::string gain = delta.quality.pchip.has_value()
+    const auto shown = [](const std::optional<double>& value) { return value.has_value() && std::isfinite(*value); };
+    const std::string rate = shown(delta.rate.pchip) ? FixedText(*delta.rate.pchip, 2) + " %" : "n/a";
+    const std::string gain = shown(delta.quality.pchip)
                                  ? FixedText(*delta.quality.pchip, psnr ? 3 : 6) + (psnr ? " dB" : "")
                                  : "n/a";
     return "BD-rate " + rate + ", " + quality + " " + gain + " (piecewise cubic)";

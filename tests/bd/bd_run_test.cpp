@@ -27,6 +27,12 @@ RunOutput RunBd(const std::string& dir, const std::vector<std::string>& words)
 // 0.9 times the rate is 10 log10(0.9) = -0.457575 dB, and 0.5 dB more is
 // 10^-0.05 = 0.891251 times the rate.
 const std::string kAnchor = "# rate quality\n\n100 30\n1000 40\n10000 50\n100000 60\n";
+// Rates so far apart that the cubic fit overshoots past any double, where
+// the piecewise fits stay within the points.
+const Files kCubicOverflows{{"a.txt", "1e-323 30\n1e300 31\n1e301 32\n1e302 60\n"},
+                                                         {"b.txt", "1 30\n10 40\n100 50\n1000 60\n"}};
+const std::string kCubicOverflowsOverlap =
+    "overlap: quality 30.0000 to 60.0000, 100.0 % of the anchor's range; rate 1.0000 to 1000.0000\n";
 const std::string kRatesTimes09 = "90 30\n900 40\n9000 50\n90000 60\n";
 const std::string kHalfDbMore = "100 30.5\n1000 40.5\n10000 50.5\n100000 60.5\n";
 
@@ -143,6 +149,17 @@ TEST(Bd, CasesPrintExactlyTheirBytes)
          {{"a.txt", "4.9e-324 30\n1e-323 40\n1.5e-323 50\n2e-323 60\n"}, {"b.txt", kAnchor}}, "",
          "Error: BD-rate (piecewise cubic) of b.txt against a.txt is not a finite number: their rates or qualities "
          "lie too far apart\n",
+         255},
+        // Only the methods asked for must give numbers: here the cubic fit
+        // alone overflows.
+        {"-M pchip where only the cubic overflows", {"-M", "pchip", "a.txt", "b.txt"}, kCubicOverflows,
+         "BD-rate (piecewise cubic): -100.0000 %\nBD-PSNR (piecewise cubic): 14.8568 dB\n" + kCubicOverflowsOverlap, "",
+         0},
+        {"-M aom where only the cubic overflows", {"-M", "aom", "a.txt", "b.txt"}, kCubicOverflows,
+         "BD-rate (AOM): -100.0000 %\n" + kCubicOverflowsOverlap, "", 0},
+        {"-M pchip,cubic where the cubic overflows", {"-M", "pchip,cubic", "a.txt", "b.txt"}, kCubicOverflows, "",
+         "Error: BD-rate (cubic) of b.txt against a.txt is not a finite number: their rates or qualities lie too far "
+         "apart\n",
          255},
         {"qualities near the largest double", {"a.txt", "b.txt"},
          {{"a.txt", "100 1e308\n1000 1.5e308\n10000 1.7e308\n100000 1.79e308\n"},

@@ -25,7 +25,20 @@ std::string MissingReason(const TablePlan& plan, const CampaignSequence& sequenc
 struct Curve {
     RdCurve curve;
     std::string reason;
+    std::string readReason;  // of the points alone, before their order is checked
 };
+
+// Why points sorted by rate make no curve: too few, or a quality that does
+// not rise with the rate.
+std::string OrderReason(const std::vector<RdPoint>& points)
+{
+    if (points.size() < 2)
+        return "fewer than 2 points";
+    for (size_t k = 1; k < points.size(); ++k)
+        if (points[k].rate == points[k - 1].rate || points[k].quality <= points[k - 1].quality)
+            return "quality does not rise with rate";
+    return "";
+}
 
 // One encode's point, or why it has none.
 std::string ReadPoint(const TablePlan& plan, const CampaignSequence& sequence, const CampaignEncode& encode,
@@ -60,18 +73,16 @@ Curve CurveOf(const TablePlan& plan, const CampaignSequence& sequence, const std
         if (encode.config != config)
             continue;
         RdPoint point;
-        result.reason = ReadPoint(plan, sequence, encode, column, reports, point);
-        if (!result.reason.empty())
+        result.readReason = ReadPoint(plan, sequence, encode, column, reports, point);
+        if (!result.readReason.empty()) {
+            result.reason = result.readReason;
             return result;
+        }
         result.curve.points.push_back(point);
     }
     std::vector<RdPoint>& points = result.curve.points;
     std::stable_sort(points.begin(), points.end(), [](const RdPoint& a, const RdPoint& b) { return a.rate < b.rate; });
-    if (points.size() < 2)
-        result.reason = "fewer than 2 points";
-    for (size_t k = 1; k < points.size(); ++k)
-        if (points[k].rate == points[k - 1].rate || points[k].quality <= points[k - 1].quality)
-            result.reason = "quality does not rise with rate";
+    result.reason = OrderReason(points);
     return result;
 }
 
@@ -101,7 +112,8 @@ Curve RangeOf(const Curve& whole, size_t range)
 {
     Curve part;
     part.curve.file = whole.curve.file;
-    part.reason = whole.reason;
+    // A range is a curve of its own: only its points need rise.
+    part.reason = whole.readReason;
     const std::vector<RdPoint>& points = whole.curve.points;
     if (part.reason.empty() && points.size() != kRangedPoints)
         part.reason = "not " + std::to_string(kRangedPoints) + " points";
@@ -111,6 +123,7 @@ Curve RangeOf(const Curve& whole, size_t range)
     const size_t first = range == 0 ? kRangedPoints - kRangePoints : range == 1 ? 1 : 0;
     part.curve.points.assign(points.begin() + static_cast<std::ptrdiff_t>(first),
                              points.begin() + static_cast<std::ptrdiff_t>(first + kRangePoints));
+    part.reason = OrderReason(part.curve.points);
     return part;
 }
 
@@ -127,6 +140,10 @@ void PushCells(const TablePlan& plan, const CampaignSequence& sequence, const st
             cell.bdRate = delta->rate.Of(method);
             if (!cell.bdRate.has_value())
                 cell.reason = "fewer than " + std::to_string(LeastPoints(method)) + " points";
+            if (const std::string figure = NotFiniteFigure(*delta, {method}, true); !figure.empty()) {
+                cell.bdRate.reset();
+                cell.reason = figure + " is not a finite number: the rates or qualities lie too far apart";
+            }
         }
         cells.push_back(cell);
     }

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <sys/file.h>
 #include <unistd.h>
@@ -217,6 +219,65 @@ TEST_F(CampaignTable, SaysWhatItLeftOut)
     const std::string csv = ReadFile(Dir() + "/gaps/table.csv");
     EXPECT_NE(csv.find("\nmean,,y,x,psnr,y,pchip,"), std::string::npos) << csv;
     EXPECT_NE(csv.find(",1,,2,all\n"), std::string::npos) << "a mean's points, reason, sequences and range";
+}
+
+// A range of six points is a curve of its own: its cell is what seqmeter-bd
+// gives on its four points, where the whole curve does not rise.
+TEST_F(CampaignTable, EachRangeIsMeasuredOnItsOwnPoints)
+{
+    ASSERT_TRUE(Shell(Dir(), "mkdir six"));
+    for (const char* crf : {"24", "28", "32", "36", "40", "44"})
+        ASSERT_TRUE(Shell(Dir(), std::string(kFfmpeg) + "-i orig/a.y4m -c:v libx264 -threads 1 -preset ultrafast -crf " +
+                                     crf + " six/" + crf + ".mkv"));
+    // The anchor's lowest rate has the second-worst quality: its whole and
+    // low curves do not rise, its med and high ones do. The test is the
+    // anchor's files at 0.9 of their rates, in order.
+    const char* const anchorOrder[] = {"40", "44", "36", "32", "28", "24"};
+    const char* const testOrder[] = {"44", "40", "36", "32", "28", "24"};
+    std::string manifest = "sequence,config,original,encode,rate\n";
+    for (int k = 0; k < 6; ++k) {
+        manifest += std::string("a,x,orig/a.y4m,six/") + anchorOrder[k] + ".mkv," + std::to_string(100 * (k + 1)) + "\n";
+        manifest += std::string("a,y,orig/a.y4m,six/") + testOrder[k] + ".mkv," + std::to_string(90 * (k + 1)) + "\n";
+    }
+    WriteFile(Dir() + "/six.csv", manifest);
+    ASSERT_EQ(Campaign(Dir(), {"run", "six.csv", "six-out"}).status, 0);
+    const RunOutput table = Campaign(Dir(), {"table", "-c", "y", "-M", "pchip,cubic", "six-out"});
+    ASSERT_EQ(table.status, 0) << table.err;
+
+    const nlohmann::json cells = nlohmann::json::parse(ReadFile(Dir() + "/six-out/table.json"))["cells"];
+    const std::map<std::string, std::pair<int, int>> rangePoints{{"high", {2, 6}}, {"med", {1, 5}}, {"low", {0, 4}}};
+    for (const char* range : {"all", "high", "med", "low"}) {
+        SCOPED_TRACE(range);
+        std::optional<nlohmann::json> bd;
+        if (rangePoints.count(range) != 0) {
+            std::string anchor;
+            std::string test;
+            for (int k = rangePoints.at(range).first; k < rangePoints.at(range).second; ++k) {
+                anchor += std::to_string(100 * (k + 1)) + " six-out/reports/a/x/" + anchorOrder[k] + ".mkv.json\n";
+                test += std::to_string(90 * (k + 1)) + " six-out/reports/a/y/" + testOrder[k] + ".mkv.json\n";
+            }
+            WriteFile(Dir() + "/anchor.txt", anchor);
+            WriteFile(Dir() + "/test.txt", test);
+            const RunOutput own = Bd(Dir(), {"-M", "pchip,cubic", "-j", "-", "anchor.txt", "test.txt"});
+            if (own.status == 0)
+                bd = nlohmann::json::parse(own.out)["bd_rate"];
+        }
+        int found = 0;
+        for (const nlohmann::json& cell : cells) {
+            if (cell["sequence"] != "a" || cell["range"] != range || cell["column"] != "y")
+                continue;
+            ++found;
+            const std::string method = cell["method"];
+            if (std::string(range) == "all" || std::string(range) == "low") {
+                EXPECT_TRUE(cell["bd_rate"].is_null()) << cell.dump();
+                EXPECT_EQ(cell["reason"], "anchor: quality does not rise with rate");
+            } else {
+                ASSERT_TRUE(bd.has_value());
+                EXPECT_EQ(cell["bd_rate"], (*bd)[method]) << method;
+            }
+        }
+        EXPECT_EQ(found, 2) << "a cell of each method";
+    }
 }
 
 #endif  // the encodes are decoded inside
