@@ -12,20 +12,6 @@
 #include "campaign/measure/measuring.h"
 #include "common/settings.h"
 
-namespace {
-
-// How many configs made an encode: a table needs an anchor and another.
-size_t ConfigsMade(const EncodeInputs& inputs, const std::vector<bool>& made)
-{
-    std::vector<bool> configs(inputs.configs.size(), false);
-    for (size_t i = 0; i < made.size(); ++i)
-        if (made[i])
-            configs[inputs.encodes[i].config] = true;
-    return static_cast<size_t>(std::count(configs.begin(), configs.end(), true));
-}
-
-}  // namespace
-
 void RunEncodeCampaign(const CampaignEncodeSettings& settings)
 {
     const OutLayout layout(settings.run.out);
@@ -41,7 +27,8 @@ void RunEncodeCampaign(const CampaignEncodeSettings& settings)
     std::vector<bool> made;
     nlohmann::ordered_json failed = GatherEncodeFailures(layout, inputs, made);
     std::vector<std::string> lost;
-    if (std::find(made.begin(), made.end(), true) != made.end()) {
+    const bool anyMade = std::find(made.begin(), made.end(), true) != made.end();
+    if (anyMade) {
         WriteEncodesManifest(layout, inputs, made);
         CampaignRunSettings run = settings.run;
         run.manifest = layout.ManifestCopy();
@@ -52,7 +39,8 @@ void RunEncodeCampaign(const CampaignEncodeSettings& settings)
     }
     const size_t failures = failed.size();
     WriteFailures(layout, std::move(failed));
-    if (lost.empty() && ConfigsMade(inputs, made) >= 2) {
+    // A config whose encodes all failed keeps its rows, each cell n/a with why.
+    if (lost.empty() && anyMade && inputs.configs.size() >= 2) {
         // The table reads under a shared lock: this run keeps its own, shared.
         flock(lock, LOCK_SH);
         TableSettings table;

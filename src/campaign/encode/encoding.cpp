@@ -82,6 +82,9 @@ nlohmann::ordered_json GatherEncodeFailures(const OutLayout& layout, const Encod
             made[i] = true;
             continue;
         }
+        // The table names the sequence of an encode no manifest holds by it.
+        if (!inputs.sequences[encode.sequence].category.empty())
+            failure["category"] = inputs.sequences[encode.sequence].category;
         if (status.is_object() && status["failed"].is_string()) {
             failure["message"] = status["failed"];
             failure["log"] = status.value("log", nlohmann::json::array());

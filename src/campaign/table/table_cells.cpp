@@ -44,6 +44,9 @@ std::string OrderReason(const std::vector<RdPoint>& points)
 std::string ReadPoint(const TablePlan& plan, const CampaignSequence& sequence, const CampaignEncode& encode,
                       const TableColumn& column, CampaignReports& reports, RdPoint& point)
 {
+    // A report older than the failure is not the encode's now.
+    if (plan.failures.count(sequence.name + "/" + encode.config + "/" + encode.path) != 0)
+        return MissingReason(plan, sequence, encode);
     const CampaignReport* read = reports.Of(sequence, encode);
     if (read == nullptr)
         return MissingReason(plan, sequence, encode);

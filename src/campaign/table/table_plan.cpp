@@ -51,6 +51,34 @@ std::map<std::string, std::string> RecordedFailures(const OutLayout& layout)
     return failures;
 }
 
+// The encodes whose encoder failed are in no manifest the run measured:
+// failures of encodes the manifest lacks. The table names them all the same, each config and sequence it planned
+// with its rows, so that a cell that lacks a point says why.
+void AddUnmadeEncodes(const nlohmann::json& failed, Manifest& manifest)
+{
+    if (!failed.is_object() || !failed.contains("failed") || !failed["failed"].is_array())
+        return;
+    for (const nlohmann::json& failure : failed["failed"]) {
+        if (!failure.is_object() || !failure.contains("encode"))
+            continue;
+        const std::string name = failure.value("sequence", "");
+        CampaignEncode encode;
+        encode.config = failure.value("config", "");
+        encode.path = failure.value("encode", "");
+        auto sequence = std::find_if(manifest.sequences.begin(), manifest.sequences.end(),
+                                     [&](const CampaignSequence& known) { return known.name == name; });
+        if (sequence == manifest.sequences.end()) {
+            manifest.sequences.push_back(CampaignSequence{name, failure.value("category", ""), "", "", {}, {}, {}});
+            sequence = manifest.sequences.end() - 1;
+        }
+        if (std::none_of(sequence->encodes.begin(), sequence->encodes.end(),
+                         [&](const CampaignEncode& known) { return known.path == encode.path; }))
+            sequence->encodes.push_back(encode);
+        if (std::find(manifest.configs.begin(), manifest.configs.end(), encode.config) == manifest.configs.end())
+            manifest.configs.push_back(encode.config);
+    }
+}
+
 // Every metric's columns any report holds, in the order of the metrics and
 // then of their columns.
 std::vector<TableColumn> MeasuredColumns(const Manifest& manifest, CampaignReports& reports)
@@ -196,6 +224,7 @@ PlannedTable PlanTable(const TableSettings& settings, CampaignReports& reports, 
     HoldTableLock(layout);
     PlannedTable planned;
     planned.manifest = std::make_unique<Manifest>(ReadManifest(layout.ManifestCopy(), false, ManifestFolder(layout)));
+    AddUnmadeEncodes(ReadJson(layout.Failures()), *planned.manifest);
     planned.plan = PlanOf(settings, *planned.manifest);
     planned.measured = MeasuredColumns(*planned.manifest, reports);
     if (planned.measured.empty())

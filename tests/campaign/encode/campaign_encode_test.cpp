@@ -203,20 +203,24 @@ TEST_F(CampaignEncode, RefusalsNameTheirFileAndLine)
 
 TEST_F(CampaignEncode, FailingEncodersAreFailedEncodesAndTheOthersGoOn)
 {
-    // One that fails outright, one that writes half a file.
+    // One that fails outright, one that writes half a file, one that fails
+    // at one point of two.
     WriteFile(Dir() + "/half.sh", "#!/bin/sh\nffmpeg -nostdin -v error -i \"$1\" -c:v libx264 -crf \"$2\" -y \"$3\" && "
                                   "truncate -s 3000 \"$3\"\n");
+    WriteFile(Dir() + "/partly.sh", "#!/bin/sh\n[ \"$2\" = 40 ] && exit 1\n"
+                                    "exec ffmpeg -nostdin -v error -i \"$1\" -c:v libx264 -crf \"$2\" -y \"$3\"\n");
     WriteFile(Dir() + "/bad.csv",
               "config,encoder,points\n"
               "good,ffmpeg -nostdin -v error -i {original} -c:v libx264 -crf {point} -y {output},30 40\n"
               "fails,sh -c 'echo no such preset >&2; exit 3',30 40\n"
-              "half,sh " + Dir() + "/half.sh {original} {point} {output},30 40\n");
-    WriteFile(Dir() + "/one.csv", "sequence,original\nbars,orig/bars.y4m\n");
+              "half,sh " + Dir() + "/half.sh {original} {point} {output},30 40\n"
+              "partly,sh " + Dir() + "/partly.sh {original} {point} {output},30 40\n");
+    WriteFile(Dir() + "/one.csv", "sequence,original,category\nbars,orig/bars.y4m,synthetic\n");
     const RunOutput run = Campaign(Dir(), {"encode", "one.csv", "bad.csv", "bad"});
     EXPECT_EQ(run.status, 255);
-    EXPECT_EQ(run.err.substr(run.err.rfind("Error: ")), "Error: 4 encodes failed: see bad/failed.json\n") << run.err;
+    EXPECT_EQ(run.err.substr(run.err.rfind("Error: ")), "Error: 5 encodes failed: see bad/failed.json\n") << run.err;
     const nlohmann::json failed = nlohmann::json::parse(ReadFile(Dir() + "/bad/failed.json"))["failed"];
-    ASSERT_EQ(failed.size(), 4u) << failed.dump();
+    ASSERT_EQ(failed.size(), 5u) << failed.dump();
     std::map<std::string, nlohmann::json> byEncode;
     for (const nlohmann::json& failure : failed)
         byEncode[failure["encode"]] = failure;
@@ -229,6 +233,20 @@ TEST_F(CampaignEncode, FailingEncodersAreFailedEncodesAndTheOthersGoOn)
     EXPECT_TRUE(FileExists(Dir() + "/bad/reports/bars/good/30.mkv.json"));
     EXPECT_TRUE(FileExists(Dir() + "/bad/reports/bars/good/40.mkv.json"));
     EXPECT_EQ(ReadFile(Dir() + "/bad/manifest.csv").find("fails"), std::string::npos) << "no failed encode in it";
+
+    // The table still prints, and a cell that lacks a point its config
+    // asked for says which and why, the config whose encodes all failed
+    // included.
+    const std::string table = ReadFile(Dir() + "/bad/table.csv");
+    for (const std::string& row :
+         {std::string("bars,synthetic,fails,good,psnr,y,pchip,,0,failed: encodes/bars/fails/30.mkv: encoder exited "
+                      "with status 3 (log bad/logs/encode/bars/fails/30.log),,all\n"),
+          std::string("bars,synthetic,partly,good,psnr,y,pchip,,1,failed: encodes/bars/partly/40.mkv: encoder "
+                      "exited with status 1 (log bad/logs/encode/bars/partly/40.log),,all\n"),
+          std::string("mean:synthetic,synthetic,fails,good,psnr,y,pchip,,0,no sequence has a BD-rate,1,all\n")})
+        EXPECT_NE(table.find(row), std::string::npos) << row << table;
+    EXPECT_NE(run.out.find("\nbars  "), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("Sequence bars has no BD-rate in "), std::string::npos) << run.err;
 }
 
 #endif
