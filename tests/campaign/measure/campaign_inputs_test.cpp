@@ -22,48 +22,51 @@ nlohmann::json Failed(const std::string& out)
 
 TEST_F(CampaignInputs, AReportOfAChangedInputIsNeverRead)
 {
-    ASSERT_EQ(Campaign(Dir(), {"run", "m.csv", "out"}).status, 0);
-    const std::string report36 = Dir() + "/out/reports/a/y/y_36.mkv.json";
-    const std::string report30 = Dir() + "/out/reports/a/y/y_30.mkv.json";
-    const std::string report24 = Dir() + "/out/reports/a/y/y_24.mkv.json";
+    // Its own copy of the material, which it damages.
+    const std::string dir = Dir() + "/changed";
+    ASSERT_TRUE(Shell(Dir(), "mkdir changed && cp -a orig enc m.csv changed/"));
+    ASSERT_EQ(Campaign(dir, {"run", "m.csv", "out"}).status, 0);
+    const std::string report36 = dir + "/out/reports/a/y/y_36.mkv.json";
+    const std::string report30 = dir + "/out/reports/a/y/y_30.mkv.json";
+    const std::string report24 = dir + "/out/reports/a/y/y_24.mkv.json";
     const int64_t time24 = ModificationTime(report24);
 
     // A copy of the whole test set, times kept, keeps its reports.
-    ASSERT_TRUE(Shell(Dir(), "mkdir copy && cp -a orig enc m.csv out copy/"));
-    const RunOutput copied = Campaign(Dir(), {"run", "copy/m.csv", "copy/out"});
+    ASSERT_TRUE(Shell(dir, "mkdir copy && cp -a orig enc m.csv out copy/"));
+    const RunOutput copied = Campaign(dir, {"run", "copy/m.csv", "copy/out"});
     ASSERT_EQ(copied.status, 0) << copied.err;
-    EXPECT_EQ(ModificationTime(Dir() + "/copy/out/reports/a/y/y_24.mkv.json"), time24);
+    EXPECT_EQ(ModificationTime(dir + "/copy/out/reports/a/y/y_24.mkv.json"), time24);
 
     // An encode replaced by a damaged file: the table will not read its old
     // report, and the next run removes it before failing to measure it.
-    ASSERT_TRUE(Shell(Dir(), "head -c 9000 enc/y_42.mkv > enc/y_36.mkv"));
-    const RunOutput stale = Campaign(Dir(), {"table", "-c", "y", "out"});
+    ASSERT_TRUE(Shell(dir, "head -c 9000 enc/y_42.mkv > enc/y_36.mkv"));
+    const RunOutput stale = Campaign(dir, {"table", "-c", "y", "out"});
     EXPECT_EQ(stale.status, 0);
     EXPECT_NE(stale.out.find("n/a (stale: enc/y_36.mkv changed since it was measured)"), std::string::npos)
         << stale.out;
     EXPECT_EQ(stale.err,
               "Sequence a has no BD-rate in 1 of 1 cells: y psnr:y pchip: stale: enc/y_36.mkv changed since it was "
               "measured\n");
-    const RunOutput failing = Campaign(Dir(), {"run", "m.csv", "out"});
+    const RunOutput failing = Campaign(dir, {"run", "m.csv", "out"});
     EXPECT_EQ(failing.status, 255);
     EXPECT_FALSE(FileExists(report36)) << "a failed measurement leaves no report";
-    ASSERT_EQ(Failed(Dir() + "/out").size(), 1u);
-    EXPECT_EQ(Failed(Dir() + "/out")[0]["encode"], "enc/y_36.mkv");
+    ASSERT_EQ(Failed(dir + "/out").size(), 1u);
+    EXPECT_EQ(Failed(dir + "/out")[0]["encode"], "enc/y_36.mkv");
     EXPECT_EQ(ModificationTime(report24), time24) << "the others are kept";
-    const RunOutput failedTable = Campaign(Dir(), {"table", "-c", "y", "out"});
+    const RunOutput failedTable = Campaign(dir, {"table", "-c", "y", "out"});
     EXPECT_NE(failedTable.out.find("n/a (failed: enc/y_36.mkv: "), std::string::npos) << failedTable.out;
 
     // Bytes changed in place, size and time put back: only the content hash
     // tells, and the run measures that encode again.
     const std::string hashBefore =
         nlohmann::json::parse(ReadFile(report30))["summary"]["campaign"]["encode"]["xxh3_128"];
-    ASSERT_TRUE(Shell(Dir(), "touch -r enc/y_30.mkv when && head -c 4000 /dev/zero | dd of=enc/y_30.mkv bs=1 "
+    ASSERT_TRUE(Shell(dir, "touch -r enc/y_30.mkv when && head -c 4000 /dev/zero | dd of=enc/y_30.mkv bs=1 "
                              "seek=3000 conv=notrunc && touch -r when enc/y_30.mkv"));
-    Campaign(Dir(), {"run", "m.csv", "out"});
+    Campaign(dir, {"run", "m.csv", "out"});
     if (FileExists(report30)) {
         EXPECT_NE(nlohmann::json::parse(ReadFile(report30))["summary"]["campaign"]["encode"]["xxh3_128"], hashBefore);
     } else {
-        const nlohmann::json failed = Failed(Dir() + "/out");
+        const nlohmann::json failed = Failed(dir + "/out");
         EXPECT_TRUE(std::any_of(failed.begin(), failed.end(),
                                 [](const nlohmann::json& f) { return f["encode"] == "enc/y_30.mkv"; }))
             << failed;
