@@ -38,11 +38,34 @@ for program in "$work"/prefix/bin/*; do
     [ "$(head -c 4 "$program")" = $'\x7fELF' ] || continue
     ! ldd "$program" | grep -q libvmaf || fail "$(basename "$program") links libvmaf"
 done
-if [ -n "$(find "$work/prefix" -name libseqmeter-vmaf.so)" ]; then
-    vmaf_run=(-a 0 -b -1 -s examples/org.y4m -r examples/org.y4m -m vmaf,psnr_hvs)
+# Neither module finds libvmaf through the working folder (an empty or a
+# relative entry of its RUNPATH), and the installed one never through the
+# clone, whose build folders go.
+runpath() { readelf -d "$1" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p'; }
+installed_vmaf=$(find "$work/prefix" -name libseqmeter-vmaf.so)
+if [ -n "$installed_vmaf" ]; then
+    for module_file in "$build/libseqmeter-vmaf.so" "$installed_vmaf"; do
+        path=$(runpath "$module_file")
+        [ -z "$path" ] && continue
+        case ":$path:" in *::*) fail "$module_file's RUNPATH $path has an empty entry" ;; esac
+        IFS=: read -r -a entries <<<"$path"
+        for entry in "${entries[@]}"; do
+            case $entry in /* | '$ORIGIN' | '$ORIGIN'/*) ;; *) fail "$module_file's RUNPATH $path names $entry" ;; esac
+        done
+    done
+    case ":$(runpath "$installed_vmaf")" in *":$PWD"*) fail "the installed module finds libvmaf in the clone" ;; esac
+    ! ldd "$installed_vmaf" | grep -q "libvmaf.*=> $PWD" || fail "the installed module loads the clone's libvmaf"
+    vmaf_run=(-a 0 -b -1 -s "$PWD/examples/org.y4m" -r "$PWD/examples/rec.y4m" -m vmaf,psnr_hvs)
     "$build/seqmeter" "${vmaf_run[@]}" >"$work/vmaf.txt" || fail "seqmeter did not measure VMAF"
     "$work/prefix/bin/seqmeter" "${vmaf_run[@]}" | cmp -s - "$work/vmaf.txt" ||
         fail "the installed seqmeter did not measure VMAF as the build tree's does"
+    # A libvmaf.so.3 in the working folder is never loaded: this one is no
+    # library at all.
+    mkdir "$work/trap" && echo "not a library" >"$work/trap/libvmaf.so.3"
+    for program in "$(realpath "$build")/seqmeter" "$work/prefix/bin/seqmeter"; do
+        (cd "$work/trap" && "$program" "${vmaf_run[@]}") | cmp -s - "$work/vmaf.txt" ||
+            fail "$program took libvmaf from the working folder"
+    done
 fi
 
 "$work/prefix/bin/seqmeter" -a 0 -b 4 -s examples/org%03d.y -r examples/rec%03d.y -o "$work/example.txt" >"$work/stdout"
