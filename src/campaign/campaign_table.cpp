@@ -37,26 +37,21 @@ std::vector<TableCell> WholeRangeCells(const std::vector<TableCell>& cells)
     return whole;
 }
 
-// The cells the summary takes: the table's, and PSNR's 6:1:1 column where
-// the table has none of its own.
-std::vector<TableCell> WithSixOneOne(const TablePlan& plan, CampaignReports& reports,
-                                     const std::vector<TableCell>& cells)
+// The cells the summary takes, made as the test conditions' sheets make
+// them (SSIM and MS-SSIM in dB, rates from the files' sizes) whatever the
+// table's own options, with PSNR's 6:1:1 column.
+std::vector<TableCell> SummaryCells(const TablePlan& plan, CampaignReports& reports)
 {
-    std::vector<TableCell> all = cells;
-    if (plan.statistic != "mean")
-        return all;
-    TablePlan only = plan;
-    only.columns.clear();
-    if (HasPsnrPlanes(plan.columns) && !HasColumn(plan.columns, "psnr", "yuv611"))
-        only.columns.push_back({"psnr", "yuv611"});
-    if (HasColumn(plan.columns, "ctc", "psnr_y") && HasColumn(plan.columns, "ctc", "psnr_cb") &&
-        HasColumn(plan.columns, "ctc", "psnr_cr"))
-        only.columns.push_back({"ctc", "psnr_yuv611"});
-    if (only.columns.empty())
-        return all;
-    const std::vector<TableCell> more = SequenceCells(only, reports);
-    all.insert(all.end(), more.begin(), more.end());
-    return all;
+    TablePlan sheets = plan;
+    sheets.sheetConventions = true;
+    if (plan.statistic == "mean") {
+        if (HasPsnrPlanes(plan.columns) && !HasColumn(plan.columns, "psnr", "yuv611"))
+            sheets.columns.push_back({"psnr", "yuv611"});
+        if (HasColumn(plan.columns, "ctc", "psnr_y") && HasColumn(plan.columns, "ctc", "psnr_cb") &&
+            HasColumn(plan.columns, "ctc", "psnr_cr"))
+            sheets.columns.push_back({"ctc", "psnr_yuv611"});
+    }
+    return SequenceCells(sheets, reports);
 }
 
 // When the campaign was measured: its manifest copy's time.
@@ -93,7 +88,7 @@ void RunCampaignTable(const TableSettings& settings)
     const CampaignTimes times = GatherTimes(plan, seconds);
     if (times.known)
         WriteTableFile(layout.TimesCsv(), times.csv);
-    const std::vector<SummaryBlock> summary = SummaryBlocks(plan, WithSixOneOne(plan, reports, cells), times);
+    const std::vector<SummaryBlock> summary = SummaryBlocks(plan, SummaryCells(plan, reports), times);
     const CtcRows rows = GatherCtcRows(manifest, plan.anchor, reports, seconds);
     WriteTableFile(layout.CtcCsv(), CtcCsv(rows));
     if (!WriteTableWorkbook(layout.Workbook(), rows, summary, plan.anchor, CampaignTime(layout)))

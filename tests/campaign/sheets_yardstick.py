@@ -26,6 +26,10 @@ def close(a, b, tolerance=1e-12):
 def number(text):
     return float(text) if text != "" else None
 
+def file_kbps(report, row):
+    size = (files / row["encode"]).stat().st_size
+    return size * 8 / report["summary"]["encoded"]["rec"]["rate"]["seconds"] / 1000
+
 manifest = list(csv.DictReader(open(out / "manifest.csv")))
 # The manifest's paths are relative to the manifest the campaign was run on.
 files = pathlib.Path(json.loads((out / "campaign.json").read_text())["manifest"]).parent
@@ -73,7 +77,8 @@ for values in rows[1:]:
         apsnr = 10 * math.log10(255 ** 2 / ((6 * mse[0] + mse[1] + mse[2]) / 8))
     expected["PSNR_YUV"] = six_one_one(expected["PSNR_Y"], expected["PSNR_U"], expected["PSNR_V"])
     expected["APSNR_YUV"] = apsnr
-    expected["Bitrate(kbps)"] = s["encoded"]["rec"]["rate"]["kbps"]
+    # As the conditions' scripts take it: the bitstream file's size.
+    expected["Bitrate(kbps)"] = file_kbps(report, row)
     for column, value in expected.items():
         if not close(number(cell[column]), value, 1e-12 if column != "APSNR_YUV" else 1e-9):
             fault("%s of %s: %s, not %r" % (column, row["encode"], cell[column], value))
@@ -122,13 +127,17 @@ def quality(report, column):
     if column == "PSNR_YUV":
         m = s["psnr"]["mean"]
         return six_one_one(m["y"], m["u"], m["v"])
-    metric, plane = {"PSNR_Y": ("psnr", "y"), "PSNR_U": ("psnr", "u"), "PSNR_V": ("psnr", "v"),
-                     "SSIM": ("ssim", "y")}[column]
+    # The Summary takes SSIM in dB, as the conditions' sheets do.
+    if column == "SSIM":
+        return s["ssim"]["mean_db"]["y"] if sheets else s["ssim"]["mean"]["y"]
+    metric, plane = {"PSNR_Y": ("psnr", "y"), "PSNR_U": ("psnr", "u"), "PSNR_V": ("psnr", "v")}[column]
     return s[metric]["mean"][plane]
 
+# The Summary's rates are the files' sizes; table.json's the packets'.
+sheets = True
 def curve(sequence, config, column, points):
-    found = [(reports[k][0]["summary"]["encoded"]["rec"]["rate"]["kbps"], quality(reports[k][0], column))
-             for k in reports if k[0] == sequence and k[1] == config]
+    rate = lambda k: file_kbps(*reports[k]) if sheets else reports[k][0]["summary"]["encoded"]["rec"]["rate"]["kbps"]
+    found = [(rate(k), quality(reports[k][0], column)) for k in reports if k[0] == sequence and k[1] == config]
     found.sort()
     if points == "high": found = found[2:]
     if points == "med": found = found[1:5]
@@ -193,6 +202,9 @@ for config in configs[1:]:
                     fault("%s %s %s: sheet %s, scipy %s" % (title, row, column, got, want))
                 # table.json's means, least and greatest of the range.
                 if column == "PSNR_Y":
+                    sheets = False
+                    want = statistics(config, column, points, row)
+                    sheets = True
                     name = {"Overall": ""}.get(row, ":" + row)
                     for stat, k in (("mean", 0), ("min", 1), ("max", 2)):
                         metric, plane = ("ctc", "psnr_y") if source == "ctc" else ("psnr", "y")
@@ -225,8 +237,11 @@ if len(parsed.rows) - 1 != len(configs[1:]) * (len(classes) + 1):
 for line in parsed.rows[1:]:
     config, row = line[0], line[1]
     for k, column in enumerate(headlines):
-        want = statistics(config, column, "all", row)[0]
+        want, _, _, counted = statistics(config, column, "all", row)
         text = "n/a" if want is None else "%.2f" % want
+        had, of = counted.split("/")
+        if want is not None and had != of:
+            text += " (%s of %s)" % (had, of)
         if line[2 + k] != text:
             fault("summary.md %s %s %s: %s, not %s" % (config, row, column, line[2 + k], text))
 if checked == 0:

@@ -72,10 +72,12 @@ std::vector<std::string> ClassesOf(const Manifest& manifest)
     return classes;
 }
 
-// A sequence's figure of one summary column, or why it has none.
+// A sequence's figure of one summary column, or why it has none; for the
+// times, its points' own ratios too.
 struct Figure {
     std::optional<double> value;
     std::string reason;
+    std::vector<std::optional<double>> points;
 };
 
 using CellIndex = std::map<std::string, const TableCell*>;  // SEQUENCE|METRIC:COLUMN
@@ -103,13 +105,18 @@ Figure FigureOf(const CellIndex& index, const CampaignTimes& times, const Summar
     if (column.name == "EncT" || column.name == "DecT") {
         for (const TimeRatio& ratio : times.ratios)
             if (ratio.sequence == sequence && ratio.config == block.config)
-                return {column.name == "EncT" ? ratio.encode : ratio.decode, "no time"};
-        return {std::nullopt, "no time"};
+                return {column.name == "EncT" ? ratio.encode : ratio.decode, "no time",
+                        column.name == "EncT" ? ratio.pointEncode : ratio.pointDecode};
+        return {std::nullopt, "no time", {}};
     }
     return BdFigure(index, sequence, column.column);
 }
 
-SummaryStats StatsOf(const std::vector<std::optional<double>>& values, bool geometric)
+// The sequences' figures: their mean, least and greatest. The times', as
+// the conditions' workbook takes them: the geometric mean, least and
+// greatest of every point's ratio.
+SummaryStats StatsOf(const std::vector<std::optional<double>>& values,
+                     const std::optional<std::vector<std::optional<double>>>& pointRatios)
 {
     SummaryStats stats;
     stats.count = static_cast<int>(values.size());
@@ -119,11 +126,20 @@ SummaryStats StatsOf(const std::vector<std::optional<double>>& values, bool geom
             continue;
         ++stats.success;
         sum += *value;
-        stats.minimum = stats.minimum ? std::min(*stats.minimum, *value) : *value;
-        stats.maximum = stats.maximum ? std::max(*stats.maximum, *value) : *value;
     }
-    if (stats.success > 0)
-        stats.average = geometric ? GeometricMean(values) : std::optional<double>(sum / stats.success);
+    if (stats.success == 0)
+        return stats;
+    // Points that cannot be paired leave the sequences' own ratios.
+    const bool paired = pointRatios.has_value() &&
+                        std::any_of(pointRatios->begin(), pointRatios->end(),
+                                    [](const std::optional<double>& ratio) { return ratio.has_value(); });
+    const std::vector<std::optional<double>>& pooled = paired ? *pointRatios : values;
+    for (const std::optional<double>& value : pooled)
+        if (value) {
+            stats.minimum = stats.minimum ? std::min(*stats.minimum, *value) : *value;
+            stats.maximum = stats.maximum ? std::max(*stats.maximum, *value) : *value;
+        }
+    stats.average = pointRatios.has_value() ? GeometricMean(pooled) : std::optional<double>(sum / stats.success);
     return stats;
 }
 
@@ -140,17 +156,20 @@ SummaryBlock BlockOf(const TablePlan& plan, const std::vector<TableCell>& cells,
     for (const std::string& row : block.rows) {
         std::vector<SummaryStats>& stats = block.stats.emplace_back();
         for (const SummaryColumn& column : columns) {
+            const bool time = column.name == "EncT" || column.name == "DecT";
             std::vector<std::optional<double>> values;
+            std::vector<std::optional<double>> pointRatios;
             for (const CampaignSequence& sequence : plan.manifest->sequences) {
                 if (!sequence.HasConfig(config) || (row != "Overall" && sequence.category != row))
                     continue;
                 const Figure figure = FigureOf(index, times, block, sequence.name, column);
                 values.push_back(figure.value);
-                const bool headline = column.name == "PSNR_Y";
-                if (row == "Overall" && headline && !figure.value)
-                    block.gaps.emplace_back(sequence.name, figure.reason);
+                if (figure.value)
+                    pointRatios.insert(pointRatios.end(), figure.points.begin(), figure.points.end());
+                if (row == "Overall" && !time && !figure.value)
+                    block.gaps.push_back({sequence.name, column.name, figure.reason});
             }
-            stats.push_back(StatsOf(values, column.name == "EncT" || column.name == "DecT"));
+            stats.push_back(StatsOf(values, time ? std::optional(pointRatios) : std::nullopt));
         }
     }
     return block;

@@ -25,6 +25,12 @@ struct SummaryStats {
     int count = 0;    // sequences of the class with encodes of the config
 };
 
+struct SummaryGap {
+    std::string sequence;
+    std::string column;  // the summary column's name
+    std::string reason;
+};
+
 struct SummaryBlock {
     std::string config;
     std::string range;   // all, high, med, low
@@ -32,8 +38,8 @@ struct SummaryBlock {
     std::vector<SummaryColumn> columns;
     std::vector<std::string> rows;               // the classes in the manifest's order, then Overall
     std::vector<std::vector<SummaryStats>> stats;  // [row][column]
-    // Each sequence without a figure of the headline columns, and why.
-    std::vector<std::pair<std::string, std::string>> gaps;
+    // Each sequence a BD-rate column's figures leave out, and why.
+    std::vector<SummaryGap> gaps;
 };
 
 // From the sequences' cells of the table (and of psnr:yuv611 where the

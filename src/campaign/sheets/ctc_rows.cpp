@@ -5,6 +5,7 @@
 
 #include "bd/rd_points.h"
 #include "campaign/files/csv_reader.h"
+#include "campaign/table/table_cells.h"
 #include "campaign/table/table_times.h"
 #include "common/decimal.h"
 
@@ -139,8 +140,11 @@ CtcRow RowOf(const CampaignSequence& sequence, const CampaignEncode& encode, con
         (ctc ? library : own) = true;
     const Metrics m = ctc ? LibraryMetrics(summary) : OwnMetrics(summary);
     std::string lacking;
-    const std::optional<double> rate =
+    // The conditions' scripts take the bitstream file's size.
+    std::optional<double> rate =
         encode.rate.has_value() ? encode.rate : summary.is_object() ? EncodedRateOf(document, lacking) : std::nullopt;
+    if (!encode.rate.has_value() && rate.has_value())
+        rate = FileSizeRateOf(document).value_or(*rate);
     std::string fps = encode.fps.value_or("");
     if (fps.empty() && summary.is_object() && summary.contains("encoded"))
         fps = summary["encoded"].value("rec", nlohmann::json()).value("rate", nlohmann::json()).value("fps", "");
@@ -184,7 +188,9 @@ CtcRows GatherCtcRows(const Manifest& manifest, const std::string& anchor, Campa
     return gathered;
 }
 
-std::string CtcSourceNote(CtcSource source)
+namespace {
+
+std::string MetricsNote(CtcSource source)
 {
     switch (source) {
     case CtcSource::Library:
@@ -196,6 +202,15 @@ std::string CtcSourceNote(CtcSource source)
     }
     return "Metrics: seqmeter's own (PSNR at the run's peak, APSNR as the global PSNR, SSIM and MS-SSIM as mean_db), "
            "libvmaf's where measured on their own";
+}
+
+}  // namespace
+
+std::string CtcSourceNote(CtcSource source)
+{
+    return MetricsNote(source) +
+           "; Bitrate(kbps) from the bitstream file's size x 8 over its seconds, as the conditions' scripts take it; "
+           "the Summary's SSIM and MS-SSIM in dB";
 }
 
 std::string CtcCsv(const CtcRows& rows)

@@ -19,13 +19,48 @@ std::string Escaped(const std::string& text)
     return escaped;
 }
 
+// An average to 2 decimals, with how many sequences it is of where some
+// have none, as the table gives it.
 std::string TwoDecimals(const SummaryStats& stats)
 {
     if (!stats.average)
         return "n/a";
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", *stats.average);
+    if (stats.success < stats.count)
+        return std::string(text) + " (" + std::to_string(stats.success) + " of " + std::to_string(stats.count) + ")";
     return text;
+}
+
+// Every sequence a shown average left out, and why: once for the sequence
+// where every column it lacks lacks it for one reason, else once a column.
+std::string LeftOut(const std::vector<const SummaryBlock*>& whole, const std::vector<std::string>& shown)
+{
+    const auto isShown = [&](const SummaryGap& gap) {
+        return std::find(shown.begin(), shown.end(), gap.column) != shown.end();
+    };
+    std::string text;
+    for (const SummaryBlock* block : whole) {
+        std::vector<std::string> sequences;
+        for (const SummaryGap& gap : block->gaps)
+            if (isShown(gap) && std::find(sequences.begin(), sequences.end(), gap.sequence) == sequences.end())
+                sequences.push_back(gap.sequence);
+        for (const std::string& sequence : sequences) {
+            std::vector<const SummaryGap*> gaps;
+            for (const SummaryGap& gap : block->gaps)
+                if (gap.sequence == sequence && isShown(gap))
+                    gaps.push_back(&gap);
+            const bool oneReason = std::all_of(gaps.begin(), gaps.end(),
+                                               [&](const SummaryGap* gap) { return gap->reason == gaps[0]->reason; });
+            for (const SummaryGap* gap : gaps) {
+                text += "- " + Escaped(sequence) + " (" + Escaped(block->config) +
+                        (oneReason ? "" : ", " + gap->column) + "): " + Escaped(gap->reason) + "\n";
+                if (oneReason)
+                    break;
+            }
+        }
+    }
+    return text.empty() ? "" : "\nSequences an average left out:\n\n" + text;
 }
 
 }  // namespace
@@ -71,13 +106,9 @@ std::string SummaryMarkdown(const std::vector<SummaryBlock>& blocks, const std::
             text += "\n";
         }
     }
-    bool gaps = false;
-    for (const SummaryBlock* block : whole)
-        for (const auto& [sequence, reason] : block->gaps) {
-            if (!gaps)
-                text += "\nSequences without a BD-rate:\n\n";
-            gaps = true;
-            text += "- " + Escaped(sequence) + " (" + Escaped(block->config) + "): " + Escaped(reason) + "\n";
-        }
+    std::vector<std::string> shown;
+    for (const size_t c : headlines)
+        shown.push_back(whole.front()->columns[c].name);
+    text += LeftOut(whole, shown);
     return text;
 }

@@ -56,9 +56,13 @@ std::string ReadPoint(const TablePlan& plan, const CampaignSequence& sequence, c
     point.line = encode.line;
     // The manifest's rate where it gives one, else the encode's own.
     std::string lacking;
-    const std::optional<double> rate = encode.rate.has_value() ? encode.rate : EncodedRateOf(*report, lacking);
+    std::optional<double> rate = encode.rate.has_value() ? encode.rate : EncodedRateOf(*report, lacking);
+    if (plan.sheetConventions && !encode.rate.has_value() && rate.has_value())
+        rate = FileSizeRateOf(*report).value_or(*rate);
     // Decibels are for SSIM-like qualities; PSNR is in them already.
-    const QualityField field{column.metric, plan.statistic, column.column, plan.decibels && column.metric != "psnr"};
+    const bool similarity = column.metric == "ssim" || column.metric == "msssim";
+    const bool decibels = plan.sheetConventions ? similarity : plan.decibels && column.metric != "psnr";
+    const QualityField field{column.metric, plan.statistic, column.column, decibels};
     const std::optional<double> quality = rate.has_value() ? QualityOf(*report, field, lacking) : std::nullopt;
     if (!quality.has_value() || !std::isfinite(*quality))
         return "the report of " + encode.path + " has no " + (lacking.empty() ? "finite quality" : lacking);
@@ -224,6 +228,24 @@ TableCell MeanOf(const std::vector<TableCell>& cells, const TableCell& slot, con
 }
 
 }  // namespace
+
+std::optional<double> FileSizeRateOf(const nlohmann::json& report)
+{
+    const auto at = [](const nlohmann::json* json, std::initializer_list<const char*> keys) -> const nlohmann::json* {
+        for (const char* key : keys) {
+            if (json == nullptr || !json->is_object() || !json->contains(key))
+                return nullptr;
+            json = &(*json)[key];
+        }
+        return json;
+    };
+    const nlohmann::json* seconds = at(&report, {"summary", "encoded", "rec", "rate", "seconds"});
+    const nlohmann::json* size = at(&report, {"summary", "campaign", "encode", "size"});
+    if (seconds == nullptr || size == nullptr || !seconds->is_number() || !size->is_number() ||
+        !(seconds->get<double>() > 0))
+        return std::nullopt;
+    return size->get<double>() * 8 / seconds->get<double>() / 1000;
+}
 
 bool HasColumn(const std::vector<TableColumn>& columns, const std::string& metric, const std::string& column)
 {

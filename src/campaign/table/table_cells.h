@@ -56,9 +56,17 @@ struct TablePlan {
     std::vector<BdMethod> methods;
     std::string statistic = "mean";
     bool decibels = false;
+    // As the test conditions' sheets take them: SSIM and MS-SSIM in dB, and
+    // an encode's rate from its file's size, whatever decibels says.
+    bool sheetConventions = false;
     std::map<std::string, std::string> failures;  // SEQUENCE/CONFIG/ENCODE: the run's message
-    std::vector<std::string> categories;          // sorted
+    std::vector<std::string> categories;          // in the manifest's order
 };
+
+// An encoded file's rate as the test conditions' scripts take it: its size
+// in bytes x 8 over its frames' seconds, in kbit/s; none where the report
+// is of no decoded bitstream.
+std::optional<double> FileSizeRateOf(const nlohmann::json& report);
 
 // One config's points of a sequence for a column, by rate, each with its
 // encode; none, and the reason, where its curve cannot be had.

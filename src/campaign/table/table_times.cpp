@@ -66,6 +66,30 @@ std::optional<double> Ratio(const std::optional<double>& tested, const std::opti
     return *tested / *anchor;
 }
 
+std::vector<const CampaignEncode*> EncodesOf(const CampaignSequence& sequence, const std::string& config)
+{
+    std::vector<const CampaignEncode*> encodes;
+    for (const CampaignEncode& encode : sequence.encodes)
+        if (encode.config == config)
+            encodes.push_back(&encode);
+    return encodes;
+}
+
+// The ratios of the config's points to the anchor's, paired in order.
+void AddPointRatios(const CampaignSequence& sequence, const std::string& anchor, EncodeTimes& times, TimeRatio& ratio)
+{
+    const std::vector<const CampaignEncode*> anchors = EncodesOf(sequence, anchor);
+    const std::vector<const CampaignEncode*> tested = EncodesOf(sequence, ratio.config);
+    if (anchors.size() != tested.size())
+        return;
+    for (size_t k = 0; k < tested.size(); ++k) {
+        const EncodeSeconds& test = times.Of(*tested[k]);
+        const EncodeSeconds& base = times.Of(*anchors[k]);
+        ratio.pointEncode.push_back(Ratio(test.encode, base.encode));
+        ratio.pointDecode.push_back(Ratio(test.decode, base.decode));
+    }
+}
+
 std::string Fixed(const std::optional<double>& value, const char* form)
 {
     if (!value)
@@ -90,7 +114,7 @@ std::vector<TimeRatio> MeanRows(const TablePlan& plan, const std::vector<TimeRat
                     encodes.push_back(row.encode);
                     decodes.push_back(row.decode);
                 }
-            means.push_back({name, category, config, GeometricMean(encodes), GeometricMean(decodes), {}});
+            means.push_back({name, category, config, GeometricMean(encodes), GeometricMean(decodes), {}, {}, {}});
         }
     return means;
 }
@@ -164,7 +188,8 @@ CampaignTimes GatherTimes(const TablePlan& plan, EncodeTimes& seconds)
                 continue;
             const EncodeSeconds tested = SecondsOf(sequence, config, seconds, times.known);
             times.ratios.push_back({sequence.name, sequence.category, config, Ratio(tested.encode, anchor.encode),
-                                    Ratio(tested.decode, anchor.decode), tested});
+                                    Ratio(tested.decode, anchor.decode), tested, {}, {}});
+            AddPointRatios(sequence, plan.anchor, seconds, times.ratios.back());
         }
     }
     if (!times.known)

@@ -43,6 +43,11 @@ struct TimeRatio {
     std::optional<double> encode;
     std::optional<double> decode;
     EncodeSeconds seconds;
+    // Each point's own ratio, the config's k-th encode of the sequence in
+    // the manifest's order against the anchor's k-th, as the conditions'
+    // workbook pairs its rows; none where their counts differ.
+    std::vector<std::optional<double>> pointEncode;
+    std::vector<std::optional<double>> pointDecode;
 };
 
 struct CampaignTimes {

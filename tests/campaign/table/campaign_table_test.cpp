@@ -280,6 +280,31 @@ TEST_F(CampaignTable, EachRangeIsMeasuredOnItsOwnPoints)
     }
 }
 
+// The Summary's EncT and DecT are the conditions' workbook's: the geometric
+// mean of every point's ratio, the k-th encode against the anchor's k-th,
+// not of the sequences' summed times.
+TEST_F(CampaignTable, TheSummarysTimesAreTheGeometricMeanOfThePointsRatios)
+{
+    const char* const crfs[] = {"24", "30", "36", "42"};
+    const char* const anchorSeconds[] = {"1", "2", "4", "8"};
+    std::string manifest = "sequence,config,original,encode,enc_time,dec_time\n";
+    for (int k = 0; k < 4; ++k) {
+        manifest += std::string("a,x,orig/a.y4m,enc/x_") + crfs[k] + ".mkv," + anchorSeconds[k] + ",1\n";
+        manifest += std::string("a,y,orig/a.y4m,enc/y_") + crfs[k] + ".mkv,2,3\n";
+    }
+    WriteFile(Dir() + "/timed.csv", manifest);
+    ASSERT_EQ(Campaign(Dir(), {"run", "timed.csv", "timed"}).status, 0);
+    const RunOutput table = Campaign(Dir(), {"table", "timed"});
+    ASSERT_EQ(table.status, 0) << table.err;
+    // EncT: 2, 1, 0.5, 0.25 (summed: 8/15); DecT: 3 at every point.
+    EXPECT_NE(table.out.find("0.7071 [0.2500, 2.0000] 1/1  3.0000 [3.0000, 3.0000] 1/1\n"), std::string::npos)
+        << table.out;
+    // times.csv keeps the sequences' ratios of summed seconds.
+    EXPECT_NE(ReadFile(Dir() + "/timed/times.csv").find("a,,y,x,0.533333,3.000000,8.000000,12.000000\n"),
+              std::string::npos)
+        << ReadFile(Dir() + "/timed/times.csv");
+}
+
 #endif  // the encodes are decoded inside
 
 }  // namespace
