@@ -10,11 +10,20 @@
 #include "bd/rd_chart.h"
 #include "bd/rd_points.h"
 #include "cli/bd_options.h"
+#include "common/plane_weights.h"
 #include "common/settings.h"
 #include "output/document_file.h"
 #include "output/output_guard.h"
 
 namespace {
+
+// The weights of a PSNR YUV column, as the chart's axis names them.
+std::string YuvWeights(const BdSettings& settings)
+{
+    const std::optional<PlaneWeights> weights =
+        settings.column.has_value() ? YuvColumnWeights(*settings.column) : std::nullopt;
+    return weights.has_value() ? WeightsText(*weights) : "";
+}
 
 bool IsFile(const std::string& name)
 {
@@ -127,7 +136,7 @@ void RunBd(int argc, const char* const argv[])
     FinishDocument(settings.jsonfile, json, BdJson(delta, methods));
     if (!settings.chartfile.empty())
         FinishDocument(settings.chartfile, chart,
-                       DrawRdChart(anchor, test, delta, ChartText{settings.metric, settings.rateLabel, settings.decibels, settings.column == "yuv611"},
+                       DrawRdChart(anchor, test, delta, ChartText{settings.metric, settings.rateLabel, settings.decibels, YuvWeights(settings)},
                                    *chartFormat,
                                    settings.chartfile));
     if (!documentOnStandardOutput)

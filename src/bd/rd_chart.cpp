@@ -160,10 +160,10 @@ std::string Script(const std::string& folder, const RdCurve& anchor, const RdCur
     }
     const AxisRange logRate = WithMargin(std::log10(lowRate), std::log10(highRate), 0.05);
     const AxisRange quality = WithMargin(lowQuality, highQuality, std::fmax(std::fabs(lowQuality) / 100, 1e-3));
-    const char* axis = text.metric == "ssim"     ? (text.decibels ? "SSIM (dB)" : "SSIM")
-                       : text.metric == "msssim" ? (text.decibels ? "MS-SSIM (dB)" : "MS-SSIM")
-                       : text.yuv611             ? "PSNR YUV 6:1:1 (dB)"
-                                                 : "PSNR (dB)";
+    const std::string axis = text.metric == "ssim"     ? (text.decibels ? "SSIM (dB)" : "SSIM")
+                             : text.metric == "msssim" ? (text.decibels ? "MS-SSIM (dB)" : "MS-SSIM")
+                             : !text.yuvWeights.empty() ? "PSNR YUV " + text.yuvWeights + " (dB)"
+                                                        : "PSNR (dB)";
     const auto curve = [&folder](const char* name, const char* color, int pointType) {
         return GnuplotString(folder + "/" + name + "-fit") + " using 1:2 with lines linecolor rgb '" + color +
                "' linewidth 2 title columnheader, " + GnuplotString(folder + "/" + name) +

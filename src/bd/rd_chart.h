@@ -18,7 +18,7 @@ struct ChartText {
     std::string metric;     // psnr, ssim or msssim: the quality axis
     std::string rateLabel;  // the rate axis
     bool decibels = false;  // SSIM-like qualities in decibels
-    bool yuv611 = false;    // PSNR weighted 6:1:1 over Y, U and V
+    std::string yuvWeights;  // "6:1:1" where the quality is PSNR weighted over Y, U and V
 };
 
 // Draws both curves with gnuplot and gives the chart's bytes: each curve

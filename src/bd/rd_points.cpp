@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "common/plane_weights.h"
 #include "common/file_path.h"
 #include "common/settings.h"
 #include "format/metrics.h"
@@ -188,22 +189,23 @@ std::optional<double> QualityOf(const nlohmann::json& report, const QualityField
     std::string column = field.column.value_or("y");
     if (figures != nullptr && !field.column.has_value() && figures->is_object() && !figures->contains("y"))
         column = "all";
-    if (column == "yuv611" || column == "psnr_yuv611") {
+    const bool library = column.rfind("psnr_yuv", 0) == 0;
+    if (const std::optional<PlaneWeights> weights = YuvColumnWeights(library ? column.substr(5) : column)) {
         // Test conditions rank by one PSNR of the three planes, weighted 6:1:1
-        // (libvmaf's set names them psnr_y, psnr_cb and psnr_cr).
+        // or as their version does (libvmaf's set names them psnr_y, psnr_cb
+        // and psnr_cr).
         double planes[3] = {};
-        const bool library = column == "psnr_yuv611";
         const char* const names[] = {library ? "psnr_y" : "y", library ? "psnr_cb" : "u", library ? "psnr_cr" : "v"};
         for (int i = 0; i < 3; ++i) {
             const std::optional<double> value = number(names[i]);
             if (!value.has_value()) {
-                lacking = "summary." + field.metric + "." + statistic + "." + names[i] +
-                          " (yuv611 weighs the Y, U and V columns)";
+                lacking = "summary." + field.metric + "." + statistic + "." + names[i] + " (" +
+                          (library ? column.substr(5) : column) + " weighs the Y, U and V columns)";
                 return std::nullopt;
             }
             planes[i] = *value;
         }
-        return (6 * planes[0] + planes[1] + planes[2]) / 8;
+        return Weighed(*weights, planes[0], planes[1], planes[2]);
     }
     const std::optional<double> value = number(column);
     if (!value.has_value()) {

@@ -141,7 +141,7 @@ void PageCommand(int argc, const char* const argv[])
 
 void TableCommand(int argc, const char* const argv[])
 {
-    const CommandWords words = SplitWords(argc, argv, 2, "amcMus");
+    const CommandWords words = SplitWords(argc, argv, 2, "amcMusW");
     TableSettings settings;
     for (const auto& [letter, value] : words.options) {
         switch (letter) {
@@ -160,11 +160,22 @@ void TableCommand(int argc, const char* const argv[])
             CheckStatisticWord(value);
             settings.statistic = value;
             break;
+        case 'W': settings.weights = CheckedWeights(value); break;
         }
     }
     if (words.operands.size() != 1)
         CampaignUsage();
     settings.out = words.operands[0];
+    // yuv names the weights' PSNR YUV column; a column of other weights is
+    // none the table makes.
+    const std::string yuv = YuvColumnName(settings.weights.yuv);
+    for (std::string& column : settings.columns) {
+        if (column == "yuv")
+            column = yuv;
+        if (IsYuvColumn(column) && column != yuv)
+            ErrorExit("Column " + column + " is not the PSNR YUV of weights " + WeightsText(settings.weights.yuv) +
+                      " (" + yuv + "; give -W)");
+    }
     RunCampaignTable(settings);
 }
 

@@ -45,11 +45,12 @@ std::vector<TableCell> SummaryCells(const TablePlan& plan, CampaignReports& repo
     TablePlan sheets = plan;
     sheets.sheetConventions = true;
     if (plan.statistic == "mean") {
-        if (HasPsnrPlanes(plan.columns) && !HasColumn(plan.columns, "psnr", "yuv611"))
-            sheets.columns.push_back({"psnr", "yuv611"});
+        const std::string yuv = YuvColumnName(plan.weights.yuv);
+        if (HasPsnrPlanes(plan.columns) && !HasColumn(plan.columns, "psnr", yuv))
+            sheets.columns.push_back({"psnr", yuv});
         if (HasColumn(plan.columns, "ctc", "psnr_y") && HasColumn(plan.columns, "ctc", "psnr_cb") &&
             HasColumn(plan.columns, "ctc", "psnr_cr"))
-            sheets.columns.push_back({"ctc", "psnr_yuv611"});
+            sheets.columns.push_back({"ctc", "psnr_" + yuv});
     }
     return SequenceCells(sheets, reports);
 }
@@ -89,12 +90,12 @@ void RunCampaignTable(const TableSettings& settings)
     if (times.known)
         WriteTableFile(layout.TimesCsv(), times.csv);
     const std::vector<SummaryBlock> summary = SummaryBlocks(plan, SummaryCells(plan, reports), times);
-    const CtcRows rows = GatherCtcRows(manifest, plan.anchor, reports, seconds);
+    const CtcRows rows = GatherCtcRows(manifest, plan.anchor, plan.weights, reports, seconds);
     WriteTableFile(layout.CtcCsv(), CtcCsv(rows));
     if (!WriteTableWorkbook(layout.Workbook(), rows, summary, plan.anchor, CampaignTime(layout)))
         ErrorExit("Can't write file " + layout.Workbook());
     WriteTableFile(layout.SummaryMarkdown(),
-                   SummaryMarkdown(summary, plan.anchor, manifest.sequences.size(), rows.source));
+                   SummaryMarkdown(summary, plan.anchor, manifest.sequences.size(), CtcSourceNote(rows)));
     std::fputs(notes.c_str(), stderr);
     std::fputs(TableText(plan, printed, WholeRangeCells(cells)).c_str(), stdout);
     std::fputs(times.text.c_str(), stdout);

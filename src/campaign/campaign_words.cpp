@@ -20,7 +20,8 @@ const char kUsage[] =
     "                                SEQUENCES CONFIGS OUT\n"
     "       seqmeter-campaign encode-job [-T N] SEQUENCES CONFIGS OUT INDEX\n"
     "       seqmeter-campaign page [-a ANCHOR] [-M METHODS] OUT\n"
-    "       seqmeter-campaign table [-a ANCHOR] [-m METRIC] [-c COLUMNS] [-M METHODS] [-u db] [-s STATISTIC] OUT\n";
+    "       seqmeter-campaign table [-a ANCHOR] [-m METRIC] [-c COLUMNS] [-M METHODS] [-u db] [-s STATISTIC]\n"
+    "                               [-W WEIGHTS] OUT\n";
 
 const char kHelp[] =
     "seqmeter-campaign: a test set's encodes measured in one command, into one BD-rate table\n"
@@ -44,10 +45,12 @@ const char kHelp[] =
     "                                          conditions' ctc.csv and table.xlsx, summary.md\n"
     "    -a anchor     the anchor config (the manifest's first)\n"
     "    -m metric     psnr, ssim or msssim (every one measured)\n"
-    "    -c columns    a comma list of y, u, v, all, yuv611 (every one measured)\n"
+    "    -c columns    a comma list of y, u, v, all, yuv611 (every one measured); yuv: PSNR YUV of -W's weights\n"
     "    -M methods    as seqmeter-bd's -M (pchip)\n"
     "    -u db         SSIM-like qualities in decibels\n"
     "    -s statistic  mean (the default), min, max, or global for psnr\n"
+    "    -W weights    of PSNR YUV, wAverage and APSNR YUV: awcy, 6:1:1 each (the default); avm, AVM's CTCv5 to\n"
+    "                  v7.1: 14:1:1, 23:1:1 and 4:1:1; or Y:U:V for all three\n"
     "\n"
     "  MANIFEST: a CSV file, one encode a row: sequence, config, original, encode [, rate, format, fps, category, frames,\n"
     "  point, testcfg, method, preset, enc_time, dec_time].\n"

@@ -11,8 +11,8 @@
 #include "common/settings.h"
 
 const char kBdUsageText[] =
-    "Usage: seqmeter-bd [-m psnr|ssim|msssim] [-c y|u|v|all|yuv611] [-s mean|global|min|max] [-M METHODS] [-u db]\n"
-    "                   [-j OUT] [-p CHART] [-x LABEL] ANCHOR TEST\n"
+    "Usage: seqmeter-bd [-m psnr|ssim|msssim] [-c y|u|v|all|yuv611|yuv] [-W WEIGHTS] [-s mean|global|min|max]\n"
+    "                   [-M METHODS] [-u db] [-j OUT] [-p CHART] [-x LABEL] ANCHOR TEST\n"
     "   ANCHOR, TEST: one encode a line, RATE QUALITY or RATE REPORT (a seqmeter -j report),\n"
     "                 FILE=LABEL names the curve in the chart\n";
 
@@ -39,8 +39,10 @@ void ParseBdOptions(int argc, const char* const argv[], BdSettings& settings)
 {
     std::optional<std::string> methods;
     std::optional<std::string> unit;
+    std::optional<std::string> weights;
     const std::vector<std::string> files = ReadOptionWords(
-        argc, argv, "seqmeter-bd", kBdHelp, "mcsjpxMu", [&settings, &methods, &unit](char letter, const std::string& value) {
+        argc, argv, "seqmeter-bd", kBdHelp, "mcsjpxMuW",
+        [&settings, &methods, &unit, &weights](char letter, const std::string& value) {
             switch (letter) {
             case 'm': settings.metric = value; break;
             case 'c': settings.column = value; break;
@@ -50,6 +52,7 @@ void ParseBdOptions(int argc, const char* const argv[], BdSettings& settings)
             case 'x': settings.rateLabel = value; break;
             case 'M': methods = value; break;
             case 'u': unit = value; break;
+            case 'W': weights = value; break;
             }
         });
     if (files.size() != 2) {
@@ -61,8 +64,13 @@ void ParseBdOptions(int argc, const char* const argv[], BdSettings& settings)
     CheckMetricWord(settings.metric);
     if (settings.column.has_value())
         CheckColumnWord(*settings.column);
-    if (settings.column == "yuv611" && settings.metric != "psnr")
-        ErrorExit(kYuv611IsPsnrs);
+    if (settings.column.has_value() && IsYuvColumn(*settings.column) && settings.metric != "psnr")
+        ErrorExit(YuvColumnIsPsnrs(*settings.column));
+    // The conditions' PSNR YUV: -W's weights name the column.
+    if (settings.column == "yuv")
+        settings.column = YuvColumnName(weights.has_value() ? CheckedWeights(*weights).yuv : PlaneWeights{});
+    else if (weights.has_value())
+        CheckedWeights(*weights);
     CheckStatisticWord(settings.statistic);
     if (settings.statistic == "global" && settings.metric != "psnr")
         ErrorExit(kGlobalIsPsnrs);

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "common/plane_weights.h"
 #include "common/settings.h"
 
 namespace {
@@ -17,7 +18,6 @@ void CheckOneOf(const char* what, const std::string& value, std::initializer_lis
 
 }  // namespace
 
-const char kYuv611IsPsnrs[] = "Column yuv611 is only kept for psnr";
 const char kGlobalIsPsnrs[] = "Statistic global is only kept for psnr";
 const char kPsnrIsInDecibels[] = "Unit db is for ssim and msssim: psnr is in decibels already";
 const char kDecibelsAreSimilarities[] = "Unit db is for ssim and msssim alone";
@@ -33,7 +33,28 @@ void CheckMetricWord(const std::string& metric)
 
 void CheckColumnWord(const std::string& column)
 {
+    // yuv: the PSNR YUV column of -W's weights; yuv611, yuv14_1_1: of these.
+    if (column == "yuv" || YuvColumnWeights(column).has_value())
+        return;
     CheckOneOf("column", column, {"y", "u", "v", "all", "yuv611"}, "y, u, v, all or yuv611");
+}
+
+std::string YuvColumnIsPsnrs(const std::string& column)
+{
+    return "Column " + column + " is only kept for psnr";
+}
+
+bool IsYuvColumn(const std::string& column)
+{
+    return column == "yuv" || YuvColumnWeights(column).has_value();
+}
+
+WeightSet CheckedWeights(const std::string& word)
+{
+    const std::optional<WeightSet> weights = WeightSetOf(word);
+    if (!weights.has_value())
+        ErrorExit("Unsupported weights " + word + " (" + kWeightWords + ")");
+    return *weights;
 }
 
 void CheckStatisticWord(const std::string& statistic)

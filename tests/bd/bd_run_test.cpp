@@ -195,8 +195,8 @@ TEST(Bd, CasesPrintExactlyTheirBytes)
 
         // The command line.
         {"one file", {"a.txt"}, {{"a.txt", kAnchor}}, "",
-         "Usage: seqmeter-bd [-m psnr|ssim|msssim] [-c y|u|v|all|yuv611] [-s mean|global|min|max] [-M METHODS] [-u db]\n"
-         "                   [-j OUT] [-p CHART] [-x LABEL] ANCHOR TEST\n"
+         "Usage: seqmeter-bd [-m psnr|ssim|msssim] [-c y|u|v|all|yuv611|yuv] [-W WEIGHTS] [-s mean|global|min|max]\n"
+         "                   [-M METHODS] [-u db] [-j OUT] [-p CHART] [-x LABEL] ANCHOR TEST\n"
          "   ANCHOR, TEST: one encode a line, RATE QUALITY or RATE REPORT (a seqmeter -j report),\n"
          "                 FILE=LABEL names the curve in the chart\n",
          255},
@@ -276,6 +276,57 @@ TEST(Bd, ChartShowsBothCurvesByTheirLabels)
         SCOPED_TRACE(name);
         ASSERT_EQ(RunBd(dir.path, {"-p", name, "a.txt", "b.txt"}).status, 0);
         EXPECT_EQ(ReadFile(dir.path + "/" + name).substr(0, magic.size()), magic);
+    }
+}
+
+// The conditions' versions weigh PSNR YUV otherwise: -W's weights, or a
+// column named by its own, give exactly the weighted planes' curve.
+TEST(Bd, PsnrYuvTakesTheWeightsOfTheConditionsVersion)
+{
+    TempDir dir;
+    WriteFiles(dir.path, ReportFiles());
+    // The reports' Y and V lie 0.5 dB above U: weighed Y:U:V, 0.5 (Y + V) / (Y + U + V) above.
+    const auto weighed = [&](double y, double u, double v) {
+        std::string points;
+        for (const double rate : {100.0, 1000.0, 10000.0, 100000.0})
+            points += FixedText(rate, 0) + " " + FixedText(10 * std::log10(rate) + 10 + 0.5 * (y + v) / (y + u + v), 12) + "\n";
+        WriteFile(dir.path + "/weighed.txt", points);
+        return RunBd(dir.path, {"a.txt", "weighed.txt"}).out;
+    };
+    struct Case {
+        std::vector<std::string> words;
+        double y, u, v;
+    };
+    for (const Case& each : {Case{{"-c", "yuv"}, 6, 1, 1}, Case{{"-c", "yuv611"}, 6, 1, 1},
+                             Case{{"-W", "awcy", "-c", "yuv"}, 6, 1, 1}, Case{{"-W", "avm", "-c", "yuv"}, 14, 1, 1},
+                             Case{{"-c", "yuv14_1_1"}, 14, 1, 1}, Case{{"-W", "4:1:1", "-c", "yuv"}, 4, 1, 1},
+                             Case{{"-c", "yuv411"}, 4, 1, 1}, Case{{"-W", "23:1:1", "-c", "yuv"}, 23, 1, 1}}) {
+        std::vector<std::string> words = each.words;
+        SCOPED_TRACE(words[1]);
+        words.insert(words.end(), {"a.txt", "t/test.txt"});
+        const RunOutput run = RunBd(dir.path, words);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, weighed(each.y, each.u, each.v));
+    }
+    ASSERT_EQ(RunBd(dir.path, {"-W", "avm", "-c", "yuv", "-p", "avm.svg", "a.txt", "t/test.txt"}).status, 0);
+    EXPECT_NE(ReadFile(dir.path + "/avm.svg").find("PSNR YUV 14:1:1 (dB)"), std::string::npos);
+
+    const std::string unsupportedColumn = " (y, u, v, all or yuv611)\n";
+    for (const auto& [words, message] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"-W", "14:1"}, "Error: Unsupported weights 14:1 (awcy (6:1:1), avm (PSNR YUV 14:1:1, wAverage 23:1:1, "
+                              "APSNR YUV 4:1:1) or Y:U:V)\n"},
+             {{"-W", "0:1:1"}, "Error: Unsupported weights 0:1:1 (awcy (6:1:1), avm (PSNR YUV 14:1:1, wAverage "
+                               "23:1:1, APSNR YUV 4:1:1) or Y:U:V)\n"},
+             {{"-c", "yuv1_4_1"}, "Error: Unsupported column yuv1_4_1" + unsupportedColumn},
+             {{"-c", "yuv610"}, "Error: Unsupported column yuv610" + unsupportedColumn},
+             {{"-m", "ssim", "-c", "yuv14_1_1"}, "Error: Column yuv14_1_1 is only kept for psnr\n"},
+             {{"-m", "ssim", "-c", "yuv611"}, "Error: Column yuv611 is only kept for psnr\n"}}) {
+        SCOPED_TRACE(message);
+        std::vector<std::string> all = words;
+        all.insert(all.end(), {"a.txt", "t/test.txt"});
+        const RunOutput run = RunBd(dir.path, all);
+        EXPECT_EQ(run.err, message);
+        EXPECT_EQ(run.status, 255);
     }
 }
 

@@ -21,7 +21,7 @@ const BdColumn kBdColumns[] = {
     {"PSNR_Y", {"psnr", "y"}, {"ctc", "psnr_y"}},
     {"PSNR_U", {"psnr", "u"}, {"ctc", "psnr_cb"}},
     {"PSNR_V", {"psnr", "v"}, {"ctc", "psnr_cr"}},
-    {"PSNR_YUV", {"psnr", "yuv611"}, {"ctc", "psnr_yuv611"}},
+    {"PSNR_YUV", {"psnr", ""}, {"ctc", ""}},  // of the plan's weights
     {"wAverage", {"", ""}, {"", ""}},
     {"SSIM", {"ssim", "y"}, {"ctc", "float_ssim"}},
     {"MS-SSIM", {"msssim", "y"}, {"ctc", "float_ms_ssim"}},
@@ -49,9 +49,13 @@ std::vector<SummaryColumn> ColumnsOf(const TablePlan& plan, bool times, bool enc
                Has(plan.columns, {library ? "ctc" : "psnr", v});
     };
     const bool psnr = library ? planes("psnr_y", "psnr_cb", "psnr_cr") : planes("y", "u", "v");
+    const std::string yuv = YuvColumnName(plan.weights.yuv);
     for (const BdColumn& each : kBdColumns) {
-        const TableColumn& column = library ? each.library : each.own;
-        const bool derived = column.metric.empty() || column.column == "yuv611" || column.column == "psnr_yuv611";
+        TableColumn column = library ? each.library : each.own;
+        const bool weighed = std::string(each.name) == "PSNR_YUV";
+        if (weighed)
+            column.column = library ? "psnr_" + yuv : yuv;
+        const bool derived = column.metric.empty() || weighed;
         if (derived ? psnr : Has(plan.columns, column))
             columns.push_back({each.name, column});
     }
@@ -91,7 +95,7 @@ Figure BdFigure(const CellIndex& index, const std::string& sequence, const Table
 }
 
 Figure FigureOf(const CellIndex& index, const CampaignTimes& times, const SummaryBlock& block,
-                const std::string& sequence, const SummaryColumn& column)
+                const std::string& sequence, const SummaryColumn& column, const PlaneWeights& averaged)
 {
     if (column.name == "wAverage") {
         const bool library = block.columns.front().column.metric == "ctc";
@@ -100,7 +104,7 @@ Figure FigureOf(const CellIndex& index, const CampaignTimes& times, const Summar
         const Figure v = BdFigure(index, sequence, library ? TableColumn{"ctc", "psnr_cr"} : TableColumn{"psnr", "v"});
         if (!y.value || !u.value || !v.value)
             return {std::nullopt, !y.value ? y.reason : !u.value ? u.reason : v.reason};
-        return {(6 * *y.value + *u.value + *v.value) / 8, ""};
+        return {Weighed(averaged, *y.value, *u.value, *v.value), ""};
     }
     if (column.name == "EncT" || column.name == "DecT") {
         for (const TimeRatio& ratio : times.ratios)
@@ -162,7 +166,7 @@ SummaryBlock BlockOf(const TablePlan& plan, const std::vector<TableCell>& cells,
             for (const CampaignSequence& sequence : plan.manifest->sequences) {
                 if (!sequence.HasConfig(config) || (row != "Overall" && sequence.category != row))
                     continue;
-                const Figure figure = FigureOf(index, times, block, sequence.name, column);
+                const Figure figure = FigureOf(index, times, block, sequence.name, column, plan.weights.average);
                 values.push_back(figure.value);
                 if (figure.value)
                     pointRatios.insert(pointRatios.end(), figure.points.begin(), figure.points.end());

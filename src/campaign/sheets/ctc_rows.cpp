@@ -42,24 +42,24 @@ std::optional<double> Figure(const nlohmann::json& summary, std::initializer_lis
     return at->is_number() ? std::optional<double>(at->get<double>()) : std::nullopt;
 }
 
-// (6 Y + U + V) / 8 of three figures, where all three are there.
-std::optional<double> SixOneOne(const std::optional<double>& y, const std::optional<double>& u,
-                                const std::optional<double>& v)
+// Three figures weighed, where all three are there.
+std::optional<double> WeighedFigures(const PlaneWeights& weights, const std::optional<double>& y,
+                                     const std::optional<double>& u, const std::optional<double>& v)
 {
     if (!y || !u || !v)
         return std::nullopt;
-    return (6 * *y + *u + *v) / 8;
+    return Weighed(weights, *y, *u, *v);
 }
 
-// The three planes' mean squared errors weighed 6:1:1 before the logarithm,
-// from their PSNRs of one peak (which cancels out).
-std::optional<double> SixOneOneOfErrors(const std::optional<double>& y, const std::optional<double>& u,
-                                        const std::optional<double>& v)
+// The three planes' mean squared errors weighed before the logarithm, from
+// their PSNRs of one peak (which cancels out).
+std::optional<double> WeighedErrors(const PlaneWeights& weights, const std::optional<double>& y,
+                                    const std::optional<double>& u, const std::optional<double>& v)
 {
     if (!y || !u || !v)
         return std::nullopt;
     const auto error = [](double psnr) { return std::pow(10.0, -psnr / 10); };
-    return -10 * std::log10((6 * error(*y) + error(*u) + error(*v)) / 8);
+    return -10 * std::log10(Weighed(weights, error(*y), error(*u), error(*v)));
 }
 
 struct Metrics {
@@ -127,7 +127,7 @@ SheetValue PointValue(const std::optional<std::string>& point)
 }
 
 CtcRow RowOf(const CampaignSequence& sequence, const CampaignEncode& encode, const CampaignReport* report,
-             EncodeTimes& times, bool& library, bool& own)
+             const WeightSet& weights, EncodeTimes& times, bool& library, bool& own)
 {
     CtcRow row;
     row.config = encode.config;
@@ -162,28 +162,29 @@ CtcRow RowOf(const CampaignSequence& sequence, const CampaignEncode& encode, con
                   Number(m.vmaf), Number(m.vmafNeg), Number(m.psnrHvs), Number(m.ciede), Number(m.apsnr[0]),
                   Number(m.apsnr[1]), Number(m.apsnr[2]), Number(m.cambi), Number(seconds.encode),
                   Number(seconds.decode), {}, {}, {}, {}, Text(md5),
-                  Number(SixOneOne(m.psnr[0], m.psnr[1], m.psnr[2])),
-                  Number(SixOneOneOfErrors(m.apsnr[0], m.apsnr[1], m.apsnr[2]))};
+                  Number(WeighedFigures(weights.yuv, m.psnr[0], m.psnr[1], m.psnr[2])),
+                  Number(WeighedErrors(weights.aggregate, m.apsnr[0], m.apsnr[1], m.apsnr[2]))};
     return row;
 }
 
 }  // namespace
 
-CtcRows GatherCtcRows(const Manifest& manifest, const std::string& anchor, CampaignReports& reports,
-                      EncodeTimes& times)
+CtcRows GatherCtcRows(const Manifest& manifest, const std::string& anchor, const WeightSet& weights,
+                      CampaignReports& reports, EncodeTimes& times)
 {
     std::vector<std::string> configs = {anchor};
     for (const std::string& config : manifest.configs)
         if (config != anchor)
             configs.push_back(config);
     CtcRows gathered;
+    gathered.weights = weights;
     bool library = false;
     bool own = false;
     for (const std::string& config : configs)
         for (const CampaignSequence& sequence : manifest.sequences)
             for (const CampaignEncode& encode : sequence.encodes)
                 if (encode.config == config)
-                    gathered.rows.push_back(RowOf(sequence, encode, reports.Of(sequence, encode), times, library, own));
+                    gathered.rows.push_back(RowOf(sequence, encode, reports.Of(sequence, encode), weights, times, library, own));
     gathered.source = library && own ? CtcSource::Mixed : library ? CtcSource::Library : CtcSource::Own;
     return gathered;
 }
@@ -206,11 +207,13 @@ std::string MetricsNote(CtcSource source)
 
 }  // namespace
 
-std::string CtcSourceNote(CtcSource source)
+std::string CtcSourceNote(const CtcRows& rows)
 {
-    return MetricsNote(source) +
+    const WeightSet& weights = rows.weights;
+    return MetricsNote(rows.source) +
            "; Bitrate(kbps) from the bitstream file's size x 8 over its seconds, as the conditions' scripts take it; "
-           "the Summary's SSIM and MS-SSIM in dB";
+           "the Summary's SSIM and MS-SSIM in dB; weights PSNR_YUV " + WeightsText(weights.yuv) + ", wAverage " +
+           WeightsText(weights.average) + ", APSNR_YUV " + WeightsText(weights.aggregate);
 }
 
 std::string CtcCsv(const CtcRows& rows)

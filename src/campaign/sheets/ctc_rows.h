@@ -35,13 +35,14 @@ enum class CtcSource { Library, Own, Mixed };
 struct CtcRows {
     std::vector<CtcRow> rows;  // by config (the anchor's first), then the manifest's order
     CtcSource source = CtcSource::Own;
+    WeightSet weights;  // of PSNR_YUV, wAverage and APSNR_YUV
 };
 
-CtcRows GatherCtcRows(const Manifest& manifest, const std::string& anchor, CampaignReports& reports,
-                      EncodeTimes& times);
+CtcRows GatherCtcRows(const Manifest& manifest, const std::string& anchor, const WeightSet& weights,
+                      CampaignReports& reports, EncodeTimes& times);
 
 // What the sheet's first cell says of its numbers.
-std::string CtcSourceNote(CtcSource source);
+std::string CtcSourceNote(const CtcRows& rows);
 
 // OUT/ctc.csv: the header, then each row; numbers in their shortest exact
 // form.

@@ -66,7 +66,7 @@ std::string LeftOut(const std::vector<const SummaryBlock*>& whole, const std::ve
 }  // namespace
 
 std::string SummaryMarkdown(const std::vector<SummaryBlock>& blocks, const std::string& anchor, size_t sequences,
-                            CtcSource source)
+                            const std::string& note)
 {
     std::vector<const SummaryBlock*> whole;
     for (const SummaryBlock& block : blocks)
@@ -82,7 +82,7 @@ std::string SummaryMarkdown(const std::vector<SummaryBlock>& blocks, const std::
                 headlines.push_back(c);
     text += "Anchor **" + Escaped(anchor) + "**, method " + whole.front()->method + ", the set of " +
             std::to_string(sequences) + " sequence" + (sequences == 1 ? "" : "s") + "; " +
-            Escaped(CtcSourceNote(source)) + ". Negative is better.\n\n";
+            Escaped(note) + ". Negative is better.\n\n";
     text += "| Config | Class |";
     std::string rule = "|---|---|";
     for (const size_t c : headlines) {

@@ -11,8 +11,8 @@
 // the headline columns (PSNR_Y, PSNR_YUV, SSIM, VMAF where measured) per
 // tested config, by class and over the set, as a GitHub-flavoured Markdown
 // table of 2 decimals; a line naming the anchor, the method and the set;
-// the sequences without a BD-rate, and why.
+// the sequences an average left out, and why. note says what the numbers are.
 std::string SummaryMarkdown(const std::vector<SummaryBlock>& blocks, const std::string& anchor, size_t sequences,
-                            CtcSource source);
+                            const std::string& note);
 
 #endif

@@ -129,7 +129,7 @@ void WriteConfigSheet(Workbook& workbook, const std::string& config, const CtcRo
         Checked(workbook, worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), kCtcColumns[c], workbook.bold));
         widths.Note(static_cast<lxw_col_t>(c), std::string(kCtcColumns[c]).size());
     }
-    Checked(workbook, worksheet_write_comment(sheet, 0, 0, CtcSourceNote(rows.source).c_str()));
+    Checked(workbook, worksheet_write_comment(sheet, 0, 0, CtcSourceNote(rows).c_str()));
     lxw_row_t row = 1;
     for (const CtcRow& each : rows.rows) {
         if (each.config != config)

@@ -9,8 +9,10 @@
 #include "bd/bd_delta.h"
 #include "campaign/measure/campaign_reports.h"
 #include "campaign/files/manifest.h"
+#include "common/plane_weights.h"
 
-// One column of a metric: psnr:y, ssim:all, psnr:yuv611.
+// One column of a metric: psnr:y, ssim:all, psnr:yuv611 (PSNR YUV weighed
+// 6:1:1; psnr:yuv14_1_1 weighed 14:1:1).
 struct TableColumn {
     std::string metric;
     std::string column;
@@ -56,6 +58,7 @@ struct TablePlan {
     std::vector<BdMethod> methods;
     std::string statistic = "mean";
     bool decibels = false;
+    WeightSet weights;  // of PSNR YUV, wAverage and APSNR YUV
     // As the test conditions' sheets take them: SSIM and MS-SSIM in dB, and
     // an encode's rate from its file's size, whatever decibels says.
     bool sheetConventions = false;

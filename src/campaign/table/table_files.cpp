@@ -60,6 +60,11 @@ std::string TableJson(const TablePlan& plan, const std::vector<TableCell>& cells
     json["anchor"] = plan.anchor;
     json["statistic"] = plan.statistic;
     json["decibels"] = plan.decibels;
+    // A table of other weights than the default 6:1:1 names them.
+    if (plan.weights != WeightSet{})
+        json["weights"] = {{"psnr_yuv", WeightsText(plan.weights.yuv)},
+                           {"waverage", WeightsText(plan.weights.average)},
+                           {"apsnr_yuv", WeightsText(plan.weights.aggregate)}};
     json["methods"] = nlohmann::ordered_json::array();
     for (const BdMethod method : plan.methods)
         json["methods"].push_back(MethodKey(method));

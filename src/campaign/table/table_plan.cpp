@@ -154,12 +154,14 @@ void CheckValueOptions(const TableSettings& settings, const std::vector<std::str
         ErrorExit(kGlobalIsPsnrs);
     if (settings.decibels && allPsnr)
         ErrorExit(kPsnrIsInDecibels);
-    if (AsksFor(settings, "yuv611") && std::find(metrics.begin(), metrics.end(), "psnr") == metrics.end())
-        ErrorExit(kYuv611IsPsnrs);
+    const std::string yuv = YuvColumnName(settings.weights.yuv);
+    if (AsksFor(settings, yuv) && std::find(metrics.begin(), metrics.end(), "psnr") == metrics.end())
+        ErrorExit(YuvColumnIsPsnrs(yuv));
 }
 
 // The table's columns, which its files hold: every one measured that the
-// statistic is kept for, and yuv611 where asked. Of them, those printed.
+// statistic is kept for, and the PSNR YUV column where asked. Of them,
+// those printed.
 void ChooseColumns(const TableSettings& settings, const std::vector<TableColumn>& measured, TablePlan& plan,
                    std::vector<TableColumn>& printed)
 {
@@ -168,8 +170,8 @@ void ChooseColumns(const TableSettings& settings, const std::vector<TableColumn>
     for (const TableColumn& column : measured)
         if (settings.statistic != "global" || column.metric == "psnr")
             plan.columns.push_back(column);
-    if (AsksFor(settings, "yuv611") && HasPsnrPlanes(measured))
-        plan.columns.push_back({"psnr", "yuv611"});
+    if (AsksFor(settings, YuvColumnName(plan.weights.yuv)) && HasPsnrPlanes(measured))
+        plan.columns.push_back({"psnr", YuvColumnName(plan.weights.yuv)});
     for (const std::string& asked : settings.columns) {
         bool held = false;
         std::vector<std::string> heldColumns;
@@ -207,6 +209,7 @@ TablePlan PlanOf(const TableSettings& settings, const Manifest& manifest)
     plan.methods = MethodsOf(settings.methods);
     plan.statistic = settings.statistic;
     plan.decibels = settings.decibels;
+    plan.weights = settings.weights;
     plan.failures = RecordedFailures(OutLayout(settings.out));
     // In the manifest's order, as the summary's classes are.
     for (const CampaignSequence& sequence : manifest.sequences)
@@ -239,8 +242,9 @@ CampaignCells GatherCampaignCells(const TableSettings& settings, CampaignReports
     CampaignCells gathered;
     gathered.manifest = std::move(planned.manifest);
     gathered.plan = std::move(planned.plan);
-    if (HasPsnrPlanes(planned.measured) && !HasColumn(gathered.plan.columns, "psnr", "yuv611"))
-        gathered.plan.columns.push_back({"psnr", "yuv611"});
+    const std::string yuv = YuvColumnName(gathered.plan.weights.yuv);
+    if (HasPsnrPlanes(planned.measured) && !HasColumn(gathered.plan.columns, "psnr", yuv))
+        gathered.plan.columns.push_back({"psnr", yuv});
     gathered.cells = SequenceCells(gathered.plan, reports);
     const std::vector<TableCell> means = MeanCells(gathered.plan, gathered.cells);
     gathered.cells.insert(gathered.cells.end(), means.begin(), means.end());

@@ -16,10 +16,11 @@ struct TableSettings {
     std::string out;
     std::optional<std::string> anchor;  // -a; the manifest's first config where not given
     std::optional<std::string> metric;  // -m: psnr, ssim or msssim; every one measured where not given
-    std::vector<std::string> columns;   // -c: of y, u, v, all and yuv611; every one measured where empty
+    std::vector<std::string> columns;   // -c: of y, u, v, all and the PSNR YUV column; every one measured where empty
     std::vector<std::string> methods = {"pchip"};  // -M, as seqmeter-bd's
     std::string statistic = "mean";     // -s
     bool decibels = false;              // -u db
+    WeightSet weights;                  // -W; 6:1:1 where not given
 };
 
 // A campaign's table before its cells: its manifest copy read under the

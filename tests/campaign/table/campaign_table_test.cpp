@@ -3,6 +3,9 @@
 // files whatever it prints, and says what it left out.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <sstream>
+#include <algorithm>
 #include <fcntl.h>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -303,6 +306,69 @@ TEST_F(CampaignTable, TheSummarysTimesAreTheGeometricMeanOfThePointsRatios)
     EXPECT_NE(ReadFile(Dir() + "/timed/times.csv").find("a,,y,x,0.533333,3.000000,8.000000,12.000000\n"),
               std::string::npos)
         << ReadFile(Dir() + "/timed/times.csv");
+}
+
+// -W avm: PSNR YUV, wAverage and APSNR YUV weighed as AVM's workbooks do,
+// each file naming the weights; the default stays 6:1:1.
+TEST_F(CampaignTable, TheWeightsOfTheConditionsVersion)
+{
+    if (!FileExists(Dir() + "/out/manifest.csv"))
+        ASSERT_EQ(Campaign(Dir(), {"run", "m.csv", "out"}).status, 0);
+    const RunOutput table = Campaign(Dir(), {"table", "-W", "avm", "-c", "yuv", "out"});
+    ASSERT_EQ(table.status, 0) << table.err;
+    EXPECT_NE(table.out.find("y psnr:yuv14_1_1"), std::string::npos) << table.out;
+    const nlohmann::json json = nlohmann::json::parse(ReadFile(Dir() + "/out/table.json"));
+    EXPECT_EQ(json["weights"], nlohmann::json::parse(R"({"psnr_yuv":"14:1:1","waverage":"23:1:1","apsnr_yuv":"4:1:1"})"));
+    EXPECT_NE(ReadFile(Dir() + "/out/table.csv").find(",psnr,yuv14_1_1,pchip,"), std::string::npos);
+
+    // ctc.csv's rows: PSNR_YUV of the planes 14:1:1, APSNR_YUV of their errors 4:1:1.
+    std::istringstream rows(ReadFile(Dir() + "/out/ctc.csv"));
+    std::string line;
+    std::getline(rows, line);
+    const auto fields = [](const std::string& text) {
+        std::vector<std::string> split;
+        std::istringstream stream(text + ",");
+        for (std::string field; std::getline(stream, field, ',');)
+            split.push_back(field);
+        return split;
+    };
+    const std::vector<std::string> header = fields(line);
+    const auto at = [&](const std::vector<std::string>& row, const char* name) {
+        return std::stod(row[std::find(header.begin(), header.end(), name) - header.begin()]);
+    };
+    int checked = 0;
+    while (std::getline(rows, line)) {
+        const std::vector<std::string> row = fields(line);
+        EXPECT_NEAR(at(row, "PSNR_YUV"), (14 * at(row, "PSNR_Y") + at(row, "PSNR_U") + at(row, "PSNR_V")) / 16, 1e-12);
+        const auto error = [](double psnr) { return std::pow(10.0, -psnr / 10); };
+        EXPECT_NEAR(at(row, "APSNR_YUV"),
+                    -10 * std::log10((4 * error(at(row, "APSNR_Y")) + error(at(row, "APSNR_U")) +
+                                      error(at(row, "APSNR_V"))) / 6),
+                    1e-9);
+        ++checked;
+    }
+    EXPECT_EQ(checked, 8);
+    // The Summary's wAverage: its planes' BD-rates 23:1:1, here to the printed digits.
+    const size_t block = table.out.find("\ny against x, all points, pchip");
+    ASSERT_NE(block, std::string::npos) << table.out;
+    std::istringstream summary(table.out.substr(table.out.find("\nOverall", block) + 1));
+    std::string name;
+    double y, u, v, yuv, average;
+    std::string skip;
+    summary >> name >> y >> skip >> skip >> skip >> u >> skip >> skip >> skip >> v >> skip >> skip >> skip >> yuv >>
+        skip >> skip >> skip >> average;
+    EXPECT_NEAR(average, (23 * y + u + v) / 25, 1e-4) << table.out;
+    EXPECT_NE(ReadFile(Dir() + "/out/summary.md").find("weights PSNR\\_YUV 14:1:1, wAverage 23:1:1, APSNR\\_YUV 4:1:1"),
+              std::string::npos)
+        << ReadFile(Dir() + "/out/summary.md");
+
+    // Without -W, 6:1:1 and no weights in table.json; a column of other
+    // weights than -W's is refused.
+    ASSERT_EQ(Campaign(Dir(), {"table", "out"}).status, 0);
+    EXPECT_FALSE(nlohmann::json::parse(ReadFile(Dir() + "/out/table.json")).contains("weights"));
+    const RunOutput other = Campaign(Dir(), {"table", "-c", "yuv611", "-W", "avm", "out"});
+    EXPECT_EQ(other.err, "Error: Column yuv611 is not the PSNR YUV of weights 14:1:1 (yuv14_1_1; give -W)\n");
+    EXPECT_EQ(other.status, 255);
 }
 
 #endif  // the encodes are decoded inside
