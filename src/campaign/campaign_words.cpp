@@ -55,9 +55,9 @@ const char kHelp[] =
     "  MANIFEST: a CSV file, one encode a row: sequence, config, original, encode [, rate, format, fps, category, frames,\n"
     "  point, testcfg, method, preset, enc_time, dec_time].\n"
     "  SEQUENCES: a CSV file, one sequence a row: sequence, original [, format, fps, category, frames].\n"
-    "  CONFIGS: a CSV file, one configuration a row: config, encoder, points [, extension, decoder]; the commands'\n"
-    "  placeholders: {original} {output} {point} {width} {height} {fps} {fps_float} {frames} {depth} {pixfmt}\n"
-    "  {threads} {sequence} {config}, and {input} in a decoder's. They run without a shell.\n"
+    "  CONFIGS: a CSV file, one configuration a row: config, encoder, points [, extension, decoder, testcfg, method,\n"
+    "  preset]; the commands' placeholders: {original} {output} {point} {width} {height} {fps} {fps_float} {frames}\n"
+    "  {depth} {pixfmt} {threads} {sequence} {config}, and {input} in a decoder's. They run without a shell.\n"
     "Manual: man seqmeter-campaign.\n";
 
 }  // namespace

@@ -102,6 +102,17 @@ for config in configs:
         fault("%s header %s" % (config, cells[0]))
     if sheet.freeze_panes != "A2":
         fault("%s: header not frozen (%s)" % (config, sheet.freeze_panes))
+    # The conditions' sheets' number formats, each cell holding the full
+    # value; short codes centred, so that BitDepth and CodedRes stay apart.
+    formats = {"Bitrate(kbps)": "0.00", "PSNR_Y": "0.0000", "PSNR_YUV": "0.0000", "APSNR_YUV": "0.0000",
+               "SSIM_Y(dB)": "0.0000", "EncT[s]": "0.000", "DecT[s]": "0.000", "BitDepth": "General"}
+    for column, form in formats.items():
+        cell = sheet.cell(row=2, column=COLUMNS.index(column) + 1)
+        if cell.value is not None and cell.number_format != form:
+            fault("%s %s: number format %s, not %s" % (config, column, cell.number_format, form))
+    for column in ("OrigRes", "FPS", "BitDepth", "CodedRes", "QP"):
+        if sheet.cell(row=2, column=COLUMNS.index(column) + 1).alignment.horizontal != "center":
+            fault("%s %s is not centred" % (config, column))
     if len(cells) - 1 != len(csv_rows[config]):
         fault("%s has %d rows, ctc.csv %d" % (config, len(cells) - 1, len(csv_rows[config])))
     for got, want in zip(cells[1:], csv_rows[config]):
@@ -110,6 +121,8 @@ for config in configs:
                 ok = g is None
             elif isinstance(g, (int, float)) and not isinstance(g, bool):
                 ok = close(float(g), float(w), 1e-15)
+            elif column in ("TestCfg", "EncodeMethod", "CodecName", "EncodePreset", "Class", "Name"):
+                ok = str(g) == w  # names, even of digits alone
             else:
                 ok = str(g) == w and not w.replace(".", "", 1).replace("-", "", 1).isdigit()
             if not ok:

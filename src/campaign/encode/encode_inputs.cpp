@@ -214,6 +214,9 @@ EncodeConfig ConfigOfRow(const CsvFile& file, const CsvRecord& record)
     const std::string sample = "encode" + config.extension;
     if (config.extension[0] != '.' || !IsCampaignName(sample) || !NamesEncodedFile(sample, PlainName(sample)))
         file.Refuse(line, "extension " + config.extension + " is not one of an encoded file seqmeter decodes");
+    config.testcfg = file.Field(record, "testcfg");
+    config.method = file.Field(record, "method");
+    config.preset = file.Field(record, "preset");
     const std::string decoder = file.Field(record, "decoder");
     std::vector<std::string> decoderPlaceholders = kEncoderPlaceholders;
     decoderPlaceholders.push_back("input");
@@ -248,7 +251,8 @@ EncodeInputs ReadEncodeInputs(const std::string& sequencesPath, const std::strin
     inputs.sequencesPath = sequencesPath;
     inputs.configsPath = configsPath;
     const CsvFile configs = ReadCsvFile("Configurations", configsPath,
-                                        {"config", "encoder", "points", "extension", "decoder"},
+                                        {"config", "encoder", "points", "extension", "decoder", "testcfg", "method",
+                                         "preset"},
                                         {"config", "encoder", "points"});
     for (size_t r = 1; r < configs.records.size(); ++r) {
         EncodeConfig config = ConfigOfRow(configs, configs.records[r]);

@@ -39,6 +39,11 @@ struct EncodeConfig {
     std::vector<std::string> points;   // as written
     std::string extension = ".mkv";
     std::vector<std::string> decoder;  // empty: decoding is not timed
+    // What the test conditions' sheets name it by, carried into the
+    // manifest: TestCfg, EncodeMethod, EncodePreset.
+    std::string testcfg;
+    std::string method;
+    std::string preset;
 };
 
 // One encode: indexes into the two lists, and its point.

@@ -1,5 +1,6 @@
 #include "campaign/encode/encoding.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -99,7 +100,12 @@ nlohmann::ordered_json GatherEncodeFailures(const OutLayout& layout, const Encod
 void WriteEncodesManifest(const OutLayout& layout, const EncodeInputs& inputs, const std::vector<bool>& made)
 {
     const std::filesystem::path base = std::filesystem::path(AbsolutePath(layout.Out())).lexically_normal();
-    std::string text = "sequence,config,original,encode,format,fps,category,frames,point\n";
+    // The sheets' names of the configs, where the configurations file gives them.
+    const bool named = std::any_of(inputs.configs.begin(), inputs.configs.end(), [](const EncodeConfig& config) {
+        return !config.testcfg.empty() || !config.method.empty() || !config.preset.empty();
+    });
+    std::string text = "sequence,config,original,encode,format,fps,category,frames,point";
+    text += named ? ",testcfg,method,preset\n" : "\n";
     for (size_t i = 0; i < inputs.encodes.size(); ++i) {
         if (!made[i])
             continue;
@@ -107,11 +113,13 @@ void WriteEncodesManifest(const OutLayout& layout, const EncodeInputs& inputs, c
         const EncodeSequence& sequence = inputs.sequences[encode.sequence];
         const std::string original =
             std::filesystem::path(AbsolutePath(sequence.originalFile)).lexically_normal().lexically_relative(base).string();
-        const std::vector<std::string> fields = {
-            sequence.name, inputs.configs[encode.config].name, original, OutLayout::EncodeWithin(NamesOf(inputs, encode)),
+        const EncodeConfig& config = inputs.configs[encode.config];
+        std::vector<std::string> fields = {
+            sequence.name, config.name, original, OutLayout::EncodeWithin(NamesOf(inputs, encode)),
             sequence.format.value_or(""), sequence.fps.value_or(""), sequence.category,
-            sequence.frames.has_value() ? std::to_string(*sequence.frames) : "",
-            inputs.configs[encode.config].points[encode.point]};
+            sequence.frames.has_value() ? std::to_string(*sequence.frames) : "", config.points[encode.point]};
+        if (named)
+            fields.insert(fields.end(), {config.testcfg, config.method, config.preset});
         for (size_t f = 0; f < fields.size(); ++f) {
             if (f > 0)
                 text += ',';

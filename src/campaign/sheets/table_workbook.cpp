@@ -19,6 +19,13 @@ struct Workbook {
     lxw_format* centred = nullptr;
     lxw_format* percent = nullptr;  // a BD-rate shown to 2 decimals, held whole
     lxw_format* right = nullptr;    // a count of successes, by its numbers
+    // The config sheets' columns, as the conditions' own sheets show them;
+    // each holds the full value.
+    lxw_format* quality = nullptr;  // 4 decimals
+    lxw_format* kbps = nullptr;     // 2
+    lxw_format* seconds = nullptr;  // 3
+    lxw_format* integer = nullptr;
+    lxw_format* code = nullptr;     // a short code (resolution, depth, rate point, frame rate), centred
     std::vector<std::string> names;  // sheet names taken
     lxw_error failed = LXW_NO_ERROR;  // the first call that failed
 };
@@ -105,14 +112,39 @@ private:
     std::vector<size_t> widths_;
 };
 
+// A column's format and the decimals it shows (-1: as many as it needs).
+struct ColumnFormat {
+    lxw_format* format = nullptr;
+    int decimals = -1;
+};
+
+ColumnFormat FormatOfColumn(const Workbook& workbook, const std::string& column)
+{
+    for (const char* code : {"OrigRes", "FPS", "BitDepth", "CodedRes", "QP"})
+        if (column == code)
+            return {workbook.code, -1};
+    if (column == "Bitrate(kbps)")
+        return {workbook.kbps, 2};
+    if (column == "EncT[s]" || column == "DecT[s]")
+        return {workbook.seconds, 3};
+    for (const char* count : {"EncInstr", "DecInstr", "EncCycles", "DecCycles"})
+        if (column == count)
+            return {workbook.integer, 0};
+    for (const char* text : {"TestCfg", "EncodeMethod", "CodecName", "EncodePreset", "Class", "Name", "EncMD5"})
+        if (column == text)
+            return {};
+    return {workbook.quality, 4};
+}
+
 void WriteValue(Workbook& workbook, lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, const SheetValue& value,
-                Widths& widths, lxw_format* format = nullptr)
+                Widths& widths, const ColumnFormat& format = {})
 {
     if (value.number.has_value()) {
-        Checked(workbook, worksheet_write_number(sheet, row, column, *value.number, format));
-        widths.Note(column, format != nullptr ? 8 : std::min<size_t>(ShortestText(*value.number).size(), 12));
+        Checked(workbook, worksheet_write_number(sheet, row, column, *value.number, format.format));
+        widths.Note(column, format.decimals >= 0 ? FixedText(*value.number, format.decimals).size()
+                                                 : std::min<size_t>(ShortestText(*value.number).size(), 12));
     } else if (!value.text.empty()) {
-        Checked(workbook, worksheet_write_string(sheet, row, column, value.text.c_str(), nullptr));
+        Checked(workbook, worksheet_write_string(sheet, row, column, value.text.c_str(), format.format));
         widths.Note(column, value.text.size());
     }
 }
@@ -135,7 +167,8 @@ void WriteConfigSheet(Workbook& workbook, const std::string& config, const CtcRo
         if (each.config != config)
             continue;
         for (size_t c = 0; c < each.values.size(); ++c)
-            WriteValue(workbook, sheet, row, static_cast<lxw_col_t>(c), each.values[c], widths);
+            WriteValue(workbook, sheet, row, static_cast<lxw_col_t>(c), each.values[c], widths,
+                       FormatOfColumn(workbook, kCtcColumns[c]));
         ++row;
     }
     worksheet_freeze_panes(sheet, 1, 0);
@@ -170,11 +203,10 @@ lxw_row_t WriteBlock(Workbook& workbook, lxw_worksheet* sheet, lxw_row_t row, co
         for (size_t c = 0; c < block.columns.size(); ++c) {
             const SummaryStats& stats = block.stats[r][c];
             const auto first = static_cast<lxw_col_t>(1 + 4 * c);
-            WriteValue(workbook, sheet, at, first, {stats.average, ""}, widths, workbook.percent);
-            WriteValue(workbook, sheet, at, static_cast<lxw_col_t>(first + 1), {stats.minimum, ""}, widths,
-                       workbook.percent);
-            WriteValue(workbook, sheet, at, static_cast<lxw_col_t>(first + 2), {stats.maximum, ""}, widths,
-                       workbook.percent);
+            const ColumnFormat percent{workbook.percent, 2};
+            WriteValue(workbook, sheet, at, first, {stats.average, ""}, widths, percent);
+            WriteValue(workbook, sheet, at, static_cast<lxw_col_t>(first + 1), {stats.minimum, ""}, widths, percent);
+            WriteValue(workbook, sheet, at, static_cast<lxw_col_t>(first + 2), {stats.maximum, ""}, widths, percent);
             const std::string success = std::to_string(stats.success) + "/" + std::to_string(stats.count);
             Checked(workbook, worksheet_write_string(sheet, at, static_cast<lxw_col_t>(first + 3), success.c_str(),
                                                      workbook.right));
@@ -229,8 +261,14 @@ bool WriteTableWorkbook(const std::string& path, const CtcRows& rows, const std:
     workbook.centred = workbook_add_format(workbook.book);
     workbook.percent = workbook_add_format(workbook.book);
     workbook.right = workbook_add_format(workbook.book);
+    workbook.quality = workbook_add_format(workbook.book);
+    workbook.kbps = workbook_add_format(workbook.book);
+    workbook.seconds = workbook_add_format(workbook.book);
+    workbook.integer = workbook_add_format(workbook.book);
+    workbook.code = workbook_add_format(workbook.book);
     if (workbook.bold == nullptr || workbook.centred == nullptr || workbook.percent == nullptr ||
-        workbook.right == nullptr) {
+        workbook.right == nullptr || workbook.quality == nullptr || workbook.kbps == nullptr ||
+        workbook.seconds == nullptr || workbook.integer == nullptr || workbook.code == nullptr) {
         workbook_close(workbook.book);
         unlink(scratch.c_str());
         return false;
@@ -240,6 +278,11 @@ bool WriteTableWorkbook(const std::string& path, const CtcRows& rows, const std:
     format_set_align(workbook.centred, LXW_ALIGN_CENTER);
     format_set_num_format(workbook.percent, "0.00");
     format_set_align(workbook.right, LXW_ALIGN_RIGHT);
+    format_set_num_format(workbook.quality, "0.0000");
+    format_set_num_format(workbook.kbps, "0.00");
+    format_set_num_format(workbook.seconds, "0.000");
+    format_set_num_format(workbook.integer, "0");
+    format_set_align(workbook.code, LXW_ALIGN_CENTER);
     // One campaign, one set of bytes: the creation time is the campaign's.
     lxw_doc_properties properties{};
     properties.created = created;

@@ -35,8 +35,10 @@ public:
                                       "exec ffmpeg -nostdin -v error -i \"$3\" -c:v libx264 -preset \"$5\" -crf \"$crf\" "
                                       "-threads 1 -y \"$4\"\n");
         const std::string encoder = "sh " + Dir() + "/x264.sh {sequence} {point} {original} {output} ";
-        WriteFile(Dir() + "/configs.csv", "config,encoder,points\nfast," + encoder + "ultrafast,20 22 24 26 28 30\n"
-                                          "slow," + encoder + "medium,20 22 24 26 28 30\n");
+        // The sheets' names of a config, as AWCY's importer selects rows by.
+        WriteFile(Dir() + "/configs.csv", "config,encoder,points,testcfg,method,preset\nfast," + encoder +
+                                              "ultrafast,20 22 24 26 28 30,RA,2,ultrafast\n"
+                                              "slow," + encoder + "medium,20 22 24 26 28 30,RA,2,medium\n");
     }
 
     static bool HavePython()
@@ -69,6 +71,9 @@ TEST_F(CampaignSheets, SeqmetersOwnMetricsReadBackAndRecomputed)
     const std::string markdown = ReadFile(Dir() + "/own/summary.md");
     EXPECT_NE(markdown.find("- far (slow): no overlap\n"), std::string::npos) << markdown;
     EXPECT_NE(run.out.find("] 1/2"), std::string::npos) << run.out;
+    const std::string ctc = ReadFile(Dir() + "/own/ctc.csv");
+    EXPECT_NE(ctc.find("\nRA,2,fast,ultrafast,A,bars,"), std::string::npos) << ctc;
+    EXPECT_NE(ctc.find("\nRA,2,slow,medium,B,far,"), std::string::npos) << ctc;
 }
 
 #ifdef SEQMETER_VMAF_FOUND
