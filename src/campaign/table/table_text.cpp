@@ -14,10 +14,16 @@ std::string Percent(double value)
     return text.find_first_not_of("-0.") == std::string::npos ? text.substr(text[0] == '-' ? 1 : 0) : text;
 }
 
-std::string CellText(const TableCell& cell)
+// A cell's text; one without a BD-rate gives the number of its reason,
+// which the block lists once below its rows: reasons are long, and repeat.
+std::string CellText(const TableCell& cell, std::vector<std::string>& reasons)
 {
-    if (!cell.bdRate.has_value())
-        return "n/a (" + cell.reason + ")";
+    if (!cell.bdRate.has_value()) {
+        auto found = std::find(reasons.begin(), reasons.end(), cell.reason);
+        if (found == reasons.end())
+            found = reasons.insert(reasons.end(), cell.reason);
+        return "n/a [" + std::to_string(found - reasons.begin() + 1) + "]";
+    }
     if (!cell.IsMean())
         return Percent(*cell.bdRate);
     return Percent(*cell.bdRate) + " (" + std::to_string(cell.points) + " of " + std::to_string(*cell.sequences) + ")";
@@ -74,6 +80,7 @@ std::string MethodBlock(const TablePlan& plan, const std::vector<TableColumn>& p
         for (const TableColumn& column : printed)
             header.push_back(config + " " + column.metric + ":" + column.column);
     rows.push_back(header);
+    std::vector<std::string> reasons;
     for (const std::pair<std::string, bool>& rowName : RowNames(plan)) {
         const std::string& name = rowName.first;
         const bool isMean = rowName.second;
@@ -84,12 +91,15 @@ std::string MethodBlock(const TablePlan& plan, const std::vector<TableColumn>& p
                     return c.sequence == name && c.IsMean() == isMean && c.config == config && c.column == column &&
                            c.method == MethodKey(method);
                 });
-                row.push_back(cell == cells.end() ? "-" : CellText(*cell));
+                row.push_back(cell == cells.end() ? "-" : CellText(*cell, reasons));
             }
         }
         rows.push_back(row);
     }
-    return AlignedRows(rows);
+    std::string text = AlignedRows(rows);
+    for (size_t k = 0; k < reasons.size(); ++k)
+        text += "[" + std::to_string(k + 1) + "] " + reasons[k] + "\n";
+    return text;
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ TEST_F(CampaignInputs, AReportOfAChangedInputIsNeverRead)
     ASSERT_TRUE(Shell(dir, "head -c 9000 enc/y_42.mkv > enc/y_36.mkv"));
     const RunOutput stale = Campaign(dir, {"table", "-c", "y", "out"});
     EXPECT_EQ(stale.status, 0);
-    EXPECT_NE(stale.out.find("n/a (stale: enc/y_36.mkv changed since it was measured)"), std::string::npos)
+    EXPECT_NE(stale.out.find("\n[1] stale: enc/y_36.mkv changed since it was measured\n"), std::string::npos)
         << stale.out;
     EXPECT_EQ(stale.err,
               "Sequence a has no BD-rate in 1 of 1 cells: y psnr:y pchip: stale: enc/y_36.mkv changed since it was "
@@ -54,7 +54,8 @@ TEST_F(CampaignInputs, AReportOfAChangedInputIsNeverRead)
     EXPECT_EQ(Failed(dir + "/out")[0]["encode"], "enc/y_36.mkv");
     EXPECT_EQ(ModificationTime(report24), time24) << "the others are kept";
     const RunOutput failedTable = Campaign(dir, {"table", "-c", "y", "out"});
-    EXPECT_NE(failedTable.out.find("n/a (failed: enc/y_36.mkv: "), std::string::npos) << failedTable.out;
+    EXPECT_NE(failedTable.out.find("n/a [1]"), std::string::npos) << failedTable.out;
+    EXPECT_NE(failedTable.out.find("\n[1] failed: enc/y_36.mkv: "), std::string::npos) << failedTable.out;
 
     // Bytes changed in place, size and time put back: only the content hash
     // tells, and the run measures that encode again.

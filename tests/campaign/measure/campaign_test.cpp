@@ -233,7 +233,7 @@ TEST_F(CampaignTest, AFailedEncodeIsRecordedAndTheOthersGoOn)
     EXPECT_TRUE(FileExists(Dir() + "/fout/reports/bars/slow/bars_slow_24.mkv.json"));
     const RunOutput table = Campaign(Dir(), {"table", "fout"});
     ASSERT_EQ(table.status, 0) << table.err;
-    EXPECT_NE(table.out.find("n/a (anchor: failed: enc/broken.mkv: "), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find("] anchor: failed: enc/broken.mkv: "), std::string::npos) << table.out;
 
     // While a run holds OUT's lock, a second run is refused and writes nothing.
     const int lock = open((Dir() + "/fout/.lock").c_str(), O_WRONLY | O_CLOEXEC);

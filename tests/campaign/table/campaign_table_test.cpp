@@ -216,7 +216,12 @@ TEST_F(CampaignTable, SaysWhatItLeftOut)
     // The text gives each mean as N of M, and a config a sequence lacks as -.
     const std::string text = table.out;
     EXPECT_NE(text.find("\nb  "), std::string::npos) << text;
-    EXPECT_NE(text.find("n/a (fewer than 2 points)  -\n"), std::string::npos) << text;
+    const size_t rowB = text.find("\nb  ");
+    ASSERT_NE(rowB, std::string::npos) << text;
+    const std::string lineB = text.substr(rowB + 1, text.find('\n', rowB + 1) - rowB - 1);
+    EXPECT_NE(lineB.find(" n/a [1] "), std::string::npos) << lineB;
+    EXPECT_EQ(lineB.back(), '-') << lineB;
+    EXPECT_NE(text.find("\n[1] fewer than 2 points\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nmean:common  "), std::string::npos) << text;
     EXPECT_NE(text.find(" (1 of 2)"), std::string::npos) << text;
     const std::string csv = ReadFile(Dir() + "/gaps/table.csv");
