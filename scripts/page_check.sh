@@ -37,8 +37,12 @@ crf=$2
 exec ffmpeg -nostdin -v error -i "$3" -c:v libx264 -preset "$5" -crf "$crf" -threads 1 -y "$4"
 X264
 encoder="sh $work/x264.sh {sequence} {point} {original} {output}"
-printf 'config,encoder,points\nfast,%s ultrafast,20 24 28 32\nslow,%s medium,20 24 28 32\n' "$encoder" "$encoder" >configs.csv
-"$campaign" encode -m psnr,ssim -J 8 seqs.csv configs.csv out >/dev/null 2>&1 || fail "the campaign's encode failed"
+# A third config whose encoder fails: its cells n/a, its failures shown
+# with the encoder's own last words.
+printf 'config,encoder,points\nfast,%s ultrafast,20 24 28 32\nslow,%s medium,20 24 28 32\nbroken,%s\n' \
+    "$encoder" "$encoder" "sh -c 'echo no such preset >&2; exit 3',20 24" >configs.csv
+"$campaign" encode -m psnr,ssim -J 8 seqs.csv configs.csv out >/dev/null 2>&1 && fail "the broken config's encodes were made"
+[ -s out/table.csv ] || fail "the campaign's encode made no table"
 "$campaign" page out || fail "page failed"
 [ -s out/index.html ] || fail "no index.html"
 /usr/bin/python3 "$here/page_driver.py" out ${shots:+"$shots"} || fail "the page of the campaign is not its table and reports"

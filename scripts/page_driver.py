@@ -151,6 +151,14 @@ try:
                     shown = ("%.2f %%" % cell["bd_rate"]) if cell["bd_rate"] is not None else "n/a (%s)" % cell["reason"]
                     if "%s: %s" % (config, shown) not in title:
                         faults.append("%s: the curves' title %r lacks %s: %s" % (name, title, config, shown))
+            # An overlap band only where the overlap gave a BD-rate.
+            rated = sum(1 for config in data["tested"]
+                        for c in table["cells"] if c["sequence"] == name and c["config"] == config and
+                        c["metric"] + ":" + c["column"] == column and c["range"] == "all" and
+                        c["method"] == methods[0] and c["sequences"] is None and c["bd_rate"] is not None)
+            bands = evaluate("document.querySelectorAll('#rd rect.overlap').length")
+            if bands != rated:
+                faults.append("%s: %s overlap bands shaded, %d BD-rates" % (name, bands, rated))
             first = sequence["encodes"][0]
             if first["data"] is None:
                 continue
@@ -169,14 +177,45 @@ try:
                     faults.append("%s frame %d: %s drawn, %s in the report" % (name, f, got, want))
                     break
             frames_checked += len(values)
+            # Every encode ticked: a line each, each its own colour, and a key
+            # naming each line's encode in its colour.
+            evaluate("document.querySelectorAll('#encodes input').forEach(b => { if (!b.checked) b.click(); })")
+            measured = [e["encode"] for e in sequence["encodes"] if e["data"] is not None]
+            if settle("document.querySelectorAll('#frames path.frame-line').length === %d" % len(measured)):
+                lines = evaluate("[...document.querySelectorAll('#frames path.frame-line')].map(p => [p.dataset.encode,"
+                                 " p.getAttribute('stroke')])")
+                keys = evaluate("[...document.querySelectorAll('#frames-legend .frames-key')].map(k => [k.dataset.encode,"
+                                " getComputedStyle(k.querySelector('.swatch')).backgroundColor, k.textContent])")
+                colours = [c for _, c in lines]
+                if len(set(colours)) != len(colours):
+                    faults.append("%s: frame lines share colours: %s" % (name, colours))
+                if sorted(str(e) for e, _, _ in keys) != sorted(str(e) for e, _ in lines):
+                    faults.append("%s: the frames' key %s is not their lines %s" % (name, keys, lines))
+                def rgb(hex_colour):
+                    return "rgb(%d, %d, %d)" % tuple(int(hex_colour[i:i + 2], 16) for i in (1, 3, 5))
+                for (encode, colour), (key_encode, swatch, _) in zip(lines, keys):
+                    if encode != key_encode or rgb(colour) != swatch:
+                        faults.append("%s: %s is drawn %s, keyed %s" % (name, encode, colour, swatch))
+            evaluate("document.querySelectorAll('#encodes input').forEach((b, i) => { if (b.checked !== (i === 0)) b.click(); })")
         if frames_checked == 0:
             faults.append("no frame compared")
+
+        # The sequence column stays in place while the table scrolls past it.
+        stays = evaluate("(() => { const box = document.getElementById('table-scroll'); box.style.width = '420px';"
+                         " const name = document.querySelector('#bd-table td.name'); const before = name.getBoundingClientRect().left;"
+                         " box.scrollLeft = 300; const moved = box.scrollLeft;"
+                         " const after = name.getBoundingClientRect().left; box.scrollLeft = 0; box.style.width = '';"
+                         " return [moved, before, after]; })()")
+        if stays is None or stays[0] <= 0 or abs(stays[1] - stays[2]) > 0.5:
+            faults.append("the sequence column does not stay while the table scrolls: %s" % (stays,))
 
         # The campaign's facts: its failures with their messages.
         facts = evaluate("document.getElementById('facts').textContent")
         for failure in json.loads((out / "failed.json").read_text())["failed"]:
             if failure["message"] not in facts:
                 faults.append("the failure of %s is not shown: %s" % (failure["encode"], failure["message"]))
+            if failure.get("log") and "%s: %s" % (failure["message"], failure["log"][-1]) not in facts:
+                faults.append("the failure of %s lacks its log's last line %r" % (failure["encode"], failure["log"][-1]))
 
         if shots:
             evaluate("window.scrollTo(0, 0)")
