@@ -152,7 +152,8 @@ std::map<std::string, std::string> PlaceholderValues(const EncodeInputs& inputs,
 }
 
 // Whether the record names these commands, this original and the output as
-// it is now.
+// it is now. An original of the recorded content at another time (touched,
+// copied) is the same: the record takes its new time.
 bool RecordIsCurrent(const std::string& recordPath, const nlohmann::ordered_json& original,
                      const std::vector<std::string>& encoder, const std::vector<std::string>& decoder,
                      const std::string& outputFile)
@@ -160,7 +161,7 @@ bool RecordIsCurrent(const std::string& recordPath, const nlohmann::ordered_json
     std::ifstream stream(recordPath, std::ios::binary);
     if (!stream)
         return false;
-    const nlohmann::json record = nlohmann::json::parse(stream, nullptr, false);
+    nlohmann::ordered_json record = nlohmann::ordered_json::parse(stream, nullptr, false);
     if (!record.is_object() || !record.contains("encoder") || !record.contains("output") ||
         !record.contains("original"))
         return false;
@@ -174,14 +175,20 @@ bool RecordIsCurrent(const std::string& recordPath, const nlohmann::ordered_json
                               recordedDecoder.value("command", nlohmann::json()) != nlohmann::json(decoder) ||
                               recordedDecoder.value("status", -1) != 0)
         return false;
-    if (record["original"] != nlohmann::json(original))
+    if (!SameFileContent(nlohmann::json(record["original"]), nlohmann::json(original)))
         return false;
-    const nlohmann::json& output = record["output"];
+    const nlohmann::ordered_json& output = record["output"];
     struct stat status;
     if (!output.is_object() || stat(outputFile.c_str(), &status) != 0 ||
-        output.value("size", int64_t{-1}) != static_cast<int64_t>(status.st_size))
+        output.value("size", int64_t{-1}) != static_cast<int64_t>(status.st_size) ||
+        output.value("xxh3_128", std::string()) != ContentHash(outputFile))
         return false;
-    return output.value("xxh3_128", std::string()) == ContentHash(outputFile);
+    if (record["original"] != original) {
+        record["original"] = original;
+        if (!WriteDocumentFile(recordPath, record.dump() + "\n"))
+            ErrorExit("Can't write file " + recordPath);
+    }
+    return true;
 }
 
 void WriteStatus(const std::string& path, const std::string& failure, const std::string& log)

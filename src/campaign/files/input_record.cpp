@@ -5,9 +5,12 @@
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <iterator>
 #include <vector>
 #include <md5.h>
 #include <xxhash.h>
+
+#include "output/document_file.h"
 
 namespace {
 
@@ -53,6 +56,38 @@ nlohmann::json WithoutMd5(nlohmann::json record)
     if (record.is_object() && record.contains("encode") && record["encode"].is_object())
         record["encode"].erase("md5");
     return record;
+}
+
+// A file's record without its modification time: where the content hash
+// is compared, a time that changed alone (a copy, a touch) changes nothing.
+nlohmann::json WithoutTime(nlohmann::json file)
+{
+    if (file.is_object())
+        file.erase("mtime_ns");
+    return file;
+}
+
+nlohmann::json WithoutTimes(nlohmann::json record)
+{
+    for (const char* file : {"original", "encode"})
+        if (record.is_object() && record.contains(file))
+            record[file] = WithoutTime(record[file]);
+    return record;
+}
+
+// The report's campaign record in place of the one it was written with,
+// its other bytes kept: the record is the last thing its summary holds,
+// as its run dumped it.
+bool ReplaceRecord(const std::string& path, const nlohmann::json& recorded, const nlohmann::ordered_json& inputs)
+{
+    std::ifstream stream(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    const std::string old = ",\"campaign\":" + nlohmann::ordered_json(recorded).dump();
+    const size_t at = bytes.rfind(old);
+    if (!stream.eof() || at == std::string::npos || bytes.find(old) != at)
+        return false;
+    const std::string replaced = bytes.substr(0, at) + ",\"campaign\":" + inputs.dump() + bytes.substr(at + old.size());
+    return WriteDocumentFile(path, replaced);
 }
 
 }  // namespace
@@ -148,14 +183,30 @@ nlohmann::ordered_json InputsRecord(const CampaignSequence& sequence, const Camp
 
 bool ReportIsCurrent(const std::string& path, const nlohmann::ordered_json& inputs)
 {
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream)
-        return false;
-    const nlohmann::json report = nlohmann::json::parse(stream, nullptr, false);
-    if (!report.is_object() || !report.contains("summary") || !report["summary"].is_object() ||
-        !report["summary"].contains("campaign"))
-        return false;
-    return WithoutMd5(report["summary"]["campaign"]) == WithoutMd5(nlohmann::json(inputs));
+    nlohmann::ordered_json recorded;
+    {
+        std::ifstream stream(path, std::ios::binary);
+        if (!stream)
+            return false;
+        const nlohmann::ordered_json report = nlohmann::ordered_json::parse(stream, nullptr, false);
+        if (!report.is_object() || !report.contains("summary") || !report["summary"].is_object() ||
+            !report["summary"].contains("campaign"))
+            return false;
+        recorded = report["summary"]["campaign"];
+    }
+    const nlohmann::json then = WithoutMd5(nlohmann::json(recorded));
+    const nlohmann::json now = WithoutMd5(nlohmann::json(inputs));
+    if (then == now)
+        return true;
+    // The same content at another time: the record takes the new times,
+    // so that a table, which compares times alone, finds it current.
+    return WithoutTimes(then) == WithoutTimes(now) && ReplaceRecord(path, recorded, inputs);
+}
+
+bool SameFileContent(const nlohmann::json& recorded, const nlohmann::json& now)
+{
+    return recorded.is_object() && now.is_object() && recorded.contains("xxh3_128") &&
+           WithoutTime(recorded) == WithoutTime(now);
 }
 
 std::string ChangedInput(const nlohmann::json& recorded, const CampaignSequence& sequence,
@@ -163,10 +214,21 @@ std::string ChangedInput(const nlohmann::json& recorded, const CampaignSequence&
 {
     const nlohmann::json now = WithoutRunFields(nlohmann::json(InputsRecord(sequence, encode, "", nullptr)));
     const nlohmann::json then = WithoutRunFields(recorded);
+    const auto stale = [](const std::string& what) { return "stale: " + what + " changed since it was measured"; };
     if (!then.is_object())
-        return "the manifest's row of " + encode.path;
-    for (const char* file : {"encode", "original"})
-        if (then.value(file, nlohmann::json()) != now[file])
-            return now[file]["path"].get<std::string>();
-    return then == now ? "" : "the manifest's row of " + encode.path;
+        return stale("the manifest's row of " + encode.path);
+    std::string retimed;
+    for (const char* file : {"encode", "original"}) {
+        const nlohmann::json was = then.value(file, nlohmann::json());
+        if (was == now[file])
+            continue;
+        // A time alone tells nothing of the content: run settles it by hashing.
+        if (WithoutTime(was) != WithoutTime(now[file]))
+            return stale(now[file]["path"].get<std::string>());
+        if (retimed.empty())
+            retimed = "unverified: " + now[file]["path"].get<std::string>() + "'s time changed";
+    }
+    if (WithoutTimes(then) != WithoutTimes(now))
+        return stale("the manifest's row of " + encode.path);
+    return retimed;
 }

@@ -39,13 +39,20 @@ nlohmann::ordered_json InputsRecord(const CampaignSequence& sequence, const Camp
                                     const std::string& metrics, ContentHashes* hashes);
 
 // True where the report at path is whole and records these inputs, hashes
-// and all.
+// and all. A report whose files have their recorded content at other
+// modification times is current too: it is given the new times.
 bool ReportIsCurrent(const std::string& path, const nlohmann::ordered_json& inputs);
+
+// Whether two records of one file name the same content (path, size and
+// content hash), whatever their times.
+bool SameFileContent(const nlohmann::json& recorded, const nlohmann::json& now);
 
 // Compares a report's record with the files as they are now, by size and
 // modification time (no hashing, so that a table stays fast), and with the
-// manifest's row. Empty where they agree, else what changed: a file's path
-// as the manifest writes it, or "the manifest's row of ENCODE".
+// manifest's row. Empty where they agree, else why the report cannot be
+// read: "stale: FILE changed since it was measured" (FILE as the manifest
+// writes it, or "the manifest's row of ENCODE"), or "unverified: FILE's
+// time changed" where only a time did, which a run settles by hashing.
 std::string ChangedInput(const nlohmann::json& recorded, const CampaignSequence& sequence,
                          const CampaignEncode& encode);
 

@@ -13,7 +13,7 @@
 // frames dropped), and what changed since it was measured.
 struct CampaignReport {
     nlohmann::json document;
-    std::string changed;  // empty where its inputs are as it records them
+    std::string changed;  // empty where its inputs are as it records them, else why not (ChangedInput)
 };
 
 // A campaign's reports, each file read and checked against its inputs once

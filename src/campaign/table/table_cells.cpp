@@ -51,7 +51,7 @@ std::string ReadPoint(const TablePlan& plan, const CampaignSequence& sequence, c
     if (read == nullptr)
         return MissingReason(plan, sequence, encode);
     if (!read->changed.empty())
-        return "stale: " + read->changed + " changed since it was measured";
+        return read->changed;
     const nlohmann::json* report = &read->document;
     point.line = encode.line;
     // The manifest's rate where it gives one, else the encode's own.

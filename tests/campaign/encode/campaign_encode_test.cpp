@@ -153,11 +153,29 @@ TEST_F(CampaignEncode, ResumingMakesOnlyWhatIsMissingOrChanged)
     }
     EXPECT_EQ(ReadFile(Dir() + "/again/table.csv"), table);
 
+    // An original touched, its bytes the same: the table, which does not
+    // hash, cannot tell; the next encode hashes it and re-makes nothing.
+    ASSERT_TRUE(Shell(Dir(), "touch -d '+1 hour' orig/noise.y4m"));
+    ASSERT_EQ(Campaign(Dir(), {"table", "again"}).status, 0);
+    EXPECT_NE(ReadFile(Dir() + "/again/table.csv").find("\nnoise,natural,slow,fast,psnr,y,pchip,,0,anchor: unverified: "
+                                                        "../orig/noise.y4m's time changed,,all\n"),
+              std::string::npos)
+        << ReadFile(Dir() + "/again/table.csv");
+    ASSERT_EQ(Campaign(Dir(), {"encode", "-J", "6", "seqs.csv", "configs.csv", "again"}).status, 0);
+    const std::map<std::string, int64_t> touched = Times(Dir() + "/again");
+    for (const auto& [name, time] : after)
+        if (name.rfind("encodes/", 0) == 0) {
+            EXPECT_EQ(touched.at(name), time) << name << " was made again";
+        }
+    EXPECT_EQ(ReadFile(Dir() + "/again/table.csv"), table);
+    const nlohmann::json report = nlohmann::json::parse(ReadFile(Dir() + "/again/reports/noise/slow/30.mkv.json"));
+    EXPECT_EQ(report["summary"]["campaign"]["original"]["mtime_ns"], ModificationTime(Dir() + "/orig/noise.y4m"));
+
     // Another command for slow: its encodes are made again, fast's kept.
     WriteFile(Dir() + "/changed.csv", Configs(" -tune psnr"));
     ASSERT_EQ(Campaign(Dir(), {"encode", "-J", "6", "seqs.csv", "changed.csv", "again"}).status, 0);
     const std::map<std::string, int64_t> changed = Times(Dir() + "/again");
-    for (const auto& [name, time] : after) {
+    for (const auto& [name, time] : touched) {
         if (name.rfind("encodes/", 0) == 0) {
             EXPECT_EQ(changed.at(name) != time, name.find("/slow/") != std::string::npos) << name;
         }
