@@ -93,10 +93,19 @@ CommandRun RunTimed(const std::vector<std::string>& words, const std::string& fo
     return run;
 }
 
-nlohmann::ordered_json RunRecord(const std::vector<std::string>& words, const CommandRun& run)
+// A command as it ran, and with its files' placeholders left unfilled: a
+// campaign moved or copied runs the same command on other paths, and the
+// record tells its files by their content.
+struct Command {
+    std::vector<std::string> words;
+    std::vector<std::string> withoutPaths;
+};
+
+nlohmann::ordered_json RunRecord(const Command& command, const CommandRun& run)
 {
     nlohmann::ordered_json record;
-    record["command"] = words;
+    record["command"] = command.words;
+    record["command_without_paths"] = command.withoutPaths;
     record["status"] = run.status;
     record["cpu_seconds"] = Microseconds(run.cpuSeconds);
     record["wall_seconds"] = Microseconds(run.wallSeconds);
@@ -151,12 +160,32 @@ std::map<std::string, std::string> PlaceholderValues(const EncodeInputs& inputs,
             {"config", config.name}};
 }
 
+Command FilledCommand(const std::vector<std::string>& words, std::map<std::string, std::string> values)
+{
+    Command command;
+    command.words = FillCommandTemplate(words, values);
+    for (const char* file : {"original", "output", "input"})
+        values[file] = std::string("{") + file + "}";
+    command.withoutPaths = FillCommandTemplate(words, values);
+    return command;
+}
+
+// Whether a run record is of this command: as it ran, or on other paths (a
+// record written before those were kept has none).
+bool RanCommand(const nlohmann::ordered_json& run, const Command& command)
+{
+    if (!run.is_object() || run.value("status", -1) != 0)
+        return false;
+    return run.value("command", nlohmann::ordered_json()) == nlohmann::ordered_json(command.words) ||
+           (run.contains("command_without_paths") &&
+            run["command_without_paths"] == nlohmann::ordered_json(command.withoutPaths));
+}
+
 // Whether the record names these commands, this original and the output as
 // it is now. An original of the recorded content at another time (touched,
 // copied) is the same: the record takes its new time.
-bool RecordIsCurrent(const std::string& recordPath, const nlohmann::ordered_json& original,
-                     const std::vector<std::string>& encoder, const std::vector<std::string>& decoder,
-                     const std::string& outputFile)
+bool RecordIsCurrent(const std::string& recordPath, const nlohmann::ordered_json& original, const Command& encoder,
+                     const Command& decoder, const std::string& outputFile)
 {
     std::ifstream stream(recordPath, std::ios::binary);
     if (!stream)
@@ -165,15 +194,10 @@ bool RecordIsCurrent(const std::string& recordPath, const nlohmann::ordered_json
     if (!record.is_object() || !record.contains("encoder") || !record.contains("output") ||
         !record.contains("original"))
         return false;
-    const nlohmann::json& made = record["encoder"];
-    if (!made.is_object() || made.value("command", nlohmann::json()) != nlohmann::json(encoder) ||
-        made.value("status", -1) != 0)
+    if (!RanCommand(record["encoder"], encoder))
         return false;
-    const nlohmann::json recordedDecoder = record.value("decoder", nlohmann::json());
-    if (decoder.empty() ? !recordedDecoder.is_null()
-                        : !recordedDecoder.is_object() ||
-                              recordedDecoder.value("command", nlohmann::json()) != nlohmann::json(decoder) ||
-                              recordedDecoder.value("status", -1) != 0)
+    const nlohmann::ordered_json recordedDecoder = record.value("decoder", nlohmann::ordered_json());
+    if (decoder.words.empty() ? !recordedDecoder.is_null() : !RanCommand(recordedDecoder, decoder))
         return false;
     if (!SameFileContent(nlohmann::json(record["original"]), nlohmann::json(original)))
         return false;
@@ -223,8 +247,8 @@ void RunEncodeJob(const EncodeInputs& inputs, const OutLayout& layout, size_t in
     const std::string decodeLog = layout.DecoderLog(names);
     const std::string statusPath = layout.EncodeStatus(index);
     const std::map<std::string, std::string> values = PlaceholderValues(inputs, encode, outputFile, threads);
-    const std::vector<std::string> encoder = FillCommandTemplate(config.encoder, values);
-    const std::vector<std::string> decoder = FillCommandTemplate(config.decoder, values);
+    const Command encoder = FilledCommand(config.encoder, values);
+    const Command decoder = FilledCommand(config.decoder, values);
     const nlohmann::ordered_json original = given != nullptr ? *given : OriginalRecord(sequence);
     if (RecordIsCurrent(recordPath, original, encoder, decoder, outputFile)) {
         WriteStatus(statusPath, "", "");
@@ -237,7 +261,7 @@ void RunEncodeJob(const EncodeInputs& inputs, const OutLayout& layout, size_t in
     // taken for this one's.
     unlink(recordPath.c_str());
     unlink(outputFile.c_str());
-    const CommandRun encoded = RunTimed(encoder, folder, encodeLog);
+    const CommandRun encoded = RunTimed(encoder.words, folder, encodeLog);
     nlohmann::ordered_json record;
     record["original"] = original;
     record["encoder"] = RunRecord(encoder, encoded);
@@ -252,8 +276,8 @@ void RunEncodeJob(const EncodeInputs& inputs, const OutLayout& layout, size_t in
     ContentHashes hashes;
     record["output"] = FileRecord(outputPath, outputFile, &hashes);
     record["decoder"] = nullptr;
-    if (failure.empty() && !decoder.empty()) {
-        const CommandRun decoded = RunTimed(decoder, folder, decodeLog);
+    if (failure.empty() && !decoder.words.empty()) {
+        const CommandRun decoded = RunTimed(decoder.words, folder, decodeLog);
         record["decoder"] = RunRecord(decoder, decoded);
         if (decoded.status != 0) {
             failure = "decoder exited with status " + std::to_string(decoded.status) + " (log " + decodeLog + ")";

@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <fstream>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <iterator>
 #include <vector>
 #include <md5.h>
 #include <xxhash.h>
@@ -75,16 +75,30 @@ nlohmann::json WithoutTimes(nlohmann::json record)
     return record;
 }
 
+// Without the files' times and paths too: a run, which hashes, tells a
+// file by its content wherever OUT now names it from.
+nlohmann::json WithoutPlaces(nlohmann::json record)
+{
+    record = WithoutTimes(std::move(record));
+    for (const char* file : {"original", "encode"})
+        if (record.is_object() && record.contains(file) && record[file].is_object())
+            record[file].erase("path");
+    return record;
+}
+
 // The report's campaign record in place of the one it was written with,
 // its other bytes kept: the record is the last thing its summary holds,
 // as its run dumped it.
-bool ReplaceRecord(const std::string& path, const nlohmann::json& recorded, const nlohmann::ordered_json& inputs)
+bool ReplaceRecord(const std::string& path, const nlohmann::ordered_json& recorded,
+                   const nlohmann::ordered_json& inputs)
 {
     std::ifstream stream(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    const std::string old = ",\"campaign\":" + nlohmann::ordered_json(recorded).dump();
+    std::ostringstream read;
+    read << stream.rdbuf();
+    const std::string bytes = read.str();
+    const std::string old = ",\"campaign\":" + recorded.dump();
     const size_t at = bytes.rfind(old);
-    if (!stream.eof() || at == std::string::npos || bytes.find(old) != at)
+    if (!stream || at == std::string::npos || bytes.find(old) != at)
         return false;
     const std::string replaced = bytes.substr(0, at) + ",\"campaign\":" + inputs.dump() + bytes.substr(at + old.size());
     return WriteDocumentFile(path, replaced);
@@ -198,9 +212,12 @@ bool ReportIsCurrent(const std::string& path, const nlohmann::ordered_json& inpu
     const nlohmann::json now = WithoutMd5(nlohmann::json(inputs));
     if (then == now)
         return true;
-    // The same content at another time: the record takes the new times,
-    // so that a table, which compares times alone, finds it current.
-    return WithoutTimes(then) == WithoutTimes(now) && ReplaceRecord(path, recorded, inputs);
+    // The same content at another time or path (a campaign copied or
+    // moved): the record takes the new ones, so that a table, which
+    // compares them and does not hash, finds it current.
+    const bool hashed = now.contains("original") && now["original"].contains("xxh3_128") && now.contains("encode") &&
+                        now["encode"].contains("xxh3_128");
+    return hashed && WithoutPlaces(then) == WithoutPlaces(now) && ReplaceRecord(path, recorded, inputs);
 }
 
 bool SameFileContent(const nlohmann::json& recorded, const nlohmann::json& now)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 
 #include "campaign/engines/child_processes.h"
 #include "campaign/engines/progress.h"
+#include "common/file_path.h"
 #include "common/settings.h"
 #include "output/document_file.h"
 
@@ -90,6 +92,10 @@ void WriteManifestCopy(const std::string& manifest, const OutLayout& layout)
         ErrorExit("Can't open manifest " + manifest);
     nlohmann::ordered_json record;
     record["manifest"] = absolute;
+    // Relative to OUT too, which a campaign moved or copied with its set
+    // resolves first.
+    const std::filesystem::path out = std::filesystem::path(AbsolutePath(layout.Out())).lexically_normal();
+    record["manifest_within_out"] = std::filesystem::path(absolute).lexically_relative(out).string();
     std::free(absolute);
     if (!WriteDocumentFile(layout.CampaignRecord(), record.dump() + "\n"))
         ErrorExit("Can't write file " + layout.CampaignRecord());

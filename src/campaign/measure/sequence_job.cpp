@@ -9,6 +9,7 @@
 #include "campaign/files/campaign_locks.h"
 #include "campaign/files/input_record.h"
 #include "campaign/measure/memory_frame.h"
+#include "common/file_path.h"
 #include "common/settings.h"
 #include "common/worker_pool.h"
 #include "format/name_pattern.h"
@@ -54,6 +55,10 @@ struct SequenceJob {
     std::vector<EncodeFailure> failures;
     std::unique_ptr<LibraryMeter> meter;  // where libvmaf's metrics are asked for
     std::string vmafModel;                // -V
+    // Where the manifest is OUT's own copy (an encode campaign's), its
+    // frames name their files as it writes them, relative to OUT: the
+    // reports then hold no path of OUT itself, wherever it is.
+    bool namesWithinOut = false;
 
     void Fail(const CampaignEncode& encode, const std::string& message)
     {
@@ -126,6 +131,16 @@ EncodeRuns OpenRuns(SequenceJob& job, EncodeRuns runs)
     return opened;
 }
 
+// A frame's record of the files it was read from.
+PositionSource Named(const SequenceJob& job, const EncodeRun& run, PositionSource source)
+{
+    if (job.namesWithinOut) {
+        source.orgFile = job.sequence.original;
+        source.recFile = run.encode->path;
+    }
+    return source;
+}
+
 // The original's frame at pos, read whole for the run. False where the
 // original has no more: the run ends there, failed where the original broke
 // or is shorter than the manifest's frames.
@@ -168,7 +183,8 @@ void MeasureRun(const SequenceJob& job, EncodeRun& run, const BlockBuffers& buff
         run.source.recFrame = pos;
         run.status = MeasurePosition(run.sides, run.source, false, buffers, &windows, wanted, run.result, run.format);
         if (run.status.Found()) {
-            AddReportFrame(run.report, run.settings, run.source, &run.format, job.metrics, run.result);
+            AddReportFrame(run.report, run.settings, Named(job, run, run.source), &run.format, job.metrics,
+                           run.result);
             ++run.frames;
             continue;
         }
@@ -219,7 +235,8 @@ void MeasureRunWithLibrary(const SequenceJob& job, EncodeRun& run)
         return;
     }
     for (const Measured& position : positions) {
-        AddReportFrame(run.report, run.settings, position.source, &position.format, job.metrics, position.result);
+        AddReportFrame(run.report, run.settings, Named(job, run, position.source), &position.format, job.metrics,
+                       position.result);
         ++run.frames;
     }
     if (run.status.Found())
@@ -336,6 +353,7 @@ std::vector<EncodeFailure> RunSequenceJob(const Manifest& manifest, const OutLay
         ErrorExit("Unsupported metrics " + metricsText + ": " + why);
     job.meter = CheckedLibraryMeter(job.metrics, vmafModel);
     job.vmafModel = vmafModel;
+    job.namesWithinOut = SameFile(IdentifyFile(manifest.path), IdentifyFile(layout.ManifestCopy()));
     if (job.sequence.format.has_value())
         job.format = CheckedFrameFormat(job.sequence.format);
     HoldSequenceLock(layout, index, job.sequence.name);

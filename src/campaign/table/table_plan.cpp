@@ -1,8 +1,10 @@
 #include "campaign/table/table_plan.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
 #include "bd/bd_report.h"
 #include "campaign/files/campaign_locks.h"
@@ -29,14 +31,52 @@ nlohmann::json ReadJson(const std::string& path)
     return nlohmann::json::parse(stream, nullptr, false);
 }
 
-// The folder the campaign's manifest named its files from, as its run
-// recorded it; none for a campaign whose run did not.
-std::optional<std::string> ManifestFolder(const OutLayout& layout)
+bool IsFile(const std::string& path)
+{
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// The folders the campaign's manifest named its files from, as its run
+// recorded them: relative to OUT where the manifest is there (a campaign
+// moved or copied with its set), and where it was (a campaign moved
+// without it); none for a campaign whose run did not record them.
+struct ManifestFolders {
+    std::optional<std::string> first;
+    std::optional<std::string> then;
+};
+
+ManifestFolders FoldersOf(const OutLayout& layout)
 {
     const nlohmann::json record = ReadJson(layout.CampaignRecord());
     if (!record.is_object() || !record.contains("manifest") || !record["manifest"].is_string())
-        return std::nullopt;
-    return FolderPrefix(record["manifest"].get<std::string>());
+        return {};
+    const std::string was = FolderPrefix(record["manifest"].get<std::string>());
+    if (record.contains("manifest_within_out") && record["manifest_within_out"].is_string()) {
+        const std::string within = layout.Out() + "/" + record["manifest_within_out"].get<std::string>();
+        if (IsFile(within))
+            return {FolderPrefix(within), was};
+    }
+    return {was, std::nullopt};
+}
+
+// A file the manifest names relative to its folder that is not where OUT
+// now puts it is taken where it was.
+void FindLeftFiles(const ManifestFolders& folders, Manifest& manifest)
+{
+    if (!folders.then.has_value())
+        return;
+    // Lexically: the folder it was in may be gone with OUT.
+    const auto find = [&](const std::string& written, std::string& file) {
+        const std::string was = std::filesystem::path(*folders.then + written).lexically_normal().string();
+        if (!written.empty() && written[0] != '/' && !IsFile(file) && IsFile(was))
+            file = was;
+    };
+    for (CampaignSequence& sequence : manifest.sequences) {
+        find(sequence.original, sequence.originalFile);
+        for (CampaignEncode& encode : sequence.encodes)
+            find(encode.path, encode.file);
+    }
 }
 
 std::map<std::string, std::string> RecordedFailures(const OutLayout& layout)
@@ -226,7 +266,9 @@ PlannedTable PlanTable(const TableSettings& settings, CampaignReports& reports, 
     const OutLayout layout(settings.out);
     HoldTableLock(layout);
     PlannedTable planned;
-    planned.manifest = std::make_unique<Manifest>(ReadManifest(layout.ManifestCopy(), false, ManifestFolder(layout)));
+    const ManifestFolders folders = FoldersOf(layout);
+    planned.manifest = std::make_unique<Manifest>(ReadManifest(layout.ManifestCopy(), false, folders.first));
+    FindLeftFiles(folders, *planned.manifest);
     AddUnmadeEncodes(ReadJson(layout.Failures()), *planned.manifest);
     planned.plan = PlanOf(settings, *planned.manifest);
     planned.measured = MeasuredColumns(*planned.manifest, reports);

@@ -267,6 +267,66 @@ TEST_F(CampaignEncode, FailingEncodersAreFailedEncodesAndTheOthersGoOn)
     EXPECT_NE(run.err.find("Sequence bars has no BD-rate in "), std::string::npos) << run.err;
 }
 
+// A campaign copied with its set, or moved without it, stays current: its
+// records and campaign.json name their files relative to OUT beside the
+// absolute paths, and its reports name no path of OUT itself.
+TEST_F(CampaignEncode, ACampaignCopiedOrMovedStaysCurrent)
+{
+    WriteFile(Dir() + "/one.csv", "sequence,original,category\nbars,orig/bars.y4m,synthetic\n");
+    const std::string absolute = Dir() + "/set-out";
+    ASSERT_EQ(Campaign(Dir(), {"encode", "-J", "6", "one.csv", "configs.csv", absolute}).status, 0);
+    const nlohmann::json report = nlohmann::json::parse(ReadFile(absolute + "/reports/bars/slow/30.mkv.json"));
+    EXPECT_EQ(report["frames"][0]["org_file"], "../orig/bars.y4m");
+    EXPECT_EQ(report["frames"][0]["rec_file"], "encodes/bars/slow/30.mkv");
+    EXPECT_EQ(ReadFile(absolute + "/campaign.json").find(absolute + "/reports"), std::string::npos);
+
+    // The whole set copied elsewhere, times kept: nothing is made again.
+    ASSERT_TRUE(Shell(Dir(), "mkdir copy && cp -a orig one.csv configs.csv set-out copy/"));
+    const std::string table = ReadFile(absolute + "/table.csv");
+    const auto times = [](const std::string& out) {
+        std::map<std::string, int64_t> found;
+        for (const char* config : {"fast", "slow"})
+            for (const char* point : kPoints)
+                for (const char* kind : {"encodes", "reports"}) {
+                    const std::string name = std::string(kind) + "/bars/" + config + "/" + point + ".mkv" +
+                                             (std::string(kind) == "reports" ? ".json" : "");
+                    found[name] = ModificationTime(out + "/" + name);
+                }
+        return found;
+    };
+    const std::map<std::string, int64_t> before = times(Dir() + "/copy/set-out");
+    ASSERT_EQ(Campaign(Dir() + "/copy", {"encode", "-J", "6", "one.csv", "configs.csv", "set-out"}).status, 0);
+    EXPECT_EQ(times(Dir() + "/copy/set-out"), before) << "the copy's encodes and reports are current";
+    EXPECT_EQ(ReadFile(Dir() + "/copy/set-out/table.csv"), table);
+
+    // OUT alone copied deeper, its set where it was: nothing is made again.
+    ASSERT_TRUE(Shell(Dir(), "mkdir -p deep/er && cp -a set-out deep/er/"));
+    // Its reports take the original's new path in their records, their
+    // frames as they were measured.
+    std::map<std::string, int64_t> deep = times(Dir() + "/deep/er/set-out");
+    ASSERT_EQ(Campaign(Dir(), {"encode", "-J", "6", "one.csv", "configs.csv", "deep/er/set-out"}).status, 0);
+    std::map<std::string, int64_t> again = times(Dir() + "/deep/er/set-out");
+    std::erase_if(deep, [](const auto& entry) { return entry.first.rfind("reports/", 0) == 0; });
+    std::erase_if(again, [](const auto& entry) { return entry.first.rfind("reports/", 0) == 0; });
+    EXPECT_EQ(again, deep) << "the deeper copy's encodes are current";
+    const nlohmann::json kept = nlohmann::json::parse(ReadFile(Dir() + "/deep/er/set-out/reports/bars/slow/30.mkv.json"));
+    EXPECT_EQ(kept["frames"], report["frames"]) << "measured once";
+    EXPECT_EQ(kept["summary"]["campaign"]["original"]["path"], "../../../orig/bars.y4m");
+    EXPECT_EQ(ReadFile(Dir() + "/deep/er/set-out/table.csv"), table);
+
+    // The first gone, the copy's table reads its own manifest and files.
+    ASSERT_TRUE(Shell(Dir(), "mv set-out set-out-gone"));
+    const RunOutput copied = Campaign(Dir() + "/copy", {"table", "set-out"});
+    EXPECT_EQ(copied.status, 0) << copied.err;
+    EXPECT_EQ(ReadFile(Dir() + "/copy/set-out/table.csv"), table);
+
+    // OUT moved without its set: its files are found where they were.
+    ASSERT_TRUE(Shell(Dir(), "mkdir -p far/away && mv set-out-gone far/away/set-out"));
+    const RunOutput moved = Campaign(Dir(), {"table", "far/away/set-out"});
+    EXPECT_EQ(moved.status, 0) << moved.err;
+    EXPECT_EQ(ReadFile(Dir() + "/far/away/set-out/table.csv"), table);
+}
+
 #endif
 
 }  // namespace
