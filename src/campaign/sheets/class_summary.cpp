@@ -90,8 +90,8 @@ Figure BdFigure(const CellIndex& index, const std::string& sequence, const Table
 {
     const auto found = index.find(sequence + "|" + column.metric + ":" + column.column);
     if (found == index.end())
-        return {std::nullopt, "no encodes"};
-    return {found->second->bdRate, found->second->reason};
+        return {std::nullopt, "no encodes", {}};
+    return {found->second->bdRate, found->second->reason, {}};
 }
 
 Figure FigureOf(const CellIndex& index, const CampaignTimes& times, const SummaryBlock& block,
@@ -103,8 +103,8 @@ Figure FigureOf(const CellIndex& index, const CampaignTimes& times, const Summar
         const Figure u = BdFigure(index, sequence, library ? TableColumn{"ctc", "psnr_cb"} : TableColumn{"psnr", "u"});
         const Figure v = BdFigure(index, sequence, library ? TableColumn{"ctc", "psnr_cr"} : TableColumn{"psnr", "v"});
         if (!y.value || !u.value || !v.value)
-            return {std::nullopt, !y.value ? y.reason : !u.value ? u.reason : v.reason};
-        return {Weighed(averaged, *y.value, *u.value, *v.value), ""};
+            return {std::nullopt, !y.value ? y.reason : !u.value ? u.reason : v.reason, {}};
+        return {Weighed(averaged, *y.value, *u.value, *v.value), "", {}};
     }
     if (column.name == "EncT" || column.name == "DecT") {
         for (const TimeRatio& ratio : times.ratios)

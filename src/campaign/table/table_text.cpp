@@ -22,7 +22,10 @@ std::string CellText(const TableCell& cell, std::vector<std::string>& reasons)
         auto found = std::find(reasons.begin(), reasons.end(), cell.reason);
         if (found == reasons.end())
             found = reasons.insert(reasons.end(), cell.reason);
-        return "n/a [" + std::to_string(found - reasons.begin() + 1) + "]";
+        std::string mark = "n/a [";
+        mark += std::to_string(found - reasons.begin() + 1);
+        mark += ']';
+        return mark;
     }
     if (!cell.IsMean())
         return Percent(*cell.bdRate);
@@ -97,8 +100,13 @@ std::string MethodBlock(const TablePlan& plan, const std::vector<TableColumn>& p
         rows.push_back(row);
     }
     std::string text = AlignedRows(rows);
-    for (size_t k = 0; k < reasons.size(); ++k)
-        text += "[" + std::to_string(k + 1) + "] " + reasons[k] + "\n";
+    for (size_t k = 0; k < reasons.size(); ++k) {
+        text += '[';
+        text += std::to_string(k + 1);
+        text += "] ";
+        text += reasons[k];
+        text += '\n';
+    }
     return text;
 }
 

@@ -317,8 +317,9 @@ TEST_F(CampaignTable, TheSummarysTimesAreTheGeometricMeanOfThePointsRatios)
 // each file naming the weights; the default stays 6:1:1.
 TEST_F(CampaignTable, TheWeightsOfTheConditionsVersion)
 {
-    if (!FileExists(Dir() + "/out/manifest.csv"))
+    if (!FileExists(Dir() + "/out/manifest.csv")) {
         ASSERT_EQ(Campaign(Dir(), {"run", "m.csv", "out"}).status, 0);
+    }
     const RunOutput table = Campaign(Dir(), {"table", "-W", "avm", "-c", "yuv", "out"});
     ASSERT_EQ(table.status, 0) << table.err;
     EXPECT_NE(table.out.find("y psnr:yuv14_1_1"), std::string::npos) << table.out;
@@ -339,7 +340,7 @@ TEST_F(CampaignTable, TheWeightsOfTheConditionsVersion)
     };
     const std::vector<std::string> header = fields(line);
     const auto at = [&](const std::vector<std::string>& row, const char* name) {
-        return std::stod(row[std::find(header.begin(), header.end(), name) - header.begin()]);
+        return std::stod(row[static_cast<size_t>(std::find(header.begin(), header.end(), name) - header.begin())]);
     };
     int checked = 0;
     while (std::getline(rows, line)) {
