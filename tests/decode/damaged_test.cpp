@@ -153,6 +153,24 @@ TEST_F(Damaged, TheFailingFrameIsTheFirstLostOrDamaged)
         EXPECT_EQ(run.err.rfind("Error: Can't decode frame 60 of file idr_damaged.mkv: ", 0), 0u) << run.err;
         EXPECT_EQ(Lines(run.out), std::vector<std::string>(sound.begin(), sound.begin() + 60));
     }
+#ifdef SEQMETER_VMAF_FOUND
+    // libvmaf's context fed by a reader a few positions ahead: the same
+    // lines, message and status as one thread's.
+    const auto vmaf = [](const char* threads) {
+        return RunSeqmeter(Dir(), {"-t", threads, "-m", "psnr,vmaf", "-a", "0", "-b", "-1", "-s", "org.y4m", "-r",
+                                   "idr_damaged.mkv"});
+    };
+    const RunOutput one = vmaf("1");
+    EXPECT_EQ(one.status, 255);
+    EXPECT_EQ(one.err.rfind("Error: Can't decode frame 60 of file idr_damaged.mkv: ", 0), 0u) << one.err;
+    EXPECT_EQ(Lines(one.out).size(), 60u);
+    for (const char* threads : {"2", "8"}) {
+        const RunOutput many = vmaf(threads);
+        EXPECT_EQ(many.out, one.out) << threads;
+        EXPECT_EQ(many.err, one.err) << threads;
+        EXPECT_EQ(many.status, one.status) << threads;
+    }
+#endif
 }
 
 TEST_F(Damaged, PictureHashesAreChecked)

@@ -31,31 +31,43 @@ FrameStatus Failure(std::string message)
 FrameStatus TakePosition(RunSides& sides, const RunSettings& settings, bool measure, Measuring& measuring,
                          Measured& position)
 {
+    return TakePosition(sides, settings, measure, measuring, measuring.org, measuring.rec, position);
+}
+
+FrameStatus TakePosition(RunSides& sides, const RunSettings& settings, bool measure, Measuring& measuring,
+                         HeldFrame& org, HeldFrame& rec, Measured& position)
+{
     LocatedPair pair;
     FrameStatus status = LocatePosition(sides, position.source, position.source.position == settings.nEnd, pair);
     if (!status.Found())
         return status;
-    if (!measuring.org.Hold(*sides.org, pair.org)) {
+    if (!org.Hold(*sides.org, pair.org)) {
         sides.rec->Release(pair.rec);
         return Failure("Malloc error!");
     }
-    if (!measuring.rec.Hold(*sides.rec, pair.rec))
+    if (!rec.Hold(*sides.rec, pair.rec))
         return Failure("Malloc error!");
     if (measure)
-        return MeasureLocatedPosition(sides, measuring.org, measuring.rec, pair, measuring.buffers, &measuring.windows,
-                                      measuring.wanted, position.source, position.result, position.format);
-    const FrameStatus org = measuring.org.Release(pair.org);
-    const FrameStatus rec = measuring.rec.Release(pair.rec);
-    if (!measuring.org.Complete() || !measuring.rec.Complete())
+        return MeasureLocatedPosition(sides, org, rec, pair, measuring.buffers, &measuring.windows, measuring.wanted,
+                                      position.source, position.result, position.format);
+    const FrameStatus orgReleased = org.Release(pair.org);
+    const FrameStatus recReleased = rec.Release(pair.rec);
+    if (!org.Complete() || !rec.Complete())
         return Failure("incomplete");
     position.format = pair.org.format;
     position.source.orgFile = pair.org.name;
-    return org.Found() ? rec : org;
+    return orgReleased.Found() ? recReleased : orgReleased;
 }
 
 // Gives the frames in hand to the context, made for their format at the
 // first pair.
 FrameStatus Feed(LibraryMeter& meter, const Measured& position, unsigned threads, Measuring& measuring)
+{
+    return Feed(meter, position, threads, measuring, measuring.org, measuring.rec);
+}
+
+FrameStatus Feed(LibraryMeter& meter, const Measured& position, unsigned threads, Measuring& measuring,
+                 const HeldFrame& org, const HeldFrame& rec)
 {
     if (measuring.context == nullptr) {
         const std::string refusal = meter.Refusal(position.format);
@@ -67,7 +79,7 @@ FrameStatus Feed(LibraryMeter& meter, const Measured& position, unsigned threads
             return made;
     }
     ++measuring.fed;
-    return measuring.context->Feed(measuring.org.Bytes(), measuring.rec.Bytes());
+    return measuring.context->Feed(org.Bytes(), rec.Bytes());
 }
 
 // The values of the measured positions, the context's pairs from first on.

@@ -48,10 +48,15 @@ struct Measuring {
 // stretch, given to its context alone.
 FrameStatus TakePosition(RunSides& sides, const RunSettings& settings, bool measure, Measuring& measuring,
                          Measured& position);
+// The same into frames held elsewhere, measuring's scratch memory alone used.
+FrameStatus TakePosition(RunSides& sides, const RunSettings& settings, bool measure, Measuring& measuring,
+                         HeldFrame& org, HeldFrame& rec, Measured& position);
 
 // Gives the frames in hand to the context, on threads of libvmaf's own (0:
 // this one); refused where libvmaf does not take their format.
 FrameStatus Feed(LibraryMeter& meter, const Measured& position, unsigned threads, Measuring& measuring);
+FrameStatus Feed(LibraryMeter& meter, const Measured& position, unsigned threads, Measuring& measuring,
+                 const HeldFrame& org, const HeldFrame& rec);
 
 // Flushes the context and puts libvmaf's values into each measured
 // position's result, the positions being the context's pairs from first on.

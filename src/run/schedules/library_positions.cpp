@@ -9,6 +9,7 @@
 #include "measure/pair_sse.h"
 #include "measure/pair_windows.h"
 #include "run/schedules/library_feed.h"
+#include "run/schedules/library_reader.h"
 #include "run/position/measure_position.h"
 #include "run/position/run_checks.h"
 #include "run/schedules/stretch_turns.h"
@@ -43,25 +44,39 @@ bool WriteMeasured(const RunSettings& settings, const std::vector<Metric>& metri
     return true;
 }
 
-// Every position in order, into one context on libvmaf's own threads.
+// Every position in order, into one context on libvmaf's own threads; on
+// more than one, a reader takes the positions a few ahead on a thread of
+// its own, so that decoding and reading go on beside libvmaf's measuring.
 void MeasureInOneContext(const RunSettings& settings, const std::vector<Metric>& metrics, RunSides& sides,
                          RunOutputs& outputs, int threads, LibraryMeter& meter)
 {
     Measuring measuring(metrics);
     std::vector<Measured> positions;
-    const int64_t lastPosition = LastPosition(settings);
-    int64_t recNo = settings.nStartRec;
-    int32_t listNo = 0;
-    for (int64_t pos = settings.nStart; pos <= lastPosition; ++pos, ++recNo) {
-        Measured& position = positions.emplace_back();
-        const std::string listError = PositionFrames(settings, outputs, pos, recNo, listNo, position.source);
-        position.status = listError.empty() ? TakePosition(sides, settings, true, measuring, position)
-                                            : Failure(listError);
-        if (position.status.Found())
-            position.status = Feed(meter, position, threads > 1 ? static_cast<unsigned>(threads) : 0,
-                                   measuring);
-        if (!position.status.Found())
-            break;
+    if (threads > 1) {
+        PositionReader reader(settings, metrics, sides, outputs);
+        while (TakenPosition* taken = reader.Next()) {
+            Measured& position = positions.emplace_back(std::move(taken->position));
+            if (position.status.Found())
+                position.status =
+                    Feed(meter, position, static_cast<unsigned>(threads), measuring, taken->org, taken->rec);
+            reader.Done();
+            if (!position.status.Found())
+                break;
+        }
+    } else {
+        const int64_t lastPosition = LastPosition(settings);
+        int64_t recNo = settings.nStartRec;
+        int32_t listNo = 0;
+        for (int64_t pos = settings.nStart; pos <= lastPosition; ++pos, ++recNo) {
+            Measured& position = positions.emplace_back();
+            const std::string listError = PositionFrames(settings, outputs, pos, recNo, listNo, position.source);
+            position.status = listError.empty() ? TakePosition(sides, settings, true, measuring, position)
+                                                : Failure(listError);
+            if (position.status.Found())
+                position.status = Feed(meter, position, 0, measuring);
+            if (!position.status.Found())
+                break;
+        }
     }
     std::optional<FrameStatus> failed;
     FrameStatus values = TakeValues(measuring, positions, 0);
