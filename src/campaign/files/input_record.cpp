@@ -121,7 +121,7 @@ std::string Hex(const unsigned char* bytes, size_t count)
 
 }  // namespace
 
-FileDigests ContentDigests(const std::string& file)
+FileDigests ContentDigests(const std::string& file, bool withMd5)
 {
     const int descriptor = open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0)
@@ -143,7 +143,8 @@ FileDigests ContentDigests(const std::string& file)
             break;
         }
         XXH3_128bits_update(state, buffer.data(), static_cast<size_t>(got));
-        MD5Update(&md5, reinterpret_cast<const uint8_t*>(buffer.data()), static_cast<size_t>(got));
+        if (withMd5)
+            MD5Update(&md5, reinterpret_cast<const uint8_t*>(buffer.data()), static_cast<size_t>(got));
     }
     close(descriptor);
     const XXH128_hash_t hash = XXH3_128bits_digest(state);
@@ -154,25 +155,28 @@ FileDigests ContentDigests(const std::string& file)
         return {};
     XXH128_canonical_t canonical;
     XXH128_canonicalFromHash(&canonical, hash);
-    return {Hex(canonical.digest, sizeof canonical.digest), Hex(md5Digest, sizeof md5Digest)};
+    return {Hex(canonical.digest, sizeof canonical.digest), withMd5 ? Hex(md5Digest, sizeof md5Digest) : ""};
 }
 
 std::string ContentHash(const std::string& file)
 {
-    return ContentDigests(file).xxh3;
+    return ContentDigests(file, false).xxh3;
 }
 
 const FileDigests& ContentHashes::DigestsOf(const std::string& file)
 {
     auto found = hashes_.find(file);
-    if (found == hashes_.end())
-        found = hashes_.emplace(file, ContentDigests(file)).first;
+    if (found == hashes_.end() || found->second.md5.empty())
+        found = hashes_.insert_or_assign(file, ContentDigests(file, true)).first;
     return found->second;
 }
 
 const std::string& ContentHashes::Of(const std::string& file)
 {
-    return DigestsOf(file).xxh3;
+    auto found = hashes_.find(file);
+    if (found == hashes_.end())
+        found = hashes_.emplace(file, ContentDigests(file, false)).first;
+    return found->second.xxh3;
 }
 
 nlohmann::ordered_json InputsRecord(const CampaignSequence& sequence, const CampaignEncode& encode,
@@ -183,9 +187,12 @@ nlohmann::ordered_json InputsRecord(const CampaignSequence& sequence, const Camp
     };
     nlohmann::ordered_json inputs;
     inputs["original"] = FileRecord(sequence.original, sequence.originalFile, hashes);
+    // The conditions' sheets name each bitstream by its MD5, taken in the
+    // same read as its other hash; a decoded reconstruction has none.
+    if (hashes != nullptr && encode.encoded)
+        hashes->DigestsOf(encode.file);
     inputs["encode"] = FileRecord(encode.path, encode.file, hashes);
-    // The conditions' sheets name each encode by its MD5.
-    if (hashes != nullptr)
+    if (hashes != nullptr && encode.encoded)
         inputs["encode"]["md5"] = hashes->DigestsOf(encode.file).md5;
     inputs["format"] = optional(sequence.format);
     inputs["fps"] = optional(encode.fps);

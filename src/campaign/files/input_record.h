@@ -7,20 +7,22 @@
 
 #include "campaign/files/manifest.h"
 
-// The XXH3-128 hash of a file's content, as 32 hexadecimal digits, and its
-// MD5, as 32, read in one pass; empty where the file cannot be read.
+// The XXH3-128 hash of a file's content, as 32 hexadecimal digits, and,
+// where asked, its MD5, as 32, read in one pass; empty where the file
+// cannot be read.
 struct FileDigests {
     std::string xxh3;
     std::string md5;
 };
-FileDigests ContentDigests(const std::string& file);
+FileDigests ContentDigests(const std::string& file, bool withMd5);
 std::string ContentHash(const std::string& file);
 
-// Each file's digests, taken once however many records name it.
+// Each file's digests, taken once however many records name it: the MD5
+// only of files asked for it.
 class ContentHashes {
 public:
     const std::string& Of(const std::string& file);  // XXH3-128
-    const FileDigests& DigestsOf(const std::string& file);
+    const FileDigests& DigestsOf(const std::string& file);  // both
 
 private:
     std::map<std::string, FileDigests> hashes_;

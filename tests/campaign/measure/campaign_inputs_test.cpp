@@ -165,6 +165,21 @@ TEST_F(CampaignInputs, ProgressShowsOnATerminalOnly)
     EXPECT_EQ(logged.err, "");
 }
 
+// The MD5 names a bitstream, as the conditions' sheets take it: a decoded
+// reconstruction (.y4m) has none, each encoded file the one md5sum gives.
+TEST_F(CampaignInputs, OnlyBitstreamsHaveAnMd5)
+{
+    ASSERT_TRUE(Shell(Dir(), std::string(kFfmpeg) + "-i enc/x_30.mkv -pix_fmt yuv420p mixed_30.y4m"));
+    WriteFile(Dir() + "/mixed.csv", "sequence,config,original,encode,rate\na,x,orig/a.y4m,enc/x_24.mkv,\n"
+                                    "a,x,orig/a.y4m,mixed_30.y4m,100\n");
+    ASSERT_EQ(Campaign(Dir(), {"run", "mixed.csv", "mixed"}).status, 0);
+    const nlohmann::json raw = nlohmann::json::parse(ReadFile(Dir() + "/mixed/reports/a/x/mixed_30.y4m.json"));
+    EXPECT_FALSE(raw["summary"]["campaign"]["encode"].contains("md5")) << raw["summary"]["campaign"].dump();
+    const nlohmann::json encoded = nlohmann::json::parse(ReadFile(Dir() + "/mixed/reports/a/x/x_24.mkv.json"));
+    ASSERT_TRUE(Shell(Dir(), "{ md5sum enc/x_24.mkv | cut -c1-32 > x_24.md5; }"));
+    EXPECT_EQ(encoded["summary"]["campaign"]["encode"]["md5"].get<std::string>() + "\n", ReadFile(Dir() + "/x_24.md5"));
+}
+
 #endif  // the encodes are decoded inside
 
 }  // namespace
