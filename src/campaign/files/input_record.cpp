@@ -1,10 +1,14 @@
 #include "campaign/files/input_record.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 #include <md5.h>
@@ -169,6 +173,29 @@ const FileDigests& ContentHashes::DigestsOf(const std::string& file)
     if (found == hashes_.end() || found->second.md5.empty())
         found = hashes_.insert_or_assign(file, ContentDigests(file, true)).first;
     return found->second;
+}
+
+void ContentHashes::TakeAtOnce(const std::vector<std::pair<std::string, bool>>& files, int threads)
+{
+    std::vector<FileDigests> digests(files.size());
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t k; (k = next.fetch_add(1)) < files.size();)
+            digests[k] = ContentDigests(files[k].first, files[k].second);
+    };
+    std::vector<std::thread> helpers;
+    const size_t wanted = std::min(files.size(), static_cast<size_t>(std::max(threads, 1)));
+    try {
+        for (size_t t = 1; t < wanted; ++t)
+            helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // Fewer threads hash the same files.
+    }
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+    for (size_t k = 0; k < files.size(); ++k)
+        hashes_.insert_or_assign(files[k].first, std::move(digests[k]));
 }
 
 const std::string& ContentHashes::Of(const std::string& file)

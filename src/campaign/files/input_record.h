@@ -4,6 +4,8 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "campaign/files/manifest.h"
 
@@ -23,6 +25,9 @@ class ContentHashes {
 public:
     const std::string& Of(const std::string& file);  // XXH3-128
     const FileDigests& DigestsOf(const std::string& file);  // both
+    // Takes the digests of these files at once, on up to threads threads,
+    // a file a thread: each an MD5 too where its flag asks.
+    void TakeAtOnce(const std::vector<std::pair<std::string, bool>>& files, int threads);
 
 private:
     std::map<std::string, FileDigests> hashes_;

@@ -69,9 +69,14 @@ struct SequenceJob {
 // The encodes still to measure. A report that records the same inputs,
 // content hashes and all, is kept; any other is removed first, so that a
 // failed measurement leaves none to be taken for current.
-EncodeRuns PendingRuns(const SequenceJob& job)
+EncodeRuns PendingRuns(const SequenceJob& job, int threads)
 {
+    // The original and every encode, hashed files at once on the job's threads.
+    std::vector<std::pair<std::string, bool>> files = {{job.sequence.originalFile, false}};
+    for (const CampaignEncode& encode : job.sequence.encodes)
+        files.emplace_back(encode.file, encode.encoded);
     ContentHashes hashes;
+    hashes.TakeAtOnce(files, threads);
     EncodeRuns runs;
     for (const CampaignEncode& encode : job.sequence.encodes) {
         auto run = std::make_unique<EncodeRun>();
@@ -357,7 +362,7 @@ std::vector<EncodeFailure> RunSequenceJob(const Manifest& manifest, const OutLay
     if (job.sequence.format.has_value())
         job.format = CheckedFrameFormat(job.sequence.format);
     HoldSequenceLock(layout, index, job.sequence.name);
-    EncodeRuns runs = OpenRuns(job, PendingRuns(job));
+    EncodeRuns runs = OpenRuns(job, PendingRuns(job, threads));
     if (!runs.empty()) {
         MeasureRuns(job, runs, threads);
         FinishRuns(job, runs);
