@@ -226,10 +226,10 @@ void WriteStatus(const std::string& path, const std::string& failure, const std:
 
 }  // namespace
 
-nlohmann::ordered_json OriginalRecord(const EncodeSequence& sequence)
+nlohmann::ordered_json OriginalRecord(const EncodeSequence& sequence, ContentHashes* hashes)
 {
-    ContentHashes hashes;
-    return FileRecord(sequence.original, sequence.originalFile, &hashes);
+    ContentHashes own;
+    return FileRecord(sequence.original, sequence.originalFile, hashes != nullptr ? hashes : &own);
 }
 
 void RunEncodeJob(const EncodeInputs& inputs, const OutLayout& layout, size_t index, int threads,

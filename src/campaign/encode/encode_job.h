@@ -5,6 +5,7 @@
 #include <string>
 
 #include "campaign/encode/encode_inputs.h"
+#include "campaign/files/input_record.h"
 
 // One encode's job: keeps an encode whose record names the same command, the
 // same original and the output as it is; else runs the encoder in a working
@@ -21,7 +22,7 @@ void RunEncodeJob(const EncodeInputs& inputs, const OutLayout& layout, size_t in
                   const nlohmann::ordered_json* original = nullptr);
 
 // What a record holds of a sequence's original: its path, size,
-// modification time and XXH3-128 hash.
-nlohmann::ordered_json OriginalRecord(const EncodeSequence& sequence);
+// modification time and XXH3-128 hash (of hashes where given).
+nlohmann::ordered_json OriginalRecord(const EncodeSequence& sequence, ContentHashes* hashes = nullptr);
 
 #endif

@@ -12,6 +12,7 @@
 #include "common/file_path.h"
 #include "common/settings.h"
 #include "output/document_file.h"
+#include "run/position/run_checks.h"
 
 namespace {
 
@@ -30,11 +31,17 @@ CampaignJobs EncodingJobs(const CampaignEncodeSettings& settings, size_t count)
     return jobs;
 }
 
+// The originals hashed files at once, on the machine's CPUs.
 std::vector<nlohmann::ordered_json> OriginalRecords(const EncodeInputs& inputs)
 {
+    std::vector<std::pair<std::string, bool>> files;
+    for (const EncodeSequence& sequence : inputs.sequences)
+        files.emplace_back(sequence.originalFile, false);
+    ContentHashes hashes;
+    hashes.TakeAtOnce(files, AvailableCpuCount());
     std::vector<nlohmann::ordered_json> records;
     for (const EncodeSequence& sequence : inputs.sequences)
-        records.push_back(OriginalRecord(sequence));
+        records.push_back(OriginalRecord(sequence, &hashes));
     return records;
 }
 
