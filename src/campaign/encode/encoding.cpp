@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <unistd.h>
 
 #include "campaign/encode/encode_job.h"
 #include "campaign/engines/child_processes.h"
 #include "campaign/engines/progress.h"
 #include "campaign/files/csv_reader.h"
+#include "campaign/files/manifest.h"
+#include "campaign/measure/sequence_job.h"
 #include "common/file_path.h"
 #include "common/settings.h"
 #include "output/document_file.h"
@@ -66,10 +69,14 @@ void RunEncodes(const CampaignEncodeSettings& settings, const EncodeInputs& inpu
     std::vector<std::string> files;
     for (const PlannedEncode& encode : inputs.encodes)
         files.push_back(inputs.sequences[encode.sequence].originalFile);
-    if (settings.run.engine == "slurm")
+    if (settings.run.engine == "slurm") {
         RunOnSlurm(settings.run, jobs, progress);
-    else
-        RunLocally(settings.run, jobs, LargestFirst(files), progress);
+    } else {
+        // Each sequence is measured as soon as its encodes are made, while
+        // the others' are.
+        RunLocally(settings.run, jobs, LargestFirst(files), progress, MeasuringAsMade(settings, inputs));
+        ForgetMeasuringAsMade(layout, inputs);
+    }
     EndProgress(progress);
 }
 
@@ -104,7 +111,11 @@ nlohmann::ordered_json GatherEncodeFailures(const OutLayout& layout, const Encod
     return failed;
 }
 
-void WriteEncodesManifest(const OutLayout& layout, const EncodeInputs& inputs, const std::vector<bool>& made)
+namespace {
+
+// The manifest's rows of the made encodes, of one sequence where given.
+std::string EncodesManifestText(const OutLayout& layout, const EncodeInputs& inputs, const std::vector<bool>& made,
+                                std::optional<size_t> only = {})
 {
     const std::filesystem::path base = std::filesystem::path(AbsolutePath(layout.Out())).lexically_normal();
     // The sheets' names of the configs, where the configurations file gives them.
@@ -114,7 +125,7 @@ void WriteEncodesManifest(const OutLayout& layout, const EncodeInputs& inputs, c
     std::string text = "sequence,config,original,encode,format,fps,category,frames,point";
     text += named ? ",testcfg,method,preset\n" : "\n";
     for (size_t i = 0; i < inputs.encodes.size(); ++i) {
-        if (!made[i])
+        if (!made[i] || (only.has_value() && inputs.encodes[i].sequence != *only))
             continue;
         const PlannedEncode& encode = inputs.encodes[i];
         const EncodeSequence& sequence = inputs.sequences[encode.sequence];
@@ -134,6 +145,61 @@ void WriteEncodesManifest(const OutLayout& layout, const EncodeInputs& inputs, c
         }
         text += '\n';
     }
-    if (!WriteDocumentFile(layout.ManifestCopy(), text))
+    return text;
+}
+
+// In a child of the run: measures a sequence's made encodes as its job of
+// the manifest the run will write measures them, its reports the same
+// bytes, once its last encode has ended and while others are made.
+void MeasureMadeEncodes(const CampaignEncodeSettings& settings, const EncodeInputs& inputs, const OutLayout& layout,
+                        size_t sequence, int threads)
+{
+    std::vector<bool> made;
+    GatherEncodeFailures(layout, inputs, made);
+    const std::string text = EncodesManifestText(layout, inputs, made, sequence);
+    if (text.find('\n') + 1 == text.size())
+        return;
+    const std::string path = layout.SequenceManifest(sequence);
+    if (!WriteDocumentFile(path, text))
+        ErrorExit("Can't write file " + path);
+    Manifest manifest = ReadManifest(path, true, FolderPrefix(layout.ManifestCopy()));
+    // Its files named as the manifest the run writes names them.
+    manifest.path = layout.ManifestCopy();
+    RunSequenceJob(manifest, layout, 0, threads, settings.run.metrics, settings.run.vmafModel, sequence);
+}
+
+}  // namespace
+
+std::vector<FollowingJob> MeasuringAsMade(const CampaignEncodeSettings& settings, const EncodeInputs& inputs)
+{
+    const OutLayout layout(settings.run.out);
+    std::vector<FollowingJob> following(inputs.sequences.size());
+    for (size_t i = 0; i < inputs.encodes.size(); ++i)
+        following[inputs.encodes[i].sequence].after.push_back(i);
+    for (size_t s = 0; s < following.size(); ++s) {
+        // The places no encode needs any more are the measuring's: its
+        // threads, as many as they and -t give (the same bytes at any count).
+        following[s].work = [&settings, &inputs, s](size_t places) {
+            const int threads = std::max(settings.run.threads, static_cast<int>(places) * settings.encoderThreads);
+            MeasureMadeEncodes(settings, inputs, OutLayout(settings.run.out), s, threads);
+        };
+        following[s].log = layout.SequenceJobLog(s);
+    }
+    return following;
+}
+
+void ForgetMeasuringAsMade(const OutLayout& layout, const EncodeInputs& inputs)
+{
+    // The run's own jobs measure again, under the manifest's indexes:
+    // these jobs' statuses and rows are not theirs.
+    for (size_t s = 0; s < inputs.sequences.size(); ++s) {
+        unlink(layout.SequenceManifest(s).c_str());
+        unlink(layout.JobStatus(s).c_str());
+    }
+}
+
+void WriteEncodesManifest(const OutLayout& layout, const EncodeInputs& inputs, const std::vector<bool>& made)
+{
+    if (!WriteDocumentFile(layout.ManifestCopy(), EncodesManifestText(layout, inputs, made)))
         ErrorExit("Can't write file " + layout.ManifestCopy());
 }

@@ -21,8 +21,18 @@ struct CampaignEncodeSettings {
 
 // Runs every encode's job on the engine, OUT's lock held; on this machine
 // each is a child of this run, which has read the inputs and hashed each
-// original once.
+// original once, and each sequence's made encodes are measured by a child
+// of its own as soon as its last encode has ended.
 void RunEncodes(const CampaignEncodeSettings& settings, const EncodeInputs& inputs);
+
+// The jobs that measure each sequence's made encodes once its encodes have
+// ended, as the job of the manifest written after would: its reports are
+// the same bytes, which that job then finds current.
+std::vector<FollowingJob> MeasuringAsMade(const CampaignEncodeSettings& settings, const EncodeInputs& inputs);
+
+// Their rows and statuses, once the encodes are all made: the manifest's
+// own jobs write theirs.
+void ForgetMeasuringAsMade(const OutLayout& layout, const EncodeInputs& inputs);
 
 // Each encode's failure, as run's failures are written, with its log's last
 // lines; the encodes that were made.

@@ -172,16 +172,18 @@ void AdoptOrphans()
     prctl(PR_SET_CHILD_SUBREAPER, 1);
 }
 
-void ReapEnded(std::vector<pid_t>& running)
+std::vector<pid_t> ReapEnded(std::vector<pid_t>& running)
 {
     // Orphans a job left are this process's children too: take them all,
     // and count a job as running while anything of its group runs.
+    std::vector<pid_t> ended;
     int status = 0;
-    while (waitpid(-1, &status, WNOHANG) > 0) {
-    }
+    for (pid_t child; (child = waitpid(-1, &status, WNOHANG)) > 0;)
+        ended.push_back(child);
     running.erase(std::remove_if(running.begin(), running.end(),
                                  [](pid_t group) { return kill(-group, 0) != 0 && errno == ESRCH; }),
                   running.end());
+    return ended;
 }
 
 void EndChildren(std::vector<pid_t>& running)

@@ -44,7 +44,8 @@ void AdoptOrphans();
 
 // Takes every child that has ended, without waiting, adopted orphans
 // included, and leaves in running the jobs whose group still has a process.
-void ReapEnded(std::vector<pid_t>& running);
+// Returns the children taken.
+std::vector<pid_t> ReapEnded(std::vector<pid_t>& running);
 
 // Ends the process group of every child of running (TERM, then KILL for
 // what is left after 10 s) and waits until every child, adopted orphans

@@ -38,10 +38,21 @@ struct CampaignJobs {
 // Runs the jobs and returns once every one has ended; its status file tells
 // how it went. On HUP, INT or TERM the jobs are ended first, then the run.
 
+// Work of this process's own that may start once some of the jobs have
+// ended: run in a forked child, its output and error in log, given the
+// places free when it starts (its own among them).
+struct FollowingJob {
+    std::vector<size_t> after;  // the jobs it waits for
+    std::function<void(size_t places)> work;
+    std::string log;
+};
+
 // On this machine, the jobs of order one after another, -J at once (by
-// default one more than the CPUs divided by each job's).
+// default one more than the CPUs divided by each job's); once every job has
+// started, a following job takes the next free place once those it waits
+// for have ended.
 void RunLocally(const CampaignRunSettings& settings, const CampaignJobs& jobs, const std::vector<size_t>& order,
-                Progress& progress);
+                Progress& progress, const std::vector<FollowingJob>& following = {});
 
 // The order jobs start in on this machine: those of the largest files
 // first (each job's original), so that the longest jobs are not the last

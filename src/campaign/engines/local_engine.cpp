@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <map>
 #include <sys/stat.h>
 #include <vector>
 
@@ -33,14 +34,21 @@ std::vector<size_t> LargestFirst(const std::vector<std::string>& files)
 }
 
 void RunLocally(const CampaignRunSettings& settings, const CampaignJobs& jobs, const std::vector<size_t>& order,
-                Progress& progress)
+                Progress& progress, const std::vector<FollowingJob>& following)
 {
     const size_t most = JobsAtOnce(settings, jobs.cpus);
     const size_t count = order.size();
     AdoptOrphans();
     std::vector<pid_t> running;
+    std::map<pid_t, size_t> jobOf;  // a job's child: its index
+    std::vector<bool> ended(jobs.count, false);
+    std::vector<bool> followed(following.size(), false);
+    size_t followingLeft = following.size();
+    const auto ready = [&](const FollowingJob& job) {
+        return std::all_of(job.after.begin(), job.after.end(), [&](size_t after) { return ended[after]; });
+    };
     size_t next = 0;
-    while (next < count || !running.empty()) {
+    while (next < count || followingLeft > 0 || !running.empty()) {
         for (; next < count && running.size() < most; ++next) {
             const std::string index = std::to_string(order[next]);
             const std::string log = jobs.logs + "/" + index + ".log";
@@ -54,6 +62,20 @@ void RunLocally(const CampaignRunSettings& settings, const CampaignJobs& jobs, c
                 ErrorExit("Can't start a job of " + jobs.command[0]);
             }
             running.push_back(pid);
+            jobOf[pid] = job;
+        }
+        for (size_t f = 0; f < following.size() && next >= count && running.size() < most; ++f) {
+            if (followed[f] || !ready(following[f]))
+                continue;
+            const size_t places = most - running.size();
+            const pid_t pid = StartForked([&following, f, places] { following[f].work(places); }, following[f].log);
+            if (pid < 0) {
+                EndChildren(running);
+                ErrorExit("Can't start a job of " + jobs.command[0]);
+            }
+            running.push_back(pid);
+            followed[f] = true;
+            --followingLeft;
         }
         const int signal = WaitForSignal(500);
         if (signal != 0) {
@@ -61,7 +83,14 @@ void RunLocally(const CampaignRunSettings& settings, const CampaignJobs& jobs, c
             EndChildren(running);
             ExitOnSignal(signal, "its jobs were ended");
         }
-        ReapEnded(running);
+        for (const pid_t child : ReapEnded(running))
+            if (const auto found = jobOf.find(child); found != jobOf.end())
+                ended[found->second] = true;
+        // A following job whose jobs all ended but could not start waits
+        // only for a free place.
+        if (running.empty() && next >= count && followingLeft > 0 &&
+            std::none_of(following.begin(), following.end(), ready))
+            break;
         ShowProgress(progress);
     }
 }

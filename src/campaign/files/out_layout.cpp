@@ -100,6 +100,16 @@ std::string OutLayout::EncodeStatus(size_t index) const
     return Within("status/encode-" + std::to_string(index) + ".json");
 }
 
+std::string OutLayout::SequenceManifest(size_t sequence) const
+{
+    return Within("status/sequence-" + std::to_string(sequence) + ".csv");
+}
+
+std::string OutLayout::SequenceJobLog(size_t sequence) const
+{
+    return JobLogs() + "/sequence-" + std::to_string(sequence) + ".log";
+}
+
 std::string OutLayout::EncodeJobLog(size_t index) const
 {
     return EncodeJobLogs() + "/" + std::to_string(index) + ".log";

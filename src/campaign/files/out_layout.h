@@ -70,6 +70,10 @@ public:
     std::string EncoderLog(const EncodeNames& names) const;
     std::string DecoderLog(const EncodeNames& names) const;
     std::string EncodeStatus(size_t index) const;
+    // A sequence measured as soon as its encodes are made: its manifest's
+    // rows and its log.
+    std::string SequenceManifest(size_t sequence) const;
+    std::string SequenceJobLog(size_t sequence) const;
     std::string EncodeJobLogs() const { return Within("logs/encode-jobs"); }
     std::string EncodeJobLog(size_t index) const;
     std::string EncodingScript() const { return Within("slurm/encode.sh"); }

@@ -350,7 +350,8 @@ void WriteJobStatus(const OutLayout& layout, size_t index, const std::string& na
 }  // namespace
 
 std::vector<EncodeFailure> RunSequenceJob(const Manifest& manifest, const OutLayout& layout, size_t index,
-                                          int threads, const std::string& metricsText, const std::string& vmafModel)
+                                          int threads, const std::string& metricsText, const std::string& vmafModel,
+                                          std::optional<size_t> slot)
 {
     SequenceJob job{manifest.sequences[index], layout, metricsText, {}, {}, {}, {}, {}};
     std::string why;
@@ -361,12 +362,12 @@ std::vector<EncodeFailure> RunSequenceJob(const Manifest& manifest, const OutLay
     job.namesWithinOut = SameFile(IdentifyFile(manifest.path), IdentifyFile(layout.ManifestCopy()));
     if (job.sequence.format.has_value())
         job.format = CheckedFrameFormat(job.sequence.format);
-    HoldSequenceLock(layout, index, job.sequence.name);
+    HoldSequenceLock(layout, slot.value_or(index), job.sequence.name);
     EncodeRuns runs = OpenRuns(job, PendingRuns(job, threads));
     if (!runs.empty()) {
         MeasureRuns(job, runs, threads);
         FinishRuns(job, runs);
     }
-    WriteJobStatus(layout, index, job.sequence.name, job.failures);
+    WriteJobStatus(layout, slot.value_or(index), job.sequence.name, job.failures);
     return job.failures;
 }

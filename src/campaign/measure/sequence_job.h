@@ -1,6 +1,7 @@
 #ifndef SEQMETER_CAMPAIGN_MEASURE_SEQUENCE_JOB_H
 #define SEQMETER_CAMPAIGN_MEASURE_SEQUENCE_JOB_H
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,9 @@ struct EncodeFailure {
 // encode must have as many frames as its original, or at least the
 // manifest's frames where it names them. An encode that fails is reported in the job's
 // status file with its message; the others go on. Returns the failures.
+// slot, where given, is where its lock and status go instead of index's.
 std::vector<EncodeFailure> RunSequenceJob(const Manifest& manifest, const OutLayout& layout, size_t index,
                                           int threads, const std::string& metrics,
-                                          const std::string& vmafModel);
+                                          const std::string& vmafModel, std::optional<size_t> slot = {});
 
 #endif

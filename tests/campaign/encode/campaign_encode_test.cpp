@@ -267,6 +267,33 @@ TEST_F(CampaignEncode, FailingEncodersAreFailedEncodesAndTheOthersGoOn)
     EXPECT_NE(run.err.find("Sequence bars has no BD-rate in "), std::string::npos) << run.err;
 }
 
+// Each sequence is measured as soon as its encodes are made: its reports
+// are those the manifest's own jobs make after every encode, byte for byte,
+// and so is the table.
+TEST_F(CampaignEncode, MeasuringAsEncodesAreMadeIsMeasuringAfterThem)
+{
+    ASSERT_EQ(Campaign(Dir(), {"encode", "-J", "6", "seqs.csv", "configs.csv", "early"}).status, 0);
+    for (const char* sequence : {"0", "1", "2"})
+        EXPECT_TRUE(FileExists(Dir() + "/early/logs/sequence-" + sequence + ".log")) << sequence;
+    std::map<std::string, std::string> early;
+    for (const char* sequence : kSequences)
+        for (const char* config : {"fast", "slow"})
+            for (const char* point : kPoints) {
+                const std::string name = std::string("reports/") + sequence + "/" + config + "/" + point + ".mkv.json";
+                early[name] = ReadFile(Dir() + "/early/" + name);
+            }
+    const std::string table = ReadFile(Dir() + "/early/table.csv");
+    EXPECT_FALSE(FileExists(Dir() + "/early/status/sequence-0.csv")) << "the early rows are gone";
+
+    // The second phase alone: every report made again after every encode.
+    ASSERT_TRUE(Shell(Dir(), "rm -r early/reports"));
+    ASSERT_EQ(Campaign(Dir(), {"run", "-J", "6", "early/manifest.csv", "early"}).status, 0);
+    ASSERT_EQ(Campaign(Dir(), {"table", "early"}).status, 0);
+    for (const auto& [name, bytes] : early)
+        EXPECT_EQ(ReadFile(Dir() + "/early/" + name), bytes) << name;
+    EXPECT_EQ(ReadFile(Dir() + "/early/table.csv"), table);
+}
+
 // A campaign copied with its set, or moved without it, stays current: its
 // records and campaign.json name their files relative to OUT beside the
 // absolute paths, and its reports name no path of OUT itself.
