@@ -23,7 +23,7 @@ void RunEncodeCampaign(const CampaignEncodeSettings& settings)
     if (!MakeFolder(layout.Out()))
         ErrorExit("Can't make folder " + layout.Out());
     const int lock = HoldCampaignLock(layout);
-    RunEncodes(settings, inputs);
+    const std::vector<bool> measured = RunEncodes(settings, inputs);
     std::vector<bool> made;
     nlohmann::ordered_json failed = GatherEncodeFailures(layout, inputs, made);
     std::vector<std::string> lost;
@@ -32,10 +32,10 @@ void RunEncodeCampaign(const CampaignEncodeSettings& settings)
         WriteEncodesManifest(layout, inputs, made);
         CampaignRunSettings run = settings.run;
         run.manifest = layout.ManifestCopy();
-        MeasuredCampaign measured = MeasureCampaign(run, ReadManifest(run.manifest));
-        for (auto& failure : measured.failed)
+        MeasuredCampaign result = MeasureCampaign(run, ReadManifest(run.manifest), measured);
+        for (auto& failure : result.failed)
             failed.push_back(failure);
-        lost = measured.lost;
+        lost = result.lost;
     }
     const size_t failures = failed.size();
     WriteFailures(layout, std::move(failed));

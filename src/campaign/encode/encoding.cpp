@@ -50,7 +50,7 @@ std::vector<nlohmann::ordered_json> OriginalRecords(const EncodeInputs& inputs)
 
 }  // namespace
 
-void RunEncodes(const CampaignEncodeSettings& settings, const EncodeInputs& inputs)
+std::vector<bool> RunEncodes(const CampaignEncodeSettings& settings, const EncodeInputs& inputs)
 {
     const OutLayout layout(settings.run.out);
     MakeFolders(layout.EncodingFolders());
@@ -59,6 +59,10 @@ void RunEncodes(const CampaignEncodeSettings& settings, const EncodeInputs& inpu
         statuses.push_back(layout.EncodeStatus(i));
         unlink(statuses.back().c_str());
     }
+    // No status of an earlier run's jobs may pass for this run's.
+    for (size_t s = 0; s < inputs.sequences.size(); ++s)
+        unlink(layout.JobStatus(s).c_str());
+    std::vector<bool> measured;
     BlockRunSignals();
     Progress progress = StartFileProgress("Encoded", statuses);
     CampaignJobs jobs = EncodingJobs(settings, inputs.encodes.size());
@@ -75,9 +79,10 @@ void RunEncodes(const CampaignEncodeSettings& settings, const EncodeInputs& inpu
         // Each sequence is measured as soon as its encodes are made, while
         // the others' are.
         RunLocally(settings.run, jobs, LargestFirst(files), progress, MeasuringAsMade(settings, inputs));
-        ForgetMeasuringAsMade(layout, inputs);
+        measured = AdoptMeasuringAsMade(layout, inputs);
     }
     EndProgress(progress);
+    return measured;
 }
 
 nlohmann::ordered_json GatherEncodeFailures(const OutLayout& layout, const EncodeInputs& inputs,
@@ -188,14 +193,32 @@ std::vector<FollowingJob> MeasuringAsMade(const CampaignEncodeSettings& settings
     return following;
 }
 
-void ForgetMeasuringAsMade(const OutLayout& layout, const EncodeInputs& inputs)
+std::vector<bool> AdoptMeasuringAsMade(const OutLayout& layout, const EncodeInputs& inputs)
 {
-    // The run's own jobs measure again, under the manifest's indexes:
-    // these jobs' statuses and rows are not theirs.
+    std::vector<bool> made;
+    GatherEncodeFailures(layout, inputs, made);
+    std::vector<bool> sequenceMade(inputs.sequences.size(), false);
+    for (size_t i = 0; i < inputs.encodes.size(); ++i)
+        sequenceMade[inputs.encodes[i].sequence] = sequenceMade[inputs.encodes[i].sequence] || made[i];
+    // Planned index s becomes the manifest's index, never above it: in
+    // order, no status is moved onto one still to move.
+    std::vector<bool> measured;
     for (size_t s = 0; s < inputs.sequences.size(); ++s) {
         unlink(layout.SequenceManifest(s).c_str());
-        unlink(layout.JobStatus(s).c_str());
+        if (!sequenceMade[s])
+            continue;
+        const size_t index = measured.size();
+        std::ifstream stream(layout.JobStatus(s), std::ios::binary);
+        const nlohmann::json status = stream ? nlohmann::json::parse(stream, nullptr, false) : nlohmann::json();
+        const bool whole = status.is_object() && status.value("sequence", "") == inputs.sequences[s].name &&
+                           status.contains("failed") && status["failed"].is_array();
+        if (whole && index != s && std::rename(layout.JobStatus(s).c_str(), layout.JobStatus(index).c_str()) != 0)
+            ErrorExit("Can't write file " + layout.JobStatus(index));
+        if (!whole)
+            unlink(layout.JobStatus(s).c_str());
+        measured.push_back(whole);
     }
+    return measured;
 }
 
 void WriteEncodesManifest(const OutLayout& layout, const EncodeInputs& inputs, const std::vector<bool>& made)

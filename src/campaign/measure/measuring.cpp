@@ -101,28 +101,34 @@ void WriteManifestCopy(const std::string& manifest, const OutLayout& layout)
         ErrorExit("Can't write file " + layout.CampaignRecord());
 }
 
-MeasuredCampaign MeasureCampaign(const CampaignRunSettings& settings, const Manifest& manifest)
+MeasuredCampaign MeasureCampaign(const CampaignRunSettings& settings, const Manifest& manifest,
+                                 const std::vector<bool>& measured)
 {
     const OutLayout layout(settings.out);
     MakeFolders(layout.MeasuringFolders());
     WriteManifestCopy(settings.manifest, layout);
     const size_t count = manifest.sequences.size();
+    const auto done = [&measured](size_t i) { return i < measured.size() && measured[i]; };
     for (size_t i = 0; i < count; ++i)
-        unlink(layout.JobStatus(i).c_str());
+        if (!done(i))
+            unlink(layout.JobStatus(i).c_str());
     BlockRunSignals();
     Progress progress = StartMeasuringProgress(layout, manifest);
     const CampaignJobs jobs = MeasuringJobs(settings, count);
     std::vector<std::string> originals;
     for (const CampaignSequence& sequence : manifest.sequences)
         originals.push_back(sequence.originalFile);
-    if (settings.engine == "slurm")
+    if (settings.engine == "slurm") {
         RunOnSlurm(settings, jobs, progress);
-    else
-        RunLocally(settings, jobs, LargestFirst(originals), progress);
+    } else {
+        std::vector<size_t> order = LargestFirst(originals);
+        order.erase(std::remove_if(order.begin(), order.end(), done), order.end());
+        RunLocally(settings, jobs, order, progress);
+    }
     EndProgress(progress);
-    MeasuredCampaign measured;
-    measured.failed = GatherFailures(layout, manifest, measured.lost);
-    return measured;
+    MeasuredCampaign result;
+    result.failed = GatherFailures(layout, manifest, result.lost);
+    return result;
 }
 
 void WriteFailures(const OutLayout& layout, nlohmann::ordered_json failed)

@@ -19,8 +19,10 @@ struct MeasuredCampaign {
 // The measuring jobs of run: one per sequence, `seqmeter-campaign job`.
 CampaignJobs MeasuringJobs(const CampaignRunSettings& settings, size_t count);
 
-// Runs every sequence's measuring job on the engine, the lock held.
-MeasuredCampaign MeasureCampaign(const CampaignRunSettings& settings, const Manifest& manifest);
+// Runs every sequence's measuring job on the engine, the lock held; those
+// of the sequences measured already (their statuses written) are left out.
+MeasuredCampaign MeasureCampaign(const CampaignRunSettings& settings, const Manifest& manifest,
+                                 const std::vector<bool>& measured = {});
 
 // OUT/failed.json, its entries sorted whichever engine ran them.
 void WriteFailures(const OutLayout& layout, nlohmann::ordered_json failed);

@@ -4,6 +4,7 @@
 // the refusals of its inputs and encoders that fail.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -273,8 +274,11 @@ TEST_F(CampaignEncode, FailingEncodersAreFailedEncodesAndTheOthersGoOn)
 TEST_F(CampaignEncode, MeasuringAsEncodesAreMadeIsMeasuringAfterThem)
 {
     ASSERT_EQ(Campaign(Dir(), {"encode", "-J", "6", "seqs.csv", "configs.csv", "early"}).status, 0);
-    for (const char* sequence : {"0", "1", "2"})
+    for (const char* sequence : {"0", "1", "2"}) {
         EXPECT_TRUE(FileExists(Dir() + "/early/logs/sequence-" + sequence + ".log")) << sequence;
+        EXPECT_FALSE(FileExists(Dir() + "/early/logs/" + sequence + ".log")) << "no job measured it again";
+        EXPECT_TRUE(FileExists(Dir() + "/early/status/" + sequence + ".json")) << "its status is the sequence's";
+    }
     std::map<std::string, std::string> early;
     for (const char* sequence : kSequences)
         for (const char* config : {"fast", "slow"})
@@ -284,6 +288,21 @@ TEST_F(CampaignEncode, MeasuringAsEncodesAreMadeIsMeasuringAfterThem)
             }
     const std::string table = ReadFile(Dir() + "/early/table.csv");
     EXPECT_FALSE(FileExists(Dir() + "/early/status/sequence-0.csv")) << "the early rows are gone";
+
+    // Each original is hashed once in the run (opened to be hashed: read
+    // only, nothing else asked), though three processes record it.
+    if (std::system("command -v strace > /dev/null") == 0) {
+        ASSERT_TRUE(Shell(Dir(), "strace -f -e trace=openat -o opens.txt " + SeqmeterCampaignPath() +
+                                     " encode -J 6 seqs.csv configs.csv hashed"));
+        for (const char* sequence : kSequences) {
+            const std::string opens = ReadFile(Dir() + "/opens.txt");
+            const std::string hashing = std::string(sequence) + ".y4m\", O_RDONLY|O_CLOEXEC)";
+            size_t count = 0;
+            for (size_t at = opens.find(hashing); at != std::string::npos; at = opens.find(hashing, at + 1))
+                ++count;
+            EXPECT_EQ(count, 1u) << sequence;
+        }
+    }
 
     // The second phase alone: every report made again after every encode.
     ASSERT_TRUE(Shell(Dir(), "rm -r early/reports"));
