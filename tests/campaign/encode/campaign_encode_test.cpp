@@ -292,14 +292,18 @@ TEST_F(CampaignEncode, MeasuringAsEncodesAreMadeIsMeasuringAfterThem)
     // Each original is hashed once in the run (opened to be hashed: read
     // only, nothing else asked), though three processes record it.
     if (std::system("command -v strace > /dev/null") == 0) {
-        ASSERT_TRUE(Shell(Dir(), "strace -f -e trace=openat -o opens.txt " + SeqmeterCampaignPath() +
+        // LeakSanitizer cannot run under ptrace.
+        const std::string sanitizer = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" ";
+        ASSERT_TRUE(Shell(Dir(), sanitizer + "strace -f -e trace=openat -o opens.txt " + SeqmeterCampaignPath() +
                                      " encode -J 6 seqs.csv configs.csv hashed"));
         for (const char* sequence : kSequences) {
             const std::string opens = ReadFile(Dir() + "/opens.txt");
-            const std::string hashing = std::string(sequence) + ".y4m\", O_RDONLY|O_CLOEXEC)";
+            // strace may end the line "<unfinished ...>" where threads open at once.
+            const std::string hashing = std::string(sequence) + ".y4m\", O_RDONLY|O_CLOEXEC";
             size_t count = 0;
             for (size_t at = opens.find(hashing); at != std::string::npos; at = opens.find(hashing, at + 1))
-                ++count;
+                if (at + hashing.size() < opens.size() && opens[at + hashing.size()] != '|')
+                    ++count;
             EXPECT_EQ(count, 1u) << sequence;
         }
     }
