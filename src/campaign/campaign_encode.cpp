@@ -33,6 +33,7 @@ void RunEncodeCampaign(const CampaignEncodeSettings& settings)
         CampaignRunSettings run = settings.run;
         run.manifest = layout.ManifestCopy();
         MeasuredCampaign result = MeasureCampaign(run, ReadManifest(run.manifest), measured);
+        RecordPlannedConfigs(layout, inputs);
         for (auto& failure : result.failed)
             failed.push_back(failure);
         lost = result.lost;

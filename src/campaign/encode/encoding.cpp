@@ -221,6 +221,19 @@ std::vector<bool> AdoptMeasuringAsMade(const OutLayout& layout, const EncodeInpu
     return measured;
 }
 
+void RecordPlannedConfigs(const OutLayout& layout, const EncodeInputs& inputs)
+{
+    std::ifstream stream(layout.CampaignRecord(), std::ios::binary);
+    nlohmann::ordered_json record = nlohmann::ordered_json::parse(stream, nullptr, false);
+    if (!record.is_object())
+        return;
+    record["configs"] = nlohmann::ordered_json::array();
+    for (const EncodeConfig& config : inputs.configs)
+        record["configs"].push_back(config.name);
+    if (!WriteDocumentFile(layout.CampaignRecord(), record.dump() + "\n"))
+        ErrorExit("Can't write file " + layout.CampaignRecord());
+}
+
 void WriteEncodesManifest(const OutLayout& layout, const EncodeInputs& inputs, const std::vector<bool>& made)
 {
     if (!WriteDocumentFile(layout.ManifestCopy(), EncodesManifestText(layout, inputs, made)))

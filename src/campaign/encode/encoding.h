@@ -42,6 +42,11 @@ std::vector<bool> AdoptMeasuringAsMade(const OutLayout& layout, const EncodeInpu
 nlohmann::ordered_json GatherEncodeFailures(const OutLayout& layout, const EncodeInputs& inputs,
                                             std::vector<bool>& made);
 
+// The configurations file's order of the configs, in OUT/campaign.json:
+// the manifest of what was made lacks a config whose encodes all failed,
+// and a table takes its anchor and columns in this order.
+void RecordPlannedConfigs(const OutLayout& layout, const EncodeInputs& inputs);
+
 // OUT/manifest.csv of the encodes made: paths relative to OUT.
 void WriteEncodesManifest(const OutLayout& layout, const EncodeInputs& inputs, const std::vector<bool>& made);
 

@@ -119,6 +119,23 @@ void AddUnmadeEncodes(const nlohmann::json& failed, Manifest& manifest)
     }
 }
 
+// The configs in the order their campaign planned them, where it recorded
+// one (encode's): a config whose encodes all failed keeps its place.
+void PlannedOrder(const nlohmann::json& record, Manifest& manifest)
+{
+    if (!record.is_object() || !record.contains("configs") || !record["configs"].is_array())
+        return;
+    std::vector<std::string> planned;
+    for (const nlohmann::json& config : record["configs"])
+        if (config.is_string())
+            planned.push_back(config.get<std::string>());
+    const auto place = [&planned](const std::string& config) {
+        return std::find(planned.begin(), planned.end(), config) - planned.begin();
+    };
+    std::stable_sort(manifest.configs.begin(), manifest.configs.end(),
+                     [&place](const std::string& a, const std::string& b) { return place(a) < place(b); });
+}
+
 // Every metric's columns any report holds, in the order of the metrics and
 // then of their columns.
 std::vector<TableColumn> MeasuredColumns(const Manifest& manifest, CampaignReports& reports)
@@ -270,6 +287,7 @@ PlannedTable PlanTable(const TableSettings& settings, CampaignReports& reports, 
     planned.manifest = std::make_unique<Manifest>(ReadManifest(layout.ManifestCopy(), false, folders.first));
     FindLeftFiles(folders, *planned.manifest);
     AddUnmadeEncodes(ReadJson(layout.Failures()), *planned.manifest);
+    PlannedOrder(ReadJson(layout.CampaignRecord()), *planned.manifest);
     planned.plan = PlanOf(settings, *planned.manifest);
     planned.measured = MeasuredColumns(*planned.manifest, reports);
     if (planned.measured.empty())

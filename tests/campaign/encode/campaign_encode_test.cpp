@@ -266,6 +266,12 @@ TEST_F(CampaignEncode, FailingEncodersAreFailedEncodesAndTheOthersGoOn)
         EXPECT_NE(table.find(row), std::string::npos) << row << table;
     EXPECT_NE(run.out.find("\nbars  "), std::string::npos) << run.out;
     EXPECT_NE(run.err.find("Sequence bars has no BD-rate in "), std::string::npos) << run.err;
+    // The configs keep the configurations file's order, the one whose
+    // encodes all failed too, in this table and in any later one.
+    EXPECT_LT(table.find("\nbars,synthetic,fails,"), table.find("\nbars,synthetic,half,"));
+    EXPECT_LT(table.find("\nbars,synthetic,half,"), table.find("\nbars,synthetic,partly,"));
+    ASSERT_EQ(Campaign(Dir(), {"table", "bad"}).status, 0);
+    EXPECT_EQ(ReadFile(Dir() + "/bad/table.csv"), table);
 }
 
 // Each sequence is measured as soon as its encodes are made: its reports
