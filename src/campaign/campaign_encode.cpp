@@ -23,9 +23,12 @@ void RunEncodeCampaign(const CampaignEncodeSettings& settings)
     if (!MakeFolder(layout.Out()))
         ErrorExit("Can't make folder " + layout.Out());
     const int lock = HoldCampaignLock(layout);
-    const std::vector<bool> measured = RunEncodes(settings, inputs);
+    RunEncodes(settings, inputs);
     std::vector<bool> made;
     nlohmann::ordered_json failed = GatherEncodeFailures(layout, inputs, made);
+    // Locally, each sequence was measured as its encodes were made.
+    const std::vector<bool> measured =
+        settings.run.engine == "slurm" ? std::vector<bool>() : AdoptMeasuringAsMade(layout, inputs, made);
     std::vector<std::string> lost;
     const bool anyMade = std::find(made.begin(), made.end(), true) != made.end();
     if (anyMade) {

@@ -46,6 +46,12 @@ std::string BaseName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+bool IsRegularFile(const std::string& path)
+{
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 std::string EndOfLinks(std::string path)
 {
     for (int hop = 0; hop < kMaxLinkHops; ++hop) {

@@ -22,6 +22,9 @@ std::string BaseName(const std::string& path);
 // one other character: ".MKV" and "a.Mkv" for ".mkv", but not ".mkv" itself.
 bool EndsWithAnyCase(const std::string& name, const std::string& ending);
 
+// True where the path names a regular file, links followed.
+bool IsRegularFile(const std::string& path);
+
 // Follows links of the last component only, as open() does for it; the
 // folders on the way are left as named. A link's relative target is read
 // from the link's own folder. The path itself where it is no link.

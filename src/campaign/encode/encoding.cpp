@@ -50,7 +50,7 @@ std::vector<nlohmann::ordered_json> OriginalRecords(const EncodeInputs& inputs)
 
 }  // namespace
 
-std::vector<bool> RunEncodes(const CampaignEncodeSettings& settings, const EncodeInputs& inputs)
+void RunEncodes(const CampaignEncodeSettings& settings, const EncodeInputs& inputs)
 {
     const OutLayout layout(settings.run.out);
     MakeFolders(layout.EncodingFolders());
@@ -62,7 +62,6 @@ std::vector<bool> RunEncodes(const CampaignEncodeSettings& settings, const Encod
     // No status of an earlier run's jobs may pass for this run's.
     for (size_t s = 0; s < inputs.sequences.size(); ++s)
         unlink(layout.JobStatus(s).c_str());
-    std::vector<bool> measured;
     BlockRunSignals();
     Progress progress = StartFileProgress("Encoded", statuses);
     CampaignJobs jobs = EncodingJobs(settings, inputs.encodes.size());
@@ -79,11 +78,24 @@ std::vector<bool> RunEncodes(const CampaignEncodeSettings& settings, const Encod
         // Each sequence is measured as soon as its encodes are made, while
         // the others' are.
         RunLocally(settings.run, jobs, LargestFirst(files), progress, MeasuringAsMade(settings, inputs));
-        measured = AdoptMeasuringAsMade(layout, inputs);
     }
     EndProgress(progress);
-    return measured;
 }
+
+namespace {
+
+nlohmann::json EncodeStatusOf(const OutLayout& layout, size_t index)
+{
+    std::ifstream stream(layout.EncodeStatus(index), std::ios::binary);
+    return stream ? nlohmann::json::parse(stream, nullptr, false) : nlohmann::json();
+}
+
+bool IsMade(const nlohmann::json& status)
+{
+    return status.is_object() && status.contains("failed") && status["failed"].is_null();
+}
+
+}  // namespace
 
 nlohmann::ordered_json GatherEncodeFailures(const OutLayout& layout, const EncodeInputs& inputs,
                                             std::vector<bool>& made)
@@ -92,16 +104,15 @@ nlohmann::ordered_json GatherEncodeFailures(const OutLayout& layout, const Encod
     made.assign(inputs.encodes.size(), false);
     for (size_t i = 0; i < inputs.encodes.size(); ++i) {
         const PlannedEncode& encode = inputs.encodes[i];
-        std::ifstream stream(layout.EncodeStatus(i), std::ios::binary);
-        const nlohmann::json status = stream ? nlohmann::json::parse(stream, nullptr, false) : nlohmann::json();
+        const nlohmann::json status = EncodeStatusOf(layout, i);
+        if (IsMade(status)) {
+            made[i] = true;
+            continue;
+        }
         nlohmann::ordered_json failure;
         failure["sequence"] = inputs.sequences[encode.sequence].name;
         failure["config"] = inputs.configs[encode.config].name;
         failure["encode"] = OutLayout::EncodeWithin(NamesOf(inputs, encode));
-        if (status.is_object() && status.contains("failed") && status["failed"].is_null()) {
-            made[i] = true;
-            continue;
-        }
         // The table names the sequence of an encode no manifest holds by it.
         if (!inputs.sequences[encode.sequence].category.empty())
             failure["category"] = inputs.sequences[encode.sequence].category;
@@ -159,11 +170,13 @@ std::string EncodesManifestText(const OutLayout& layout, const EncodeInputs& inp
 void MeasureMadeEncodes(const CampaignEncodeSettings& settings, const EncodeInputs& inputs, const OutLayout& layout,
                         size_t sequence, int threads)
 {
-    std::vector<bool> made;
-    GatherEncodeFailures(layout, inputs, made);
-    const std::string text = EncodesManifestText(layout, inputs, made, sequence);
-    if (text.find('\n') + 1 == text.size())
+    // Its own encodes' statuses alone: the others may be being made.
+    std::vector<bool> made(inputs.encodes.size(), false);
+    for (size_t i = 0; i < inputs.encodes.size(); ++i)
+        made[i] = inputs.encodes[i].sequence == sequence && IsMade(EncodeStatusOf(layout, i));
+    if (std::find(made.begin(), made.end(), true) == made.end())
         return;
+    const std::string text = EncodesManifestText(layout, inputs, made, sequence);
     const std::string path = layout.SequenceManifest(sequence);
     if (!WriteDocumentFile(path, text))
         ErrorExit("Can't write file " + path);
@@ -193,10 +206,9 @@ std::vector<FollowingJob> MeasuringAsMade(const CampaignEncodeSettings& settings
     return following;
 }
 
-std::vector<bool> AdoptMeasuringAsMade(const OutLayout& layout, const EncodeInputs& inputs)
+std::vector<bool> AdoptMeasuringAsMade(const OutLayout& layout, const EncodeInputs& inputs,
+                                       const std::vector<bool>& made)
 {
-    std::vector<bool> made;
-    GatherEncodeFailures(layout, inputs, made);
     std::vector<bool> sequenceMade(inputs.sequences.size(), false);
     for (size_t i = 0; i < inputs.encodes.size(); ++i)
         sequenceMade[inputs.encodes[i].sequence] = sequenceMade[inputs.encodes[i].sequence] || made[i];

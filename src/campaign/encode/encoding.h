@@ -22,20 +22,20 @@ struct CampaignEncodeSettings {
 // Runs every encode's job on the engine, OUT's lock held; on this machine
 // each is a child of this run, which has read the inputs and hashed each
 // original once, and each sequence's made encodes are measured by a child
-// of its own as soon as its last encode has ended. Returns, by the index
-// of the manifest of the made encodes, the sequences so measured (none on
-// Slurm).
-std::vector<bool> RunEncodes(const CampaignEncodeSettings& settings, const EncodeInputs& inputs);
+// of its own as soon as its last encode has ended.
+void RunEncodes(const CampaignEncodeSettings& settings, const EncodeInputs& inputs);
 
 // The jobs that measure each sequence's made encodes once its encodes have
 // ended, as the job of the manifest written after would: its reports are
 // the same bytes, which that job then finds current.
 std::vector<FollowingJob> MeasuringAsMade(const CampaignEncodeSettings& settings, const EncodeInputs& inputs);
 
-// Once the encodes are all made: each such job's status becomes its
-// sequence's under the manifest's index, and its rows go. The sequences,
-// by that index, whose job left a whole status.
-std::vector<bool> AdoptMeasuringAsMade(const OutLayout& layout, const EncodeInputs& inputs);
+// Once the encodes are all made (made: which were): each such job's status
+// becomes its sequence's under the index of the manifest of the made
+// encodes, and its rows go. The sequences, by that index, whose job left a
+// whole status.
+std::vector<bool> AdoptMeasuringAsMade(const OutLayout& layout, const EncodeInputs& inputs,
+                                       const std::vector<bool>& made);
 
 // Each encode's failure, as run's failures are written, with its log's last
 // lines; the encodes that were made.

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <sys/stat.h>
 #include <system_error>
@@ -126,59 +127,6 @@ std::string Hex(const unsigned char* bytes, size_t count)
     return text;
 }
 
-}  // namespace
-
-namespace {
-
-// The digests this process took, and the run it was forked from took
-// before, by file whatever its name: a run's files do not change while it
-// runs, so a file of the same size and time is not read again (an original
-// is hashed once per run). A new run starts with none.
-struct KnownFile {
-    off_t size = 0;
-    int64_t mtimeNs = 0;
-    FileDigests digests;
-};
-std::mutex knownMutex;
-std::map<std::pair<dev_t, ino_t>, KnownFile> knownFiles;
-
-int64_t TimeNs(const struct stat& status)
-{
-    return static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
-}
-
-bool SameState(const KnownFile& known, const struct stat& status)
-{
-    return known.size == status.st_size && known.mtimeNs == TimeNs(status);
-}
-
-FileDigests ReadDigests(const std::string& file, bool withMd5);
-
-}  // namespace
-
-FileDigests ContentDigests(const std::string& file, bool withMd5)
-{
-    struct stat before;
-    const bool stated = stat(file.c_str(), &before) == 0;
-    if (stated) {
-        const std::lock_guard<std::mutex> lock(knownMutex);
-        const auto found = knownFiles.find({before.st_dev, before.st_ino});
-        if (found != knownFiles.end() && SameState(found->second, before) &&
-            (!withMd5 || !found->second.digests.md5.empty()))
-            return found->second.digests;
-    }
-    FileDigests digests = ReadDigests(file, withMd5);
-    struct stat after;
-    if (stated && !digests.xxh3.empty() && stat(file.c_str(), &after) == 0 && after.st_dev == before.st_dev &&
-        after.st_ino == before.st_ino && after.st_size == before.st_size && TimeNs(after) == TimeNs(before)) {
-        const std::lock_guard<std::mutex> lock(knownMutex);
-        knownFiles[{after.st_dev, after.st_ino}] = KnownFile{after.st_size, TimeNs(after), digests};
-    }
-    return digests;
-}
-
-namespace {
-
 FileDigests ReadDigests(const std::string& file, bool withMd5)
 {
     const int descriptor = open(file.c_str(), O_RDONLY | O_CLOEXEC);
@@ -216,7 +164,57 @@ FileDigests ReadDigests(const std::string& file, bool withMd5)
     return {Hex(canonical.digest, sizeof canonical.digest), withMd5 ? Hex(md5Digest, sizeof md5Digest) : ""};
 }
 
+// A file as stat tells it: the same at two times, its content is taken
+// to be the same within one run.
+struct FileState {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    int64_t mtimeNs = 0;
+    bool operator==(const FileState&) const = default;
+};
+
+std::optional<FileState> StateOf(const std::string& file)
+{
+    struct stat status;
+    if (stat(file.c_str(), &status) != 0)
+        return std::nullopt;
+    return FileState{status.st_dev, status.st_ino, status.st_size,
+                     static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+}
+
+// The digests this process took, and the run it was forked from took
+// before, by file whatever its name: a run's files do not change while it
+// runs, so a file in the same state is not read again (an original is
+// hashed once per run). A new run starts with none.
+struct KnownFile {
+    FileState state;
+    FileDigests digests;
+};
+std::mutex knownMutex;
+std::map<std::pair<dev_t, ino_t>, KnownFile> knownFiles;
+
 }  // namespace
+
+FileDigests ContentDigests(const std::string& file, bool withMd5)
+{
+    const std::optional<FileState> before = StateOf(file);
+    if (before.has_value()) {
+        const std::lock_guard<std::mutex> lock(knownMutex);
+        const auto found = knownFiles.find({before->device, before->inode});
+        if (found != knownFiles.end() && found->second.state == *before &&
+            (!withMd5 || !found->second.digests.md5.empty()))
+            return found->second.digests;
+    }
+    FileDigests digests = ReadDigests(file, withMd5);
+    // Only a file that stayed as it was while it was read is known.
+    if (before.has_value() && !digests.xxh3.empty() && StateOf(file) == before) {
+        const std::lock_guard<std::mutex> lock(knownMutex);
+        knownFiles[{before->device, before->inode}] = KnownFile{*before, digests};
+    }
+    return digests;
+}
+
 
 std::string ContentHash(const std::string& file)
 {

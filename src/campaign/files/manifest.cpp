@@ -7,7 +7,6 @@
 #include <fstream>
 #include <map>
 #include <sstream>
-#include <sys/stat.h>
 
 #include "campaign/files/csv_reader.h"
 #include "campaign/files/out_layout.h"
@@ -20,12 +19,6 @@
 #include "decode/encoded_names.h"
 
 namespace {
-
-bool IsRegularFile(const std::string& path)
-{
-    struct stat status;
-    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
 
 // A rate in kbit/s: a decimal number above 0.
 bool ReadRate(const std::string& text, double& rate)

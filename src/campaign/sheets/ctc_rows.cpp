@@ -30,18 +30,6 @@ SheetValue Number(const std::optional<double>& number)
     return {number, ""};
 }
 
-// A figure at path in the report's summary: {"psnr", "mean", "y"}.
-std::optional<double> Figure(const nlohmann::json& summary, std::initializer_list<const char*> path)
-{
-    const nlohmann::json* at = &summary;
-    for (const char* key : path) {
-        if (!at->is_object() || !at->contains(key))
-            return std::nullopt;
-        at = &(*at)[key];
-    }
-    return at->is_number() ? std::optional<double>(at->get<double>()) : std::nullopt;
-}
-
 // Three figures weighed, where all three are there.
 std::optional<double> WeighedFigures(const PlaneWeights& weights, const std::optional<double>& y,
                                      const std::optional<double>& u, const std::optional<double>& v)
@@ -72,16 +60,16 @@ Metrics LibraryMetrics(const nlohmann::json& summary)
     const char* const planes[3] = {"psnr_y", "psnr_cb", "psnr_cr"};
     const char* const aggregates[3] = {"apsnr_y", "apsnr_cb", "apsnr_cr"};
     for (int p = 0; p < 3; ++p) {
-        m.psnr[p] = Figure(summary, {"ctc", "mean", planes[p]});
-        m.apsnr[p] = Figure(summary, {"ctc", "aggregate", aggregates[p]});
+        m.psnr[p] = NumberAt(summary, {"ctc", "mean", planes[p]});
+        m.apsnr[p] = NumberAt(summary, {"ctc", "aggregate", aggregates[p]});
     }
-    m.ssim = Figure(summary, {"ctc", "mean", "float_ssim"});
-    m.msssim = Figure(summary, {"ctc", "mean", "float_ms_ssim"});
-    m.vmaf = Figure(summary, {"ctc", "mean", "vmaf"});
-    m.vmafNeg = Figure(summary, {"ctc", "mean", "vmaf_neg"});
-    m.psnrHvs = Figure(summary, {"ctc", "mean", "psnr_hvs"});
-    m.ciede = Figure(summary, {"ctc", "mean", "ciede2000"});
-    m.cambi = Figure(summary, {"ctc", "mean", "cambi"});
+    m.ssim = NumberAt(summary, {"ctc", "mean", "float_ssim"});
+    m.msssim = NumberAt(summary, {"ctc", "mean", "float_ms_ssim"});
+    m.vmaf = NumberAt(summary, {"ctc", "mean", "vmaf"});
+    m.vmafNeg = NumberAt(summary, {"ctc", "mean", "vmaf_neg"});
+    m.psnrHvs = NumberAt(summary, {"ctc", "mean", "psnr_hvs"});
+    m.ciede = NumberAt(summary, {"ctc", "mean", "ciede2000"});
+    m.cambi = NumberAt(summary, {"ctc", "mean", "cambi"});
     return m;
 }
 
@@ -91,16 +79,16 @@ Metrics OwnMetrics(const nlohmann::json& summary)
     Metrics m;
     const char* const planes[3] = {"y", "u", "v"};
     for (int p = 0; p < 3; ++p) {
-        m.psnr[p] = Figure(summary, {"psnr", "mean", planes[p]});
-        m.apsnr[p] = Figure(summary, {"psnr", "global", planes[p]});
+        m.psnr[p] = NumberAt(summary, {"psnr", "mean", planes[p]});
+        m.apsnr[p] = NumberAt(summary, {"psnr", "global", planes[p]});
     }
-    m.ssim = Figure(summary, {"ssim", "mean_db", "y"});
-    m.msssim = Figure(summary, {"msssim", "mean_db", "y"});
-    m.vmaf = Figure(summary, {"vmaf", "mean"});
-    m.vmafNeg = Figure(summary, {"vmaf_neg", "mean"});
-    m.psnrHvs = Figure(summary, {"psnr_hvs", "mean", "all"});
-    m.ciede = Figure(summary, {"ciede2000", "mean"});
-    m.cambi = Figure(summary, {"cambi", "mean"});
+    m.ssim = NumberAt(summary, {"ssim", "mean_db", "y"});
+    m.msssim = NumberAt(summary, {"msssim", "mean_db", "y"});
+    m.vmaf = NumberAt(summary, {"vmaf", "mean"});
+    m.vmafNeg = NumberAt(summary, {"vmaf_neg", "mean"});
+    m.psnrHvs = NumberAt(summary, {"psnr_hvs", "mean", "all"});
+    m.ciede = NumberAt(summary, {"ciede2000", "mean"});
+    m.cambi = NumberAt(summary, {"cambi", "mean"});
     return m;
 }
 

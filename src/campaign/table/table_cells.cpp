@@ -229,22 +229,24 @@ TableCell MeanOf(const std::vector<TableCell>& cells, const TableCell& slot, con
 
 }  // namespace
 
+std::optional<double> NumberAt(const nlohmann::json& document, std::initializer_list<const char*> path)
+{
+    const nlohmann::json* at = &document;
+    for (const char* key : path) {
+        if (!at->is_object() || !at->contains(key))
+            return std::nullopt;
+        at = &(*at)[key];
+    }
+    return at->is_number() ? std::optional<double>(at->get<double>()) : std::nullopt;
+}
+
 std::optional<double> FileSizeRateOf(const nlohmann::json& report)
 {
-    const auto at = [](const nlohmann::json* json, std::initializer_list<const char*> keys) -> const nlohmann::json* {
-        for (const char* key : keys) {
-            if (json == nullptr || !json->is_object() || !json->contains(key))
-                return nullptr;
-            json = &(*json)[key];
-        }
-        return json;
-    };
-    const nlohmann::json* seconds = at(&report, {"summary", "encoded", "rec", "rate", "seconds"});
-    const nlohmann::json* size = at(&report, {"summary", "campaign", "encode", "size"});
-    if (seconds == nullptr || size == nullptr || !seconds->is_number() || !size->is_number() ||
-        !(seconds->get<double>() > 0))
+    const std::optional<double> seconds = NumberAt(report, {"summary", "encoded", "rec", "rate", "seconds"});
+    const std::optional<double> size = NumberAt(report, {"summary", "campaign", "encode", "size"});
+    if (!seconds || !size || !(*seconds > 0))
         return std::nullopt;
-    return size->get<double>() * 8 / seconds->get<double>() / 1000;
+    return *size * 8 / *seconds / 1000;
 }
 
 bool HasColumn(const std::vector<TableColumn>& columns, const std::string& metric, const std::string& column)

@@ -1,6 +1,7 @@
 #ifndef SEQMETER_CAMPAIGN_TABLE_TABLE_CELLS_H
 #define SEQMETER_CAMPAIGN_TABLE_TABLE_CELLS_H
 
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -65,6 +66,10 @@ struct TablePlan {
     std::map<std::string, std::string> failures;  // SEQUENCE/CONFIG/ENCODE: the run's message
     std::vector<std::string> categories;          // in the manifest's order
 };
+
+// The number at path in a JSON document ({"summary", "psnr", "mean", "y"});
+// none where there is none.
+std::optional<double> NumberAt(const nlohmann::json& document, std::initializer_list<const char*> path);
 
 // An encoded file's rate as the test conditions' scripts take it: its size
 // in bytes x 8 over its frames' seconds, in kbit/s; none where the report

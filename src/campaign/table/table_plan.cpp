@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sys/stat.h>
 
 #include "bd/bd_report.h"
 #include "campaign/files/campaign_locks.h"
@@ -31,12 +30,6 @@ nlohmann::json ReadJson(const std::string& path)
     return nlohmann::json::parse(stream, nullptr, false);
 }
 
-bool IsFile(const std::string& path)
-{
-    struct stat status;
-    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
 // The folders the campaign's manifest named its files from, as its run
 // recorded them: relative to OUT where the manifest is there (a campaign
 // moved or copied with its set), and where it was (a campaign moved
@@ -54,7 +47,7 @@ ManifestFolders FoldersOf(const OutLayout& layout)
     const std::string was = FolderPrefix(record["manifest"].get<std::string>());
     if (record.contains("manifest_within_out") && record["manifest_within_out"].is_string()) {
         const std::string within = layout.Out() + "/" + record["manifest_within_out"].get<std::string>();
-        if (IsFile(within))
+        if (IsRegularFile(within))
             return {FolderPrefix(within), was};
     }
     return {was, std::nullopt};
@@ -69,7 +62,7 @@ void FindLeftFiles(const ManifestFolders& folders, Manifest& manifest)
     // Lexically: the folder it was in may be gone with OUT.
     const auto find = [&](const std::string& written, std::string& file) {
         const std::string was = std::filesystem::path(*folders.then + written).lexically_normal().string();
-        if (!written.empty() && written[0] != '/' && !IsFile(file) && IsFile(was))
+        if (!written.empty() && written[0] != '/' && !IsRegularFile(file) && IsRegularFile(was))
             file = was;
     };
     for (CampaignSequence& sequence : manifest.sequences) {
@@ -79,27 +72,34 @@ void FindLeftFiles(const ManifestFolders& folders, Manifest& manifest)
     }
 }
 
-std::map<std::string, std::string> RecordedFailures(const OutLayout& layout)
+// OUT/failed.json's entries, where it has them.
+std::vector<nlohmann::json> FailureEntries(const nlohmann::json& failed)
 {
-    std::map<std::string, std::string> failures;
-    const nlohmann::json failed = ReadJson(layout.Failures());
+    std::vector<nlohmann::json> entries;
     if (failed.is_object() && failed.contains("failed") && failed["failed"].is_array())
         for (const nlohmann::json& failure : failed["failed"])
             if (failure.is_object())
-                failures[failure.value("sequence", "") + "/" + failure.value("config", "") + "/" +
-                         failure.value("encode", "")] = failure.value("message", "");
+                entries.push_back(failure);
+    return entries;
+}
+
+std::map<std::string, std::string> RecordedFailures(const std::vector<nlohmann::json>& failed)
+{
+    std::map<std::string, std::string> failures;
+    for (const nlohmann::json& failure : failed)
+        failures[failure.value("sequence", "") + "/" + failure.value("config", "") + "/" +
+                 failure.value("encode", "")] = failure.value("message", "");
     return failures;
 }
 
 // The encodes whose encoder failed are in no manifest the run measured:
-// failures of encodes the manifest lacks. The table names them all the same, each config and sequence it planned
-// with its rows, so that a cell that lacks a point says why.
-void AddUnmadeEncodes(const nlohmann::json& failed, Manifest& manifest)
+// failures of encodes the manifest lacks. The table names them all the
+// same, each config and sequence it planned with its rows, so that a cell
+// that lacks a point says why.
+void AddUnmadeEncodes(const std::vector<nlohmann::json>& failed, Manifest& manifest)
 {
-    if (!failed.is_object() || !failed.contains("failed") || !failed["failed"].is_array())
-        return;
-    for (const nlohmann::json& failure : failed["failed"]) {
-        if (!failure.is_object() || !failure.contains("encode"))
+    for (const nlohmann::json& failure : failed) {
+        if (!failure.contains("encode"))
             continue;
         const std::string name = failure.value("sequence", "");
         CampaignEncode encode;
@@ -250,7 +250,7 @@ void ChooseColumns(const TableSettings& settings, const std::vector<TableColumn>
             printed.push_back(column);
 }
 
-TablePlan PlanOf(const TableSettings& settings, const Manifest& manifest)
+TablePlan PlanOf(const TableSettings& settings, const Manifest& manifest, const std::vector<nlohmann::json>& failed)
 {
     TablePlan plan;
     plan.out = settings.out;
@@ -267,7 +267,7 @@ TablePlan PlanOf(const TableSettings& settings, const Manifest& manifest)
     plan.statistic = settings.statistic;
     plan.decibels = settings.decibels;
     plan.weights = settings.weights;
-    plan.failures = RecordedFailures(OutLayout(settings.out));
+    plan.failures = RecordedFailures(failed);
     // In the manifest's order, as the summary's classes are.
     for (const CampaignSequence& sequence : manifest.sequences)
         if (!sequence.category.empty() &&
@@ -286,9 +286,10 @@ PlannedTable PlanTable(const TableSettings& settings, CampaignReports& reports, 
     const ManifestFolders folders = FoldersOf(layout);
     planned.manifest = std::make_unique<Manifest>(ReadManifest(layout.ManifestCopy(), false, folders.first));
     FindLeftFiles(folders, *planned.manifest);
-    AddUnmadeEncodes(ReadJson(layout.Failures()), *planned.manifest);
+    const std::vector<nlohmann::json> failed = FailureEntries(ReadJson(layout.Failures()));
+    AddUnmadeEncodes(failed, *planned.manifest);
     PlannedOrder(ReadJson(layout.CampaignRecord()), *planned.manifest);
-    planned.plan = PlanOf(settings, *planned.manifest);
+    planned.plan = PlanOf(settings, *planned.manifest, failed);
     planned.measured = MeasuredColumns(*planned.manifest, reports);
     if (planned.measured.empty())
         ErrorExit("Campaign " + settings.out + " has no report to make a " + madeOf + " of");
