@@ -5,11 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/read_tap.h"
+
 int OpenForReading(const std::string& name)
 {
     // O_NONBLOCK: a pipe named as a frame must not hang the run in open();
     // it has no length and is refused. Regular files ignore the flag.
-    return open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int file = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (file >= 0)
+        TapOpened(file);
+    return file;
 }
 
 int64_t ReadableLength(int file)
@@ -49,6 +54,8 @@ int64_t ReadUpTo(int file, uint8_t* buffer, int64_t count, int64_t offset)
             break;
         total += got;
     }
+    if (offset != kAtPosition)
+        TapDelivered(file, offset, buffer, total);
     return total;
 }
 
@@ -65,6 +72,7 @@ bool EndsAt(int file, int64_t end)
 
 void CloseFile(int file)
 {
+    TapClosed(file);
     close(file);
 }
 

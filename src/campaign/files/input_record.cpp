@@ -2,29 +2,15 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <fcntl.h>
 #include <fstream>
-#include <map>
-#include <mutex>
-#include <optional>
 #include <sstream>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
-#include <unistd.h>
 #include <utility>
 #include <vector>
-#include <md5.h>
-#include <xxhash.h>
 
 #include "output/document_file.h"
-
-namespace {
-
-constexpr size_t kHashReadBytes = 1 << 20;
-
-}  // namespace
 
 nlohmann::ordered_json FileRecord(const std::string& path, const std::string& file, ContentHashes* hashes)
 {
@@ -114,113 +100,6 @@ bool ReplaceRecord(const std::string& path, const nlohmann::ordered_json& record
 
 }  // namespace
 
-namespace {
-
-std::string Hex(const unsigned char* bytes, size_t count)
-{
-    static const char kDigits[] = "0123456789abcdef";
-    std::string text;
-    for (size_t i = 0; i < count; ++i) {
-        text += kDigits[bytes[i] >> 4];
-        text += kDigits[bytes[i] & 15];
-    }
-    return text;
-}
-
-FileDigests ReadDigests(const std::string& file, bool withMd5)
-{
-    const int descriptor = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
-        return {};
-    XXH3_state_t* const state = XXH3_createState();
-    if (state == nullptr)
-        throw std::bad_alloc();
-    XXH3_128bits_reset(state);
-    MD5_CTX md5;
-    MD5Init(&md5);
-    std::vector<char> buffer(kHashReadBytes);
-    bool readWhole = true;
-    for (;;) {
-        const ssize_t got = read(descriptor, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            readWhole = got == 0;
-            break;
-        }
-        XXH3_128bits_update(state, buffer.data(), static_cast<size_t>(got));
-        if (withMd5)
-            MD5Update(&md5, reinterpret_cast<const uint8_t*>(buffer.data()), static_cast<size_t>(got));
-    }
-    close(descriptor);
-    const XXH128_hash_t hash = XXH3_128bits_digest(state);
-    XXH3_freeState(state);
-    uint8_t md5Digest[MD5_DIGEST_LENGTH];
-    MD5Final(md5Digest, &md5);
-    if (!readWhole)
-        return {};
-    XXH128_canonical_t canonical;
-    XXH128_canonicalFromHash(&canonical, hash);
-    return {Hex(canonical.digest, sizeof canonical.digest), withMd5 ? Hex(md5Digest, sizeof md5Digest) : ""};
-}
-
-// A file as stat tells it: the same at two times, its content is taken
-// to be the same within one run.
-struct FileState {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    int64_t mtimeNs = 0;
-    bool operator==(const FileState&) const = default;
-};
-
-std::optional<FileState> StateOf(const std::string& file)
-{
-    struct stat status;
-    if (stat(file.c_str(), &status) != 0)
-        return std::nullopt;
-    return FileState{status.st_dev, status.st_ino, status.st_size,
-                     static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
-}
-
-// The digests this process took, and the run it was forked from took
-// before, by file whatever its name: a run's files do not change while it
-// runs, so a file in the same state is not read again (an original is
-// hashed once per run). A new run starts with none.
-struct KnownFile {
-    FileState state;
-    FileDigests digests;
-};
-std::mutex knownMutex;
-std::map<std::pair<dev_t, ino_t>, KnownFile> knownFiles;
-
-}  // namespace
-
-FileDigests ContentDigests(const std::string& file, bool withMd5)
-{
-    const std::optional<FileState> before = StateOf(file);
-    if (before.has_value()) {
-        const std::lock_guard<std::mutex> lock(knownMutex);
-        const auto found = knownFiles.find({before->device, before->inode});
-        if (found != knownFiles.end() && found->second.state == *before &&
-            (!withMd5 || !found->second.digests.md5.empty()))
-            return found->second.digests;
-    }
-    FileDigests digests = ReadDigests(file, withMd5);
-    // Only a file that stayed as it was while it was read is known.
-    if (before.has_value() && !digests.xxh3.empty() && StateOf(file) == before) {
-        const std::lock_guard<std::mutex> lock(knownMutex);
-        knownFiles[{before->device, before->inode}] = KnownFile{*before, digests};
-    }
-    return digests;
-}
-
-
-std::string ContentHash(const std::string& file)
-{
-    return ContentDigests(file, false).xxh3;
-}
-
 const FileDigests& ContentHashes::DigestsOf(const std::string& file)
 {
     auto found = hashes_.find(file);
@@ -250,6 +129,11 @@ void ContentHashes::TakeAtOnce(const std::vector<std::pair<std::string, bool>>& 
         helper.join();
     for (size_t k = 0; k < files.size(); ++k)
         hashes_.insert_or_assign(files[k].first, std::move(digests[k]));
+}
+
+void ContentHashes::Adopt(const std::string& file, FileDigests digests)
+{
+    hashes_.insert_or_assign(file, std::move(digests));
 }
 
 const std::string& ContentHashes::Of(const std::string& file)

@@ -7,17 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "campaign/files/file_digests.h"
 #include "campaign/files/manifest.h"
-
-// The XXH3-128 hash of a file's content, as 32 hexadecimal digits, and,
-// where asked, its MD5, as 32, read in one pass; empty where the file
-// cannot be read.
-struct FileDigests {
-    std::string xxh3;
-    std::string md5;
-};
-FileDigests ContentDigests(const std::string& file, bool withMd5);
-std::string ContentHash(const std::string& file);
 
 // Each file's digests, taken once however many records name it: the MD5
 // only of files asked for it.
@@ -28,6 +19,9 @@ public:
     // Takes the digests of these files at once, on up to threads threads,
     // a file a thread: each an MD5 too where its flag asks.
     void TakeAtOnce(const std::vector<std::pair<std::string, bool>>& files, int threads);
+    bool Has(const std::string& file) const { return hashes_.count(file) != 0; }
+    // Digests taken elsewhere, of the reads that measured the file.
+    void Adopt(const std::string& file, FileDigests digests);
 
 private:
     std::map<std::string, FileDigests> hashes_;

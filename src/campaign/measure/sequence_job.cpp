@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
 #include <memory>
+#include <thread>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
@@ -30,7 +32,6 @@ namespace {
 struct EncodeRun {
     const CampaignEncode* encode = nullptr;
     std::string reportPath;
-    nlohmann::ordered_json inputs;
     RunSettings settings;
     RunSides sides;
     RunReport report;
@@ -66,34 +67,122 @@ struct SequenceJob {
     }
 };
 
+// The record of an encode's inputs as the job's hashes give them.
+nlohmann::ordered_json RecordOf(const SequenceJob& job, const CampaignEncode& encode, ContentHashes& hashes)
+{
+    nlohmann::ordered_json inputs = InputsRecord(job.sequence, encode, job.metricsText, &hashes);
+    // A report of another model is not current; reports of none keep
+    // their record as it was.
+    if (!job.vmafModel.empty())
+        inputs["vmaf_model"] = job.vmafModel;
+    return inputs;
+}
+
+bool FileIsThere(const std::string& path)
+{
+    return access(path.c_str(), F_OK) == 0;
+}
+
 // The encodes still to measure. A report that records the same inputs,
 // content hashes and all, is kept; any other is removed first, so that a
-// failed measurement leaves none to be taken for current.
-EncodeRuns PendingRuns(const SequenceJob& job, int threads)
+// failed measurement leaves none to be taken for current. Only the files
+// of an encode that has a report are hashed here, files at once on the
+// job's threads: the others' hashes come from the reads that measure them.
+EncodeRuns PendingRuns(const SequenceJob& job, int threads, ContentHashes& hashes)
 {
-    // The original and every encode, hashed files at once on the job's threads.
-    std::vector<std::pair<std::string, bool>> files = {{job.sequence.originalFile, false}};
+    std::vector<std::pair<std::string, bool>> files;
     for (const CampaignEncode& encode : job.sequence.encodes)
-        files.emplace_back(encode.file, encode.encoded);
-    ContentHashes hashes;
+        if (FileIsThere(job.layout.Report(job.sequence, encode)))
+            files.emplace_back(encode.file, encode.encoded);
+    if (!files.empty())
+        files.emplace_back(job.sequence.originalFile, false);
     hashes.TakeAtOnce(files, threads);
     EncodeRuns runs;
     for (const CampaignEncode& encode : job.sequence.encodes) {
         auto run = std::make_unique<EncodeRun>();
         run->encode = &encode;
         run->reportPath = job.layout.Report(job.sequence, encode);
-        run->inputs = InputsRecord(job.sequence, encode, job.metricsText, &hashes);
-        // A report of another model is not current; reports of none keep
-        // their record as it was.
-        if (!job.vmafModel.empty())
-            run->inputs["vmaf_model"] = job.vmafModel;
-        if (ReportIsCurrent(run->reportPath, run->inputs))
-            continue;
-        if (unlink(run->reportPath.c_str()) != 0 && errno != ENOENT)
-            ErrorExit("Can't remove file " + run->reportPath);
+        if (FileIsThere(run->reportPath)) {
+            if (ReportIsCurrent(run->reportPath, RecordOf(job, encode, hashes)))
+                continue;
+            if (unlink(run->reportPath.c_str()) != 0 && errno != ENOENT)
+                ErrorExit("Can't remove file " + run->reportPath);
+        }
         runs.push_back(std::move(run));
     }
     return runs;
+}
+
+// The hashes of the files a job measures, taken while it measures them:
+// a file read through this process's own reads (the original, raw and
+// YUV4MPEG2 encodes) from those reads; a compressed encode, which its
+// decoder's library reads, and whose MD5 is wanted too, by a thread of
+// its own beside the measuring threads (bitstreams are small beside the
+// frames decoded from them).
+struct MeasuredHashes {
+    std::map<std::string, std::unique_ptr<TappedDigests>> tapped;
+    std::vector<std::string> bitstreams;
+    std::vector<FileDigests> bitstreamDigests;
+    std::thread bitstreamThread;
+};
+
+void StartHashes(const SequenceJob& job, const EncodeRuns& runs, ContentHashes& hashes, MeasuredHashes& measured)
+{
+    const auto wanted = [&](const std::string& file, bool withMd5) {
+        if (hashes.Has(file) || measured.tapped.count(file) != 0)
+            return false;
+        if (std::optional<FileDigests> known = KnownDigests(file, withMd5)) {
+            hashes.Adopt(file, std::move(*known));
+            return false;
+        }
+        return true;
+    };
+    if (!runs.empty() && wanted(job.sequence.originalFile, false))
+        measured.tapped[job.sequence.originalFile] = TappedDigests::Tap(job.sequence.originalFile, false);
+    for (const auto& run : runs) {
+        const CampaignEncode& encode = *run->encode;
+        if (!wanted(encode.file, encode.encoded))
+            continue;
+        if (encode.encoded) {
+            if (std::find(measured.bitstreams.begin(), measured.bitstreams.end(), encode.file) ==
+                measured.bitstreams.end())
+                measured.bitstreams.push_back(encode.file);
+        } else {
+            measured.tapped[encode.file] = TappedDigests::Tap(encode.file, false);
+        }
+    }
+    measured.bitstreamDigests.resize(measured.bitstreams.size());
+    if (!measured.bitstreams.empty())
+        measured.bitstreamThread = std::thread([&measured] {
+            for (size_t k = 0; k < measured.bitstreams.size(); ++k)
+                measured.bitstreamDigests[k] = ContentDigests(measured.bitstreams[k], true);
+        });
+}
+
+// Once the job has measured: what no measuring read reached is read now,
+// files at once, and every report is given its inputs' record.
+void FinishHashes(const SequenceJob& job, EncodeRuns& runs, ContentHashes& hashes, MeasuredHashes& measured,
+                  int threads)
+{
+    if (measured.bitstreamThread.joinable())
+        measured.bitstreamThread.join();
+    for (size_t k = 0; k < measured.bitstreams.size(); ++k)
+        hashes.Adopt(measured.bitstreams[k], std::move(measured.bitstreamDigests[k]));
+    std::vector<std::pair<const std::string*, TappedDigests*>> tapped;
+    for (auto& [file, digests] : measured.tapped)
+        tapped.emplace_back(&file, digests.get());
+    std::vector<FileDigests> digests(tapped.size());
+    WorkerPool pool(std::min(threads, static_cast<int>(tapped.size())) - 1);
+    pool.Run(static_cast<int64_t>(tapped.size()), [&](int64_t k, int) {
+        const auto index = static_cast<size_t>(k);
+        if (tapped[index].second != nullptr)
+            digests[index] = tapped[index].second->Finish();
+    });
+    for (size_t k = 0; k < tapped.size(); ++k)
+        hashes.Adopt(*tapped[k].first, std::move(digests[k]));
+    measured.tapped.clear();
+    for (const auto& run : runs)
+        run->report.summaryExtra = ",\"campaign\":" + RecordOf(job, *run->encode, hashes).dump();
 }
 
 // Opens each encode's reconstruction and report; an encode that cannot be
@@ -130,7 +219,6 @@ EncodeRuns OpenRuns(SequenceJob& job, EncodeRuns runs)
         run->report = OpenReport(run->reportPath);
         if (job.meter != nullptr)
             run->report.librarySettings = LibrarySettingsRecord(*job.meter);
-        run->report.summaryExtra = ",\"campaign\":" + run->inputs.dump();
         opened.push_back(std::move(run));
     }
     return opened;
@@ -363,11 +451,16 @@ std::vector<EncodeFailure> RunSequenceJob(const Manifest& manifest, const OutLay
     if (job.sequence.format.has_value())
         job.format = CheckedFrameFormat(job.sequence.format);
     HoldSequenceLock(layout, slot.value_or(index), job.sequence.name);
-    EncodeRuns runs = OpenRuns(job, PendingRuns(job, threads));
-    if (!runs.empty()) {
+    ContentHashes hashes;
+    EncodeRuns runs = PendingRuns(job, threads, hashes);
+    MeasuredHashes measuredHashes;
+    StartHashes(job, runs, hashes, measuredHashes);
+    runs = OpenRuns(job, std::move(runs));
+    if (!runs.empty())
         MeasureRuns(job, runs, threads);
+    FinishHashes(job, runs, hashes, measuredHashes, threads);
+    if (!runs.empty())
         FinishRuns(job, runs);
-    }
     WriteJobStatus(layout, slot.value_or(index), job.sequence.name, job.failures);
     return job.failures;
 }

@@ -3,11 +3,15 @@
 // of its original, and the manifest's columns are each read or named.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "campaign/campaign_material.h"
+#include "campaign/files/file_digests.h"
 
 namespace {
 
@@ -178,6 +182,69 @@ TEST_F(CampaignInputs, OnlyBitstreamsHaveAnMd5)
     const nlohmann::json encoded = nlohmann::json::parse(ReadFile(Dir() + "/mixed/reports/a/x/x_24.mkv.json"));
     ASSERT_TRUE(Shell(Dir(), "{ md5sum enc/x_24.mkv | cut -c1-32 > x_24.md5; }"));
     EXPECT_EQ(encoded["summary"]["campaign"]["encode"]["md5"].get<std::string>() + "\n", ReadFile(Dir() + "/x_24.md5"));
+}
+
+int64_t FileSize(const std::string& path)
+{
+    return static_cast<int64_t>(ReadFile(path).size());
+}
+
+// The bytes strace saw read from each file whose path ends in suffix:
+// reads that strace splits where threads read at once are put together
+// by their process.
+int64_t BytesReadOf(const std::string& trace, const std::string& suffix)
+{
+    std::map<std::string, bool> pending;  // by process: its unfinished read is of the file
+    int64_t bytes = 0;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        const std::string process = line.substr(0, line.find(' '));
+        const size_t resumed = line.find("<... ");
+        bool ofFile = line.find(suffix + ">,") != std::string::npos;
+        if (resumed != std::string::npos) {
+            ofFile = pending[process];
+            pending[process] = false;
+        } else if (line.find("<unfinished ...>") != std::string::npos) {
+            pending[process] = ofFile;
+            continue;
+        }
+        const size_t equals = line.rfind(") = ");
+        if (ofFile && equals != std::string::npos)
+            bytes += std::stoll(line.substr(equals + 4));
+    }
+    return bytes;
+}
+
+// A job hashes what it measures from the reads that measure it: each raw
+// or YUV4MPEG2 file is read once (the original once for each encode
+// measured against it), and the hashes recorded are the files' own.
+TEST_F(CampaignInputs, HashesComeFromTheMeasuringReads)
+{
+    if (std::system("command -v strace > /dev/null") != 0)
+        GTEST_SKIP() << "strace is not installed";
+    ASSERT_TRUE(Shell(Dir(), std::string(kFfmpeg) + "-i enc/y_30.mkv -pix_fmt yuv420p read_30.y4m"));
+    WriteFile(Dir() + "/read.csv", "sequence,config,original,encode,rate\na,x,orig/a.y4m,read_30.y4m,100\n");
+    const std::string sanitizer = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" ";
+    ASSERT_TRUE(Shell(Dir(), sanitizer + "strace -f -y -e trace=read,pread64 -o reads.txt " + SeqmeterCampaignPath() +
+                                 " run read.csv read"));
+    const std::string trace = ReadFile(Dir() + "/reads.txt");
+    for (const char* file : {"read_30.y4m", "orig/a.y4m"}) {
+        SCOPED_TRACE(file);
+        const int64_t size = FileSize(Dir() + "/" + file);
+        EXPECT_GE(BytesReadOf(trace, file), size);
+        EXPECT_LT(BytesReadOf(trace, file), size + size / 10) << "read once";
+    }
+    const nlohmann::json record =
+        nlohmann::json::parse(ReadFile(Dir() + "/read/reports/a/x/read_30.y4m.json"))["summary"]["campaign"];
+    EXPECT_EQ(record["encode"]["xxh3_128"], ContentHash(Dir() + "/read_30.y4m"));
+    EXPECT_EQ(record["original"]["xxh3_128"], ContentHash(Dir() + "/orig/a.y4m"));
+    // A run that stops before the ends reads the rest for the hashes.
+    WriteFile(Dir() + "/part.csv", "sequence,config,original,encode,rate,frames\na,x,orig/a.y4m,read_30.y4m,100,3\n");
+    ASSERT_EQ(Campaign(Dir(), {"run", "part.csv", "part"}).status, 0);
+    const nlohmann::json part =
+        nlohmann::json::parse(ReadFile(Dir() + "/part/reports/a/x/read_30.y4m.json"))["summary"]["campaign"];
+    EXPECT_EQ(part["encode"]["xxh3_128"], record["encode"]["xxh3_128"]);
+    EXPECT_EQ(part["original"]["xxh3_128"], record["original"]["xxh3_128"]);
 }
 
 #endif  // the encodes are decoded inside
