@@ -328,13 +328,13 @@ if [ ! -f "$camp/dec.csv" ]; then
 fi
 cat "$camp"/*.y4m "$camp"/*.mkv >/dev/null
 # A job measures only what is missing: each run starts from an empty OUT.
-job_dec=(sh -c 'rm -rf "$1/out" && exec "$0" job -t 8 "$1/dec.csv" "$1/out" 0' "$bin/seqmeter-campaign" "$camp")
+job_dec=(sh -c 'rm -rf "$1/out" && exec "$0" run -t 8 -J 1 "$1/dec.csv" "$1/out"' "$bin/seqmeter-campaign" "$camp")
 job_enc=(sh -c 'rm -rf "$1/out" && exec "$0" job -t 8 "$1/enc.csv" "$1/out" 0' "$bin/seqmeter-campaign" "$camp")
 runs_dec=(sh -c 'cd "$1" && for f in d*.y4m; do "$0" -t 8 -a 0 -b -1 -s org.y4m -r "$f" -j "r-$f.json" >/dev/null || exit 1; done' "$PWD/$bin/seqmeter" "$camp")
 decode_enc=(sh -c 'cd "$0" && for f in e*.mkv; do ffmpeg -nostdin -v error -threads 8 -i "$f" -f null - || exit 1; done' "$camp")
 alternate "$runs" job_dec runs_dec job_enc decode_enc
 echo "seqmeter-campaign, one job of 8 encodes of 1920x1080 x 120 at -t 8, medians of $runs:" \
-     "decoded .y4m ${WALL[job_dec]} ms, $(ratio "${WALL[job_dec]}" "${WALL[runs_dec]}") x 8 seqmeter runs (${WALL[runs_dec]} ms);" \
+     "decoded .y4m (run -t 8 -J 1) ${WALL[job_dec]} ms, $(ratio "${WALL[job_dec]}" "${WALL[runs_dec]}") x 8 seqmeter runs (${WALL[runs_dec]} ms);" \
      ".mkv ${WALL[job_enc]} ms, $(ratio "${WALL[job_enc]}" "${WALL[decode_enc]}") x decoding the 8 alone (${WALL[decode_enc]} ms);" \
      "peaks $(mib "${PEAK[job_dec]}") and $(mib "${PEAK[job_enc]}")"
 
