@@ -110,8 +110,9 @@ cmp -s "$work/local/table.csv" "$work/slurm/table.csv" || fail "table.csv differ
 cmp -s "$work/local.txt" "$work/slurm.txt" || fail "the printed tables differ"
 [ "$(ls "$work/slurm/logs" | wc -l)" -eq 2 ] || fail "the array did not run one task per sequence"
 
-# The encoding campaign on both engines: one array task per encode, and
-# the same table and report values (the file names and the campaign's
+# The encoding campaign on both engines: one array task per encode, each
+# sequence measured in it by the task of its last encode, and the same
+# table and report values (the file names and the campaign's
 # records of times name each run's own folder).
 (
     cd "$work"
@@ -120,8 +121,13 @@ cmp -s "$work/local.txt" "$work/slurm.txt" || fail "the printed tables differ"
     printf 'config,encoder,points\nveryfast,%s veryfast -y {output},24 32 40\nslow,%s slow -y {output},24 32 40\n' "$encoder" "$encoder" >configs.csv
     "$campaign" encode seqs.csv configs.csv elocal >elocal.txt || exit 1
     "$campaign" encode -e slurm -S "--time=10" seqs.csv configs.csv eslurm >eslurm.txt 2>eslurm.err || exit 2
+    # One array: each sequence measured by its last encode's task, no
+    # measuring array after.
     grep -q "^Slurm job [0-9]*: 12 tasks$" eslurm.err || exit 3
+    [ "$(grep -c "^Slurm job" eslurm.err)" -eq 1 ] || exit 3
     [ "$(ls eslurm/logs/encode-jobs | wc -l)" -eq 12 ] || exit 4
+    [ ! -e eslurm/slurm/job.sh ] || exit 4
+    for s in 0 1; do [ -f "eslurm/status/$s.json" ] || exit 4; done
     cmp -s elocal/table.csv eslurm/table.csv || exit 5
     python3 - elocal eslurm <<'PY' || exit 6
 import json, pathlib, sys

@@ -26,9 +26,9 @@ void RunEncodeCampaign(const CampaignEncodeSettings& settings)
     RunEncodes(settings, inputs);
     std::vector<bool> made;
     nlohmann::ordered_json failed = GatherEncodeFailures(layout, inputs, made);
-    // Locally, each sequence was measured as its encodes were made.
-    const std::vector<bool> measured =
-        settings.run.engine == "slurm" ? std::vector<bool>() : AdoptMeasuringAsMade(layout, inputs, made);
+    // Each sequence was measured as its encodes were made; a sequence whose
+    // measuring left no status is measured now.
+    const std::vector<bool> measured = AdoptMeasuringAsMade(layout, inputs, made);
     std::vector<std::string> lost;
     const bool anyMade = std::find(made.begin(), made.end(), true) != made.end();
     if (anyMade) {

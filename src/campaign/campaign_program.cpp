@@ -104,15 +104,22 @@ void EncodeCommand(int argc, const char* const argv[])
 
 void EncodeJobCommand(int argc, const char* const argv[])
 {
-    const CommandWords words = SplitWords(argc, argv, 2, "T");
+    const CommandWords words = SplitWords(argc, argv, 2, "TmtV");
     const CampaignEncodeSettings settings = EncodeSettingsOf(words, 4);
+    const bool measures = std::any_of(words.options.begin(), words.options.end(),
+                                      [](const auto& option) { return option.first == 'm'; });
+    if (measures)
+        CheckedVmafModel(settings.run.metrics, settings.run.vmafModel);
     // Only the encode's own original is opened: its index is read first.
     int64_t index = 0;
     const bool numbered = ScanDigitsUpTo(words.operands[3], INT32_MAX, index);
     const EncodeInputs inputs = ReadEncodeInputs(settings.sequences, settings.configs,
                                                  numbered ? std::optional<size_t>(index) : std::nullopt);
-    RunEncodeJob(inputs, OutLayout(settings.run.out), CheckedJobIndex(words.operands[3], inputs.encodes.size()),
-                 settings.encoderThreads);
+    const size_t job = CheckedJobIndex(words.operands[3], inputs.encodes.size());
+    RunEncodeJob(inputs, OutLayout(settings.run.out), job, settings.encoderThreads);
+    // Given metrics, the job of a sequence's last encode measures it.
+    if (measures)
+        MeasureIfSequenceEnded(settings, inputs, job);
 }
 
 void JobsCommand(int argc, const char* const argv[])

@@ -18,7 +18,7 @@ const char kUsage[] =
     "       seqmeter-campaign jobs MANIFEST\n"
     "       seqmeter-campaign encode [-m METRICS] [-t N] [-T N] [-J JOBS] [-e local|slurm] [-S SBATCH_OPTIONS] [-a ANCHOR]\n"
     "                                SEQUENCES CONFIGS OUT\n"
-    "       seqmeter-campaign encode-job [-T N] SEQUENCES CONFIGS OUT INDEX\n"
+    "       seqmeter-campaign encode-job [-T N] [-m METRICS [-t N]] SEQUENCES CONFIGS OUT INDEX\n"
     "       seqmeter-campaign page [-a ANCHOR] [-M METHODS] OUT\n"
     "       seqmeter-campaign table [-a ANCHOR] [-m METRIC] [-c COLUMNS] [-M METHODS] [-u db] [-s STATISTIC]\n"
     "                               [-W WEIGHTS] OUT\n";
@@ -40,6 +40,7 @@ const char kHelp[] =
     "    -T threads    the encoders' threads: {threads} in their commands (1)\n"
     "    -a anchor     the table's anchor (the configurations file's first)\n"
     "  seqmeter-campaign encode-job [-T N] SEQUENCES CONFIGS OUT INDEX   one encode's job, for any engine\n"
+    "    -m, -V, -t    measure its sequence, as encode does, where its encode is the last of the sequence's to end\n"
     "  seqmeter-campaign page [-a anchor] [-M methods] OUT   OUT/index.html: the table, curves and frames, offline\n"
     "  seqmeter-campaign table [options] OUT   BD-rates against the anchor: OUT/table.csv and .json, the test\n"
     "                                          conditions' ctc.csv and table.xlsx, summary.md\n"

@@ -1,6 +1,7 @@
 #include "campaign/encode/encoding.h"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -23,8 +24,14 @@ CampaignJobs EncodingJobs(const CampaignEncodeSettings& settings, size_t count)
 {
     const OutLayout layout(settings.run.out);
     CampaignJobs jobs;
-    jobs.command = {OwnProgramPath(),  "encode-job", "-T", std::to_string(settings.encoderThreads),
-                    AbsolutePath(settings.sequences), AbsolutePath(settings.configs), settings.run.out};
+    // A task whose encode is its sequence's last to end measures the
+    // sequence, as the run's would: one array does all.
+    jobs.command = {OwnProgramPath(), "encode-job", "-T", std::to_string(settings.encoderThreads),
+                    "-t", std::to_string(settings.run.threads), "-m", settings.run.metrics};
+    if (!settings.run.vmafModel.empty())
+        jobs.command.insert(jobs.command.end(), {"-V", settings.run.vmafModel});
+    jobs.command.insert(jobs.command.end(),
+                        {AbsolutePath(settings.sequences), AbsolutePath(settings.configs), settings.run.out});
     jobs.logs = layout.EncodeJobLogs();
     jobs.count = count;
     jobs.cpus = settings.encoderThreads;
@@ -60,8 +67,10 @@ void RunEncodes(const CampaignEncodeSettings& settings, const EncodeInputs& inpu
         unlink(statuses.back().c_str());
     }
     // No status of an earlier run's jobs may pass for this run's.
-    for (size_t s = 0; s < inputs.sequences.size(); ++s)
+    for (size_t s = 0; s < inputs.sequences.size(); ++s) {
         unlink(layout.JobStatus(s).c_str());
+        unlink(layout.SequenceClaim(s).c_str());
+    }
     BlockRunSignals();
     Progress progress = StartFileProgress("Encoded", statuses);
     CampaignJobs jobs = EncodingJobs(settings, inputs.encodes.size());
@@ -72,13 +81,12 @@ void RunEncodes(const CampaignEncodeSettings& settings, const EncodeInputs& inpu
     std::vector<std::string> files;
     for (const PlannedEncode& encode : inputs.encodes)
         files.push_back(inputs.sequences[encode.sequence].originalFile);
-    if (settings.run.engine == "slurm") {
+    // Each sequence is measured as soon as its encodes are made, while
+    // the others' are: on Slurm by the task of its last encode.
+    if (settings.run.engine == "slurm")
         RunOnSlurm(settings.run, jobs, progress);
-    } else {
-        // Each sequence is measured as soon as its encodes are made, while
-        // the others' are.
+    else
         RunLocally(settings.run, jobs, LargestFirst(files), progress, MeasuringAsMade(settings, inputs));
-    }
     EndProgress(progress);
 }
 
@@ -204,6 +212,23 @@ std::vector<FollowingJob> MeasuringAsMade(const CampaignEncodeSettings& settings
         following[s].log = layout.SequenceJobLog(s);
     }
     return following;
+}
+
+void MeasureIfSequenceEnded(const CampaignEncodeSettings& settings, const EncodeInputs& inputs, size_t index)
+{
+    const OutLayout layout(settings.run.out);
+    const size_t sequence = inputs.encodes[index].sequence;
+    // Each task writes its status before it looks: the last to end sees
+    // every status, and where several do, the claim goes to one.
+    for (size_t i = 0; i < inputs.encodes.size(); ++i)
+        if (inputs.encodes[i].sequence == sequence && access(layout.EncodeStatus(i).c_str(), F_OK) != 0)
+            return;
+    const int claim = open(layout.SequenceClaim(sequence).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (claim < 0)
+        return;
+    close(claim);
+    MeasureMadeEncodes(settings, inputs, layout, sequence,
+                       std::max(settings.run.threads, settings.encoderThreads));
 }
 
 std::vector<bool> AdoptMeasuringAsMade(const OutLayout& layout, const EncodeInputs& inputs,

@@ -30,6 +30,12 @@ void RunEncodes(const CampaignEncodeSettings& settings, const EncodeInputs& inpu
 // the same bytes, which that job then finds current.
 std::vector<FollowingJob> MeasuringAsMade(const CampaignEncodeSettings& settings, const EncodeInputs& inputs);
 
+// In an encode's own job (a Slurm task): where every encode of its
+// sequence has ended, and no other task claimed it first, measures the
+// sequence's made encodes as MeasuringAsMade's job would, on the more of
+// -t and -T threads.
+void MeasureIfSequenceEnded(const CampaignEncodeSettings& settings, const EncodeInputs& inputs, size_t index);
+
 // Once the encodes are all made (made: which were): each such job's status
 // becomes its sequence's under the index of the manifest of the made
 // encodes, and its rows go. The sequences, by that index, whose job left a

@@ -30,6 +30,8 @@ struct CampaignJobs {
     const char* cpusOption = "-t";  // the option that asked for them
     std::string script;     // the Slurm array's script, written where it runs
     std::string sbatchLog;  // what sbatch said of it
+    // The Slurm array's tasks, where not every job's (in order).
+    std::optional<std::vector<size_t>> tasks;
     // Where set, a local job is this process's own work, run in a forked
     // child rather than by starting the command.
     std::function<void(size_t)> inProcess;

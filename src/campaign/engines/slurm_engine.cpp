@@ -37,6 +37,17 @@ std::string OutputPattern(const std::string& logs)
     return pattern + "/%a.log";
 }
 
+// sbatch's --array: every job, or the tasks asked for.
+std::string ArrayOption(const CampaignJobs& jobs)
+{
+    if (!jobs.tasks.has_value())
+        return "--array=0-" + std::to_string(jobs.count - 1);
+    std::string option = "--array=";
+    for (size_t task : *jobs.tasks)
+        option += (task == jobs.tasks->front() ? "" : ",") + std::to_string(task);
+    return option;
+}
+
 // Submits the array and returns its job id.
 std::string Submit(const CampaignRunSettings& settings, const CampaignJobs& jobs)
 {
@@ -47,7 +58,7 @@ std::string Submit(const CampaignRunSettings& settings, const CampaignJobs& jobs
         ErrorExit("Can't write file " + jobs.script);
     std::vector<std::string> words = {"sbatch",
                                       "--parsable",
-                                      "--array=0-" + std::to_string(jobs.count - 1),
+                                      ArrayOption(jobs),
                                       "--cpus-per-task=" + std::to_string(jobs.cpus),
                                       "--job-name=seqmeter-campaign",
                                       "--output=" + OutputPattern(jobs.logs)};
@@ -143,7 +154,7 @@ void Cancel(const std::string& job, const CampaignJobs& jobs)
 void RunOnSlurm(const CampaignRunSettings& settings, const CampaignJobs& jobs, Progress& progress)
 {
     const std::string job = Submit(settings, jobs);
-    const size_t count = jobs.count;
+    const size_t count = jobs.tasks.has_value() ? jobs.tasks->size() : jobs.count;
     std::fprintf(stderr, "Slurm job %s: %zu task%s\n", job.c_str(), count, count == 1 ? "" : "s");
     // squeue, not the jobs' status files, says when the array is done: a
     // shared file system may show those late.

@@ -105,6 +105,11 @@ std::string OutLayout::SequenceManifest(size_t sequence) const
     return Within("status/sequence-" + std::to_string(sequence) + ".csv");
 }
 
+std::string OutLayout::SequenceClaim(size_t sequence) const
+{
+    return Within("status/sequence-" + std::to_string(sequence) + ".claim");
+}
+
 std::string OutLayout::SequenceJobLog(size_t sequence) const
 {
     return JobLogs() + "/sequence-" + std::to_string(sequence) + ".log";

@@ -114,12 +114,20 @@ MeasuredCampaign MeasureCampaign(const CampaignRunSettings& settings, const Mani
             unlink(layout.JobStatus(i).c_str());
     BlockRunSignals();
     Progress progress = StartMeasuringProgress(layout, manifest);
-    const CampaignJobs jobs = MeasuringJobs(settings, count);
+    CampaignJobs jobs = MeasuringJobs(settings, count);
     std::vector<std::string> originals;
     for (const CampaignSequence& sequence : manifest.sequences)
         originals.push_back(sequence.originalFile);
     if (settings.engine == "slurm") {
-        RunOnSlurm(settings, jobs, progress);
+        // An array of the sequences still to measure, where any are.
+        std::vector<size_t> tasks;
+        for (size_t i = 0; i < count; ++i)
+            if (!done(i))
+                tasks.push_back(i);
+        if (tasks.size() < count)
+            jobs.tasks = tasks;
+        if (!tasks.empty())
+            RunOnSlurm(settings, jobs, progress);
     } else {
         std::vector<size_t> order = LargestFirst(originals);
         order.erase(std::remove_if(order.begin(), order.end(), done), order.end());
