@@ -64,6 +64,9 @@
 #      its files and workbook included.
 #  16. page on 50 sequences x 6 configurations x 6 points of 600 frames:
 #      its time, peak and size, and the load time chromium reports.
+#  17. -Z lanczos: 640x360 x 300 measured against its 1920x1080 original at
+#      -t 8, against FFmpeg's scaling with the same options piped into
+#      seqmeter -t 8.
 #   bash bench/run_bench.sh [RUNS]        (default 9; cold cases at least 7)
 # The sequences are made once in $SEQMETER_BENCH_DATA (default
 # /tmp/seqmeter-bench, about 12 GB). FFmpeg is installed where it is missing:
@@ -598,3 +601,23 @@ size=$(stat -c %s "$set16/out/index.html")
 load=$(/usr/bin/python3 scripts/page_driver.py --load-only "$set16/out" 2>/dev/null | sed -n 's/.*loaded in \([0-9]*\) ms.*/\1/p')
 echo "page of 50 sequences x 6 configurations x 6 points of 600 frames, medians of $runs: ${WALL[page]} ms," \
      "peak $(mib "${PEAK[page]}"); index.html $((size / 1024 / 1024)) MiB; opens in chromium in ${load:-?} ms"
+
+# 17. Scaling (-Z): 300 frames of 640x360 measured against their 1920x1080
+# original, upscaled with lanczos, at -t 8, against FFmpeg's scaling with
+# the same options piped into seqmeter -t 8.
+scaled="$data/scaled"
+if [ ! -f "$scaled/small.y4m" ]; then
+    mkdir -p "$scaled"
+    ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=30 -frames:v 300 -pix_fmt yuv420p \
+        "$scaled/org.y4m"
+    ffmpeg -nostdin -v error -y -i "$scaled/org.y4m" -vf scale=640:360 "$scaled/small.y4m"
+fi
+cat "$scaled/org.y4m" "$scaled/small.y4m" >/dev/null
+scale_inside=("$bin/seqmeter" -t 8 -Z lanczos -a 0 -b -1 -s "$scaled/org.y4m" -r "$scaled/small.y4m")
+scale_piped=(sh -c 'ffmpeg -nostdin -v error -i "$1/small.y4m" -sws_flags \
+lanczos+accurate_rnd+full_chroma_int+full_chroma_inp+bitexact -param0 5 -sws_dither none -vf scale=1920:1080 \
+-f yuv4mpegpipe - | "$0" -t 8 -a 0 -b -1 -s "$1/org.y4m" -r -' "$bin/seqmeter" "$scaled")
+alternate "$runs" scale_inside scale_piped
+echo "-Z lanczos, 640x360 x 300 to 1920x1080 at -t 8, medians of $runs: ${WALL[scale_inside]} ms," \
+     "$(ratio "${WALL[scale_inside]}" "${WALL[scale_piped]}") x FFmpeg's scaling piped into seqmeter" \
+     "(${WALL[scale_piped]} ms); peaks $(mib "${PEAK[scale_inside]}") and $(mib "${PEAK[scale_piped]}")"

@@ -20,7 +20,7 @@ pkg-config --exists zlib 2>/dev/null || missing+=(zlib1g-dev)
 command -v c++ >/dev/null || missing+=(g++)
 command -v cmake >/dev/null || missing+=(cmake)
 command -v pkg-config >/dev/null || missing+=(pkg-config)
-for library in libavformat libavcodec libavutil; do
+for library in libavformat libavcodec libavutil libswscale; do
     pkg-config --exists "$library" 2>/dev/null || missing+=("$library-dev")
 done
 if [ ${#missing[@]} -gt 0 ]; then

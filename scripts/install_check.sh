@@ -143,7 +143,7 @@ done
 dpkg-deb --field "$package" Depends | grep -q libc6 || fail "the package names no dependencies"
 # A build that decodes needs FFmpeg's run-time libraries where it is installed.
 if [ -n "$module" ]; then
-    for library in libavformat libavcodec libavutil; do
+    for library in libavformat libavcodec libavutil libswscale; do
         dpkg-deb --field "$package" Depends | grep -q "$library" || fail "the package does not depend on $library"
     done
 fi

@@ -23,7 +23,7 @@ command -v g++ >/dev/null || missing+=(g++)
 command -v clang++ >/dev/null || missing+=(clang)
 command -v cmake >/dev/null || missing+=(cmake)
 command -v pkg-config >/dev/null || missing+=(pkg-config)
-for library in libavformat libavcodec libavutil; do
+for library in libavformat libavcodec libavutil libswscale; do
     pkg-config --exists "$library" 2>/dev/null || missing+=("$library-dev")
 done
 command -v ninja >/dev/null || missing+=(ninja-build)

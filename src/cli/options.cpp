@@ -38,7 +38,7 @@ void ParseOptions(int argc, const char* const argv[], RunSettings& settings)
         const char letter = word[1];
         switch (letter) {
         case 'a': case 'b': case 'd': case 's': case 'r': case 'o': case 'l': case 'f': case 'j': case 'm': case 't':
-        case 'F': case 'p': case 'D': case 'V':
+        case 'F': case 'p': case 'D': case 'V': case 'Z': case 'g':
             break;
         default:
             std::fflush(stdout);
@@ -64,6 +64,8 @@ void ParseOptions(int argc, const char* const argv[], RunSettings& settings)
         case 'p': settings.peak = value; break;
         case 'D': settings.decoderThreads = value; break;
         case 'V': settings.vmafModel = value; break;
+        case 'Z': settings.scaleFilter = value; break;
+        case 'g': settings.recSize = value; break;
         }
     }
     CheckSettings(settings);

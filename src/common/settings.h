@@ -26,6 +26,8 @@ struct RunSettings {
     std::optional<std::string> frameRate;  // -F, checked by the run; none when not given
     std::optional<std::string> peak;  // -p, checked by the run; none when not given
     std::string vmafModel;  // -V, libvmaf's to check; empty when not given
+    std::optional<std::string> scaleFilter;  // -Z, checked by the run; none when not given
+    std::optional<std::string> recSize;  // -g, checked by the run; none when not given
 
 };
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "decode/encoded_stretches.h"
+#include "decode/frame_scaler.h"
 #include "input/frame_source.h"
 
 // The interface of the decoding module, the one object linked with FFmpeg's
@@ -27,6 +28,11 @@ void SeqmeterOpenEncoded(const std::string* name, int threads, bool keepLast, st
 
 // OpenEncodedStretches's work.
 void SeqmeterOpenStretches(const std::string* name, std::unique_ptr<EncodedStretches>* stretches, FrameStatus* status);
+
+// MakeFrameScaler's work, and libswscale's version.
+void SeqmeterMakeScaler(const std::string* filter, const FrameFormat* from, const FrameFormat* to,
+                        std::unique_ptr<FrameScaler>* scaler, FrameStatus* status);
+const char* SeqmeterScalerVersion();
 }
 
 #endif

@@ -4,6 +4,7 @@
 #include "decode/decode_module.h"
 #include "decode/encoded_names.h"
 #include "decode/encoded_stretches.h"
+#include "decode/frame_scaler.h"
 
 namespace {
 
@@ -11,6 +12,8 @@ namespace {
 struct LoadedModule {
     decltype(&SeqmeterOpenEncoded) open = nullptr;
     decltype(&SeqmeterOpenStretches) stretches = nullptr;
+    decltype(&SeqmeterMakeScaler) scaler = nullptr;
+    decltype(&SeqmeterScalerVersion) scalerVersion = nullptr;
     std::string reason;
     std::string refusal;
 };
@@ -19,12 +22,16 @@ LoadedModule Load()
 {
     const ProgramModule loaded = LoadProgramModule(SEQMETER_DECODE_MODULE_NAME, "decoding module",
                                                    "SeqmeterDecodeBuild",
-                                                   {"SeqmeterOpenEncoded", "SeqmeterOpenStretches"});
-    LoadedModule module{nullptr, nullptr, loaded.reason, loaded.refusal};
+                                                   {"SeqmeterOpenEncoded", "SeqmeterOpenStretches",
+                                                    "SeqmeterMakeScaler", "SeqmeterScalerVersion"});
+    LoadedModule module{nullptr, nullptr, nullptr, nullptr, loaded.reason, loaded.refusal};
     if (loaded.handle != nullptr) {
         module.open = reinterpret_cast<decltype(&SeqmeterOpenEncoded)>(ModuleSymbol(loaded, "SeqmeterOpenEncoded"));
         module.stretches =
             reinterpret_cast<decltype(&SeqmeterOpenStretches)>(ModuleSymbol(loaded, "SeqmeterOpenStretches"));
+        module.scaler = reinterpret_cast<decltype(&SeqmeterMakeScaler)>(ModuleSymbol(loaded, "SeqmeterMakeScaler"));
+        module.scalerVersion =
+            reinterpret_cast<decltype(&SeqmeterScalerVersion)>(ModuleSymbol(loaded, "SeqmeterScalerVersion"));
     }
     return module;
 }
@@ -37,8 +44,8 @@ const LoadedModule& Module(const std::string& name, FrameStatus& refusal)
     if (!module.refusal.empty())
         refusal = {FrameAnswer::Failed, module.refusal};
     else if (module.open == nullptr)
-        refusal = {FrameAnswer::Failed,
-                   "seqmeter can't load its decoding module (" + module.reason + "): " + DecodeFirst(name)};
+        refusal = {FrameAnswer::Failed, "seqmeter can't load its decoding module (" + module.reason + "): " +
+                                            (name.empty() ? "it scales frames (-Z)" : DecodeFirst(name))};
     return module;
 }
 
@@ -61,4 +68,21 @@ FrameStatus OpenEncodedStretches(const std::string& name, std::unique_ptr<Encode
     if (status.Found())
         module.stretches(&name, &stretches, &status);
     return status;
+}
+
+FrameStatus MakeFrameScaler(const std::string& filter, const FrameFormat& from, const FrameFormat& to,
+                            std::unique_ptr<FrameScaler>& scaler)
+{
+    FrameStatus status;
+    const LoadedModule& module = Module("", status);
+    if (status.Found())
+        module.scaler(&filter, &from, &to, &scaler, &status);
+    return status;
+}
+
+std::string ScalerLibraryVersion()
+{
+    FrameStatus status;
+    const LoadedModule& module = Module("", status);
+    return status.Found() ? module.scalerVersion() : "";
 }

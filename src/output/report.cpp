@@ -359,6 +359,7 @@ void FinishReport(RunReport& report)
                               ",\"min\":" + FigureOf(report, &ColumnTotals::psnr, all, &ValueTotals::min) +
                               ",\"max\":" + FigureOf(report, &ColumnTotals::psnr, all, &ValueTotals::max) + "}";
         summary += EncodedSummary(report.encoded);
+        summary += report.scaleSummary;
         summary += report.summaryExtra;
         if (report.ssim)
             summary += ",\"ssim\":" + SummaryOf(report, &ColumnTotals::ssim, &ColumnTotals::ssimDb, all);

@@ -88,6 +88,8 @@ struct RunReport {
     // Keys a program of the family adds to the summary, as ,"key":value
     // JSON text (a campaign's record of its inputs); empty for seqmeter.
     std::string summaryExtra;
+    // Where the reconstruction was scaled (-Z): ,"scale":{...}, before summaryExtra.
+    std::string scaleSummary;
     // Where libvmaf measures: its version and model, as ,"vmaf":{...} of
     // the settings, and its values' totals.
     std::string librarySettings;

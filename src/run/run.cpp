@@ -99,6 +99,7 @@ void RunSequence(int argc, const char* const argv[])
         outputs.report.orgFramesLeft = sides.org->FramesAfter(outputs.report.lastOrgFrame);
         outputs.report.recFramesLeft = sides.rec->FramesAfter(outputs.report.lastRecFrame);
         outputs.report.encoded = EncodedSidesOf(sides, frameRate);
+        outputs.report.scaleSummary = ScaleSummary(sides.scale);
     }
     // The sides close first, so that a stream's writer learns of the end
     // before the outputs are flushed.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/help.h"
@@ -18,8 +19,15 @@ struct AcceptedCase {
 RunSettings Settings(int32_t nStart, int32_t nEnd, int32_t nStartRec, std::string orgfile = "",
                      std::string recfile = "", std::string psnrfile = "", std::string listfile = "")
 {
-    return RunSettings{nStart, nEnd, nStartRec, orgfile, recfile, psnrfile, listfile, std::nullopt, "", std::nullopt, std::nullopt,
-                       std::nullopt, std::nullopt, std::nullopt, ""};
+    RunSettings settings;
+    settings.nStart = nStart;
+    settings.nEnd = nEnd;
+    settings.nStartRec = nStartRec;
+    settings.orgfile = std::move(orgfile);
+    settings.recfile = std::move(recfile);
+    settings.psnrfile = std::move(psnrfile);
+    settings.listfile = std::move(listfile);
+    return settings;
 }
 
 const std::string kLongName(300, 'n');

@@ -6,6 +6,7 @@
 #include <sched.h>
 
 #include "common/decimal.h"
+#include "decode/frame_scaler.h"
 #include "input/frame_list.h"
 #include "output/output_guard.h"
 
@@ -26,6 +27,31 @@ std::optional<FrameFormat> CheckedFrameFormat(const std::optional<std::string>& 
     std::string why;
     if (!ParseFrameFormat(*text, format, why))
         ErrorExit("Unsupported frame format " + *text + ": " + why);
+    return format;
+}
+
+std::optional<std::string> CheckedScaleFilter(const std::optional<std::string>& text)
+{
+    if (text.has_value() && !IsScaleFilter(*text))
+        ErrorExit("Unsupported scale filter " + *text + " (lanczos, bicubic, bilinear, spline or neighbor)");
+    return text;
+}
+
+std::optional<FrameFormat> CheckedRecFormat(const std::optional<std::string>& size,
+                                            const std::optional<FrameFormat>& givenFormat)
+{
+    if (!size.has_value())
+        return givenFormat;
+    if (!givenFormat.has_value())
+        ErrorExit("Option -g needs -f: a raw reconstruction's size takes -f's pixel format");
+    const size_t x = size->find('x');
+    int64_t width = 0;
+    int64_t height = 0;
+    FrameFormat format;
+    if (x == std::string::npos || !ParseFrameSize(std::string_view(*size).substr(0, x), width) ||
+        !ParseFrameSize(std::string_view(*size).substr(x + 1), height) ||
+        !MakeFrameFormat(width, height, givenFormat->layout, givenFormat->bitDepth, format))
+        ErrorExit("Unsupported reconstruction size " + *size + " (WIDTHxHEIGHT)");
     return format;
 }
 

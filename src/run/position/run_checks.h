@@ -21,6 +21,13 @@ NamePattern CheckedNamePattern(const std::string& pattern);
 // None when -f is not given.
 std::optional<FrameFormat> CheckedFrameFormat(const std::optional<std::string>& text);
 
+// -Z's filter, where given.
+std::optional<std::string> CheckedScaleFilter(const std::optional<std::string>& text);
+
+// A raw reconstruction's format: -f's, of -g's size where given.
+std::optional<FrameFormat> CheckedRecFormat(const std::optional<std::string>& size,
+                                            const std::optional<FrameFormat>& givenFormat);
+
 // Standard input cannot be split between the two sides.
 void CheckOneSideReadsStandardInput(const RunSettings& settings);
 

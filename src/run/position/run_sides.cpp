@@ -32,6 +32,31 @@ bool HasOwnFormat(const std::unique_ptr<FrameSource>& stream, const std::string&
     return stream != nullptr ? stream->HasOwnFormat() : NamesY4mFile(patternText);
 }
 
+// The original's size: -f's, else its first frame's. An original read in
+// order tells it only by its first frame, which scaling would consume.
+std::shared_ptr<ScaleTarget> ScaleTargetOf(const std::string& filter, const RunSettings& settings,
+                                           const RunSides& sides, const std::optional<FrameFormat>& givenFormat)
+{
+    auto target = std::make_shared<ScaleTarget>();
+    target->filter = filter;
+    if (givenFormat.has_value()) {
+        target->width = givenFormat->width;
+        target->height = givenFormat->height;
+        return target;
+    }
+    if (sides.orgIsStream)
+        ErrorExit("Option -Z scales to the original's size, which " + settings.orgfile +
+                  " tells only by its first frame: give the original as a .y4m or .yuv file, or -f");
+    LocatedFrame first;
+    const FrameStatus status = sides.org->Locate(settings.listfile.empty() ? settings.nStart : 0, first);
+    if (!status.Found())
+        ErrorExit(status.message);
+    target->width = first.format.width;
+    target->height = first.format.height;
+    sides.org->Release(first);
+    return target;
+}
+
 }  // namespace
 
 RunSides OpenRunSides(const RunSettings& settings, const NamePattern& orgPattern, const NamePattern& recPattern,
@@ -46,7 +71,8 @@ RunSides OpenRunSides(const RunSettings& settings, const NamePattern& orgPattern
     // Only the original is ever asked for the same frame twice, by a list.
     sides.org =
         OpenStreamOrNone(settings.orgfile, orgPattern, givenFormat, !settings.listfile.empty(), decoderThreads);
-    sides.rec = OpenStreamOrNone(settings.recfile, recPattern, givenFormat, false, decoderThreads);
+    const std::optional<FrameFormat> recFormat = CheckedRecFormat(settings.recSize, givenFormat);
+    sides.rec = OpenStreamOrNone(settings.recfile, recPattern, recFormat, false, decoderThreads);
     sides.orgIsStream = sides.org != nullptr;
     sides.recIsStream = sides.rec != nullptr;
     sides.orgIsDecoded = NamesEncodedFile(settings.orgfile, orgPattern);
@@ -64,7 +90,12 @@ RunSides OpenRunSides(const RunSettings& settings, const NamePattern& orgPattern
     if (sides.org == nullptr)
         sides.org = MakeFileSource(settings.orgfile, orgPattern, givenFormat, sides.formatted);
     if (sides.rec == nullptr)
-        sides.rec = MakeFileSource(settings.recfile, recPattern, givenFormat, sides.formatted);
+        sides.rec = MakeFileSource(settings.recfile, recPattern, recFormat, sides.formatted);
+    const std::optional<std::string> filter = CheckedScaleFilter(settings.scaleFilter);
+    if (filter.has_value() && sides.formatted) {
+        sides.scale = ScaleTargetOf(*filter, settings, sides, givenFormat);
+        sides.rec = ScaledTo(std::move(sides.rec), sides.scale);
+    }
     return sides;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "common/settings.h"
+#include "decode/scaled_source.h"
 #include "format/frame_format.h"
 #include "format/name_pattern.h"
 #include "input/frame_source.h"
@@ -31,11 +32,16 @@ struct RunSides {
     bool recIsDecoded = false;
     // How PSNR's peak follows the frames' depth (-p).
     PeakRule peakRule = PeakRule::Max;
+    // Where the reconstruction is scaled to the original's size (-Z); the
+    // sources a schedule opens of its own scale to it too.
+    std::shared_ptr<ScaleTarget> scale;
 };
 
 // Opens the streams and encoded files among the two sides, which reads
 // their headers, and makes the sources of the others, which open their
-// files when asked for a frame. An encoded file's decoder runs on
+// files when asked for a frame. A raw reconstruction takes -g's size
+// where given; with -Z it is scaled to the original's size, which the
+// original's first frame tells (or -f). An encoded file's decoder runs on
 // decoderThreads frame threads (-D; one, which stops at all the damage it reports,
 // by default). Ends the run with the message of the first side that fails.
 RunSides OpenRunSides(const RunSettings& settings, const NamePattern& orgPattern, const NamePattern& recPattern,

@@ -162,7 +162,10 @@ private:
     {
         RunSides sides;
         sides.org = MakeFileSource(settings_.orgfile, orgPattern_, givenFormat_, sides_.formatted);
-        sides.rec = MakeFileSource(settings_.recfile, recPattern_, givenFormat_, sides_.formatted);
+        sides.rec = ScaledTo(MakeFileSource(settings_.recfile, recPattern_, CheckedRecFormat(settings_.recSize, givenFormat_),
+                                            sides_.formatted),
+                             sides_.scale);
+        sides.scale = sides_.scale;
         sides.formatted = sides_.formatted;
         sides.peakRule = sides_.peakRule;
         Measuring measuring(metrics_);

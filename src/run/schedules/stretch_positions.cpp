@@ -114,7 +114,8 @@ private:
         sides.org = MakeFileSource(settings_.orgfile, orgPattern_, givenFormat_, sides_.formatted);
         auto watched = std::make_unique<WatchedSource>(std::move(stretch));
         WatchedSource& rec = *watched;
-        sides.rec = std::move(watched);
+        sides.rec = ScaledTo(std::move(watched), sides_.scale);
+        sides.scale = sides_.scale;
         sides.formatted = sides_.formatted;
         sides.recIsStream = sides.recIsDecoded = true;
         sides.peakRule = sides_.peakRule;
