@@ -15,7 +15,8 @@
 void RunEncodeCampaign(const CampaignEncodeSettings& settings)
 {
     const OutLayout layout(settings.run.out);
-    const EncodeInputs inputs = ReadEncodeInputs(settings.sequences, settings.configs);
+    const EncodeInputs inputs = ReadEncodeInputs(settings.sequences, settings.configs, std::nullopt, settings.ladder);
+    TellRoundedRungs(inputs);
     if (settings.anchor.has_value() &&
         std::none_of(inputs.configs.begin(), inputs.configs.end(),
                      [&](const EncodeConfig& config) { return config.name == *settings.anchor; }))

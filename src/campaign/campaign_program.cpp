@@ -20,6 +20,7 @@
 #include "cli/quality_words.h"
 #include "common/decimal.h"
 #include "common/settings.h"
+#include "run/position/run_checks.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ CampaignRunSettings RunSettingsOf(const CommandWords& words, size_t operands)
         case 'e': settings.engine = CheckedEngine(value); break;
         case 'S': settings.sbatchOptions = value; break;
         case 'V': settings.vmafModel = value; break;
+        case 'Z': settings.scaleFilter = CheckedScaleFilter(value).value_or("lanczos"); break;
         }
     }
     CheckedVmafModel(settings.metrics, settings.vmafModel);
@@ -47,7 +49,7 @@ CampaignRunSettings RunSettingsOf(const CommandWords& words, size_t operands)
 
 void RunCommand(int argc, const char* const argv[])
 {
-    RunCampaign(RunSettingsOf(SplitWords(argc, argv, 2, "mtJeSV"), 2));
+    RunCampaign(RunSettingsOf(SplitWords(argc, argv, 2, "mtJeSVZ"), 2));
 }
 
 // A job index among count, as the engines give it.
@@ -61,13 +63,14 @@ size_t CheckedJobIndex(const std::string& text, size_t count)
 
 void JobCommand(int argc, const char* const argv[])
 {
-    const CommandWords words = SplitWords(argc, argv, 2, "mtV");
+    const CommandWords words = SplitWords(argc, argv, 2, "mtVZ");
     const CampaignRunSettings settings = RunSettingsOf(words, 3);
     const Manifest manifest = ReadManifest(settings.manifest);
     const size_t index = CheckedJobIndex(words.operands[2], manifest.sequences.size());
     const OutLayout layout(settings.out);
     WriteManifestCopy(settings.manifest, layout);
-    RunSequenceJob(manifest, layout, index, settings.threads, settings.metrics, settings.vmafModel);
+    RunSequenceJob(manifest, layout, index, settings.threads, settings.metrics, settings.vmafModel, std::nullopt,
+                   settings.scaleFilter);
 }
 
 // Encode's settings and encode-job's: -m -t -T -J -e -S -V -a, then
@@ -85,6 +88,11 @@ CampaignEncodeSettings EncodeSettingsOf(const CommandWords& words, size_t operan
         case 'S': settings.run.sbatchOptions = value; break;
         case 'V': settings.run.vmafModel = value; break;
         case 'a': settings.anchor = value; break;
+        case 'L':
+            settings.ladderText = value;
+            settings.ladder = CheckedLadder(value);
+            break;
+        case 'Z': settings.run.scaleFilter = CheckedScaleFilter(value).value_or("lanczos"); break;
         }
     }
     if (words.operands.size() != operands)
@@ -97,14 +105,14 @@ CampaignEncodeSettings EncodeSettingsOf(const CommandWords& words, size_t operan
 
 void EncodeCommand(int argc, const char* const argv[])
 {
-    const CampaignEncodeSettings settings = EncodeSettingsOf(SplitWords(argc, argv, 2, "mtTJeSVa"), 3);
+    const CampaignEncodeSettings settings = EncodeSettingsOf(SplitWords(argc, argv, 2, "mtTJeSVaLZ"), 3);
     CheckedVmafModel(settings.run.metrics, settings.run.vmafModel);
     RunEncodeCampaign(settings);
 }
 
 void EncodeJobCommand(int argc, const char* const argv[])
 {
-    const CommandWords words = SplitWords(argc, argv, 2, "TmtV");
+    const CommandWords words = SplitWords(argc, argv, 2, "TmtVLZ");
     const CampaignEncodeSettings settings = EncodeSettingsOf(words, 4);
     const bool measures = std::any_of(words.options.begin(), words.options.end(),
                                       [](const auto& option) { return option.first == 'm'; });
@@ -114,7 +122,7 @@ void EncodeJobCommand(int argc, const char* const argv[])
     int64_t index = 0;
     const bool numbered = ScanDigitsUpTo(words.operands[3], INT32_MAX, index);
     const EncodeInputs inputs = ReadEncodeInputs(settings.sequences, settings.configs,
-                                                 numbered ? std::optional<size_t>(index) : std::nullopt);
+                                                 numbered ? std::optional<size_t>(index) : std::nullopt, settings.ladder);
     const size_t job = CheckedJobIndex(words.operands[3], inputs.encodes.size());
     RunEncodeJob(inputs, OutLayout(settings.run.out), job, settings.encoderThreads);
     // Given metrics, the job of a sequence's last encode measures it.

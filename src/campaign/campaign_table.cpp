@@ -26,13 +26,13 @@ bool IsLeastOrGreatest(const TableCell& cell)
     return cell.IsMean() && IsLeastOrGreatestRow(cell.sequence);
 }
 
-// The cells the aligned table shows: the whole range's, and no least or
-// greatest.
-std::vector<TableCell> WholeRangeCells(const std::vector<TableCell>& cells)
+// The cells the aligned table shows: the main range's (the whole one, or
+// a ladder's hulls), and no least or greatest.
+std::vector<TableCell> WholeRangeCells(const TablePlan& plan, const std::vector<TableCell>& cells)
 {
     std::vector<TableCell> whole;
     for (const TableCell& cell : cells)
-        if (cell.range == "all" && !IsLeastOrGreatest(cell))
+        if (cell.range == plan.mainRange && !IsLeastOrGreatest(cell))
             whole.push_back(cell);
     return whole;
 }
@@ -81,7 +81,7 @@ void RunCampaignTable(const TableSettings& settings)
 
     std::vector<TableCell> cells = SequenceCells(plan, reports);
     const std::vector<TableCell> means = MeanCells(plan, cells);
-    const std::string notes = GapNotes(plan, printed, WholeRangeCells(cells));
+    const std::string notes = GapNotes(plan, printed, WholeRangeCells(plan, cells));
     cells.insert(cells.end(), means.begin(), means.end());
     WriteTableFile(layout.TableCsv(), TableCsv(plan, cells));
     WriteTableFile(layout.TableJson(), TableJson(plan, cells));
@@ -97,7 +97,7 @@ void RunCampaignTable(const TableSettings& settings)
     WriteTableFile(layout.SummaryMarkdown(),
                    SummaryMarkdown(summary, plan.anchor, manifest.sequences.size(), CtcSourceNote(rows)));
     std::fputs(notes.c_str(), stderr);
-    std::fputs(TableText(plan, printed, WholeRangeCells(cells)).c_str(), stdout);
+    std::fputs(TableText(plan, printed, WholeRangeCells(plan, cells)).c_str(), stdout);
     std::fputs(times.text.c_str(), stdout);
     std::fputs(SummaryText(summary, plan.anchor).c_str(), stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout))

@@ -15,6 +15,8 @@
 
 namespace {
 
+#ifdef SEQMETER_DECODING
+
 constexpr const char* kPixelFormats[] = {"yuv420p", "yuv420p10le", "yuv444p"};
 constexpr const char* kSizes[] = {"1280x720", "960x540", "640x360"};
 
@@ -147,5 +149,21 @@ TEST_F(Scaled, RefusalsSayWhy)
     EXPECT_EQ(piped.err, "Error: Option -Z scales to the original's size, which - tells only by its first frame: "
                          "give the original as a .y4m or .yuv file, or -f\n");
 }
+
+#else
+
+// A build without FFmpeg's libraries has no scaler: -Z is refused, saying so.
+TEST(Scaled, ABuildWithoutDecodingRefusesScaling)
+{
+    TempDir dir;
+    WriteFile(dir.path + "/org.yuv", std::string(16 * 16 * 3 / 2, '\x40'));
+    WriteFile(dir.path + "/rec.yuv", std::string(8 * 8 * 3 / 2, '\x40'));
+    const RunOutput run = RunSeqmeter(dir.path, {"-Z", "lanczos", "-f", "16x16", "-g", "8x8", "-a", "0", "-b", "0",
+                                                 "-s", "org.yuv", "-r", "rec.yuv"});
+    EXPECT_EQ(run.err, "Error: seqmeter was built without FFmpeg's libraries: it can't scale frames (-Z)\n");
+    EXPECT_EQ(run.status, 255);
+}
+
+#endif  // the decoding module scales
 
 }  // namespace

@@ -22,7 +22,7 @@ namespace {
 
 const std::vector<std::string> kEncoderPlaceholders = {
     "original", "output", "point",   "width",    "height",   "fps",   "fps_float",
-    "frames",   "depth",  "pixfmt",  "threads",  "sequence", "config"};
+    "frames",   "depth",  "pixfmt",  "threads",  "sequence", "config", "rung"};
 
 struct CsvFile {
     std::string kind;  // "Sequences", "Configurations"
@@ -245,9 +245,11 @@ void CheckRatesFor(const CsvFile& sequencesFile, const EncodeInputs& inputs)
 }  // namespace
 
 EncodeInputs ReadEncodeInputs(const std::string& sequencesPath, const std::string& configsPath,
-                              std::optional<size_t> onlyEncode)
+                              std::optional<size_t> onlyEncode, const std::vector<LadderStep>& ladder)
 {
     EncodeInputs inputs;
+    inputs.ladder = ladder;
+    const size_t rungCount = std::max<size_t>(ladder.size(), 1);
     inputs.sequencesPath = sequencesPath;
     inputs.configsPath = configsPath;
     const CsvFile configs = ReadCsvFile("Configurations", configsPath,
@@ -271,8 +273,15 @@ EncodeInputs ReadEncodeInputs(const std::string& sequencesPath, const std::strin
     for (size_t r = 1; r < sequences.records.size(); ++r) {
         // One encode's job reads its own original alone: a set of many
         // sequences costs each job no more.
-        const bool read = !onlyEncode.has_value() || *onlyEncode / pointsPerSequence == r - 1;
+        const bool read = !onlyEncode.has_value() || *onlyEncode / (pointsPerSequence * rungCount) == r - 1;
         EncodeSequence sequence = SequenceOfRow(sequences, sequences.records[r], read);
+        if (read && !ladder.empty()) {
+            std::string why;
+            sequence.rungs = RungsOf(ladder, sequence.frameFormat, why);
+            if (sequence.rungs.empty())
+                sequences.Refuse(sequence.line, "original " + sequence.original + " (" +
+                                                    DescribeFrameFormat(sequence.frameFormat) + "): " + why);
+        }
         for (const EncodeSequence& before : inputs.sequences)
             if (before.name == sequence.name)
                 sequences.Refuse(sequence.line, "sequence " + sequence.name + " is named on line " +
@@ -282,13 +291,18 @@ EncodeInputs ReadEncodeInputs(const std::string& sequencesPath, const std::strin
     CheckRatesFor(sequences, inputs);
     for (size_t s = 0; s < inputs.sequences.size(); ++s)
         for (size_t c = 0; c < inputs.configs.size(); ++c)
-            for (size_t p = 0; p < inputs.configs[c].points.size(); ++p)
-                inputs.encodes.push_back({s, c, p});
+            for (size_t r = 0; r < rungCount; ++r)
+                for (size_t p = 0; p < inputs.configs[c].points.size(); ++p)
+                    inputs.encodes.push_back({s, c, p, r});
     return inputs;
 }
 
 EncodeNames NamesOf(const EncodeInputs& inputs, const PlannedEncode& encode)
 {
     const EncodeConfig& config = inputs.configs[encode.config];
-    return {inputs.sequences[encode.sequence].name, config.name, config.points[encode.point], config.extension};
+    const EncodeSequence& sequence = inputs.sequences[encode.sequence];
+    const std::string& point = config.points[encode.point];
+    if (inputs.ladder.empty())
+        return {sequence.name, config.name, point, config.extension};
+    return {sequence.name, config.name, sequence.rungs.at(encode.rung).name + "-" + point, config.extension};
 }

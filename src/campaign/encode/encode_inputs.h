@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "campaign/encode/ladder.h"
 #include "campaign/files/out_layout.h"
 #include "format/frame_format.h"
 
@@ -28,6 +29,9 @@ struct EncodeSequence {
     FrameFormat frameFormat;
     int64_t frameCount = 0;  // frames given, else the original's
     std::string rate;        // N/D: the fps given, else a .y4m's; empty where neither
+    // With a ladder, its rungs at this sequence's size (where its original
+    // was read).
+    std::vector<RungSize> rungs;
 };
 
 // A configurations file's row: config, encoder, points [, extension,
@@ -46,11 +50,13 @@ struct EncodeConfig {
     std::string preset;
 };
 
-// One encode: indexes into the two lists, and its point.
+// One encode: indexes into the two lists, and its point (and rung, with a
+// ladder).
 struct PlannedEncode {
     size_t sequence = 0;
     size_t config = 0;
     size_t point = 0;
+    size_t rung = 0;
 };
 
 struct EncodeInputs {
@@ -58,18 +64,24 @@ struct EncodeInputs {
     std::string configsPath;
     std::vector<EncodeSequence> sequences;
     std::vector<EncodeConfig> configs;
-    // Every encode, by sequence, then config, then point: a job's index.
+    // Every encode, by sequence, then config, then rung, then point: a
+    // job's index.
     std::vector<PlannedEncode> encodes;
+    std::vector<LadderStep> ladder;  // -L's; empty without
 };
 
 // Reads and checks both files; the first row that is not sound ends the run
 // with "Sequences F line N: ..." or "Configurations F line N: ...", before
 // anything is written. With onlyEncode, only that encode's original is
 // opened for its format and frames.
+// With a ladder, each sequence's rungs are planned from its original's
+// size; one that cannot be is refused on its line.
 EncodeInputs ReadEncodeInputs(const std::string& sequencesPath, const std::string& configsPath,
-                              std::optional<size_t> onlyEncode = std::nullopt);
+                              std::optional<size_t> onlyEncode = std::nullopt,
+                              const std::vector<LadderStep>& ladder = {});
 
-// The names the encode's files take under OUT.
+// The names the encode's files take under OUT: with a ladder its point
+// is "WxH-POINT", its rung's size before it.
 EncodeNames NamesOf(const EncodeInputs& inputs, const PlannedEncode& encode);
 
 #endif

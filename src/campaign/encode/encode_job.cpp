@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "campaign/encode/command_template.h"
+#include "campaign/encode/rung_originals.h"
 #include "campaign/files/input_record.h"
 #include "campaign/files/manifest.h"
 #include "common/file_path.h"
@@ -130,10 +131,18 @@ std::vector<std::string> LastLines(const std::string& log)
 
 // The values of the encode's placeholders; paths absolute, since the
 // commands run in the working folder.
-std::map<std::string, std::string> PlaceholderValues(const EncodeInputs& inputs, const PlannedEncode& encode,
-                                                     const std::string& output, int threads)
+std::map<std::string, std::string> PlaceholderValues(const EncodeInputs& inputs, const OutLayout& layout,
+                                                     const PlannedEncode& encode, const std::string& output,
+                                                     int threads)
 {
     const EncodeSequence& sequence = inputs.sequences[encode.sequence];
+    // With a ladder, the encoder is given its rung: the original at that size.
+    int64_t width = sequence.frameFormat.width;
+    int64_t height = sequence.frameFormat.height;
+    if (!inputs.ladder.empty()) {
+        width = sequence.rungs.at(encode.rung).width;
+        height = sequence.rungs[encode.rung].height;
+    }
     const EncodeConfig& config = inputs.configs[encode.config];
     std::string fpsFloat;
     if (const std::optional<double> fps = FrameRateValue(sequence.rate); fps.has_value()) {
@@ -144,12 +153,13 @@ std::map<std::string, std::string> PlaceholderValues(const EncodeInputs& inputs,
     const std::string rate = sequence.rate.find('/') == std::string::npos && !sequence.rate.empty()
                                  ? sequence.rate + "/1"
                                  : sequence.rate;
-    return {{"original", AbsolutePath(sequence.originalFile)},
+    return {{"original", AbsolutePath(RungOriginalFile(inputs, layout, encode))},
             {"output", output},
             {"input", output},
             {"point", config.points[encode.point]},
-            {"width", std::to_string(sequence.frameFormat.width)},
-            {"height", std::to_string(sequence.frameFormat.height)},
+            {"width", std::to_string(width)},
+            {"height", std::to_string(height)},
+            {"rung", std::to_string(width) + "x" + std::to_string(height)},
             {"fps", rate},
             {"fps_float", fpsFloat},
             {"frames", std::to_string(sequence.frameCount)},
@@ -226,17 +236,10 @@ void WriteStatus(const std::string& path, const std::string& failure, const std:
 
 }  // namespace
 
-nlohmann::ordered_json OriginalRecord(const EncodeSequence& sequence, ContentHashes* hashes)
-{
-    ContentHashes own;
-    return FileRecord(sequence.original, sequence.originalFile, hashes != nullptr ? hashes : &own);
-}
-
 void RunEncodeJob(const EncodeInputs& inputs, const OutLayout& layout, size_t index, int threads,
                   const nlohmann::ordered_json* given)
 {
     const PlannedEncode& encode = inputs.encodes[index];
-    const EncodeSequence& sequence = inputs.sequences[encode.sequence];
     const EncodeConfig& config = inputs.configs[encode.config];
     const EncodeNames names = NamesOf(inputs, encode);
     const std::string outputPath = OutLayout::EncodeWithin(names);
@@ -246,10 +249,10 @@ void RunEncodeJob(const EncodeInputs& inputs, const OutLayout& layout, size_t in
     const std::string encodeLog = layout.EncoderLog(names);
     const std::string decodeLog = layout.DecoderLog(names);
     const std::string statusPath = layout.EncodeStatus(index);
-    const std::map<std::string, std::string> values = PlaceholderValues(inputs, encode, outputFile, threads);
+    const std::map<std::string, std::string> values = PlaceholderValues(inputs, layout, encode, outputFile, threads);
     const Command encoder = FilledCommand(config.encoder, values);
     const Command decoder = FilledCommand(config.decoder, values);
-    const nlohmann::ordered_json original = given != nullptr ? *given : OriginalRecord(sequence);
+    const nlohmann::ordered_json original = given != nullptr ? *given : EncodedOriginalRecord(inputs, layout, encode);
     if (RecordIsCurrent(recordPath, original, encoder, decoder, outputFile)) {
         WriteStatus(statusPath, "", "");
         return;

@@ -21,8 +21,4 @@
 void RunEncodeJob(const EncodeInputs& inputs, const OutLayout& layout, size_t index, int threads,
                   const nlohmann::ordered_json* original = nullptr);
 
-// What a record holds of a sequence's original: its path, size,
-// modification time and XXH3-128 hash (of hashes where given).
-nlohmann::ordered_json OriginalRecord(const EncodeSequence& sequence, ContentHashes* hashes = nullptr);
-
 #endif

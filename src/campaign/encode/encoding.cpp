@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "campaign/encode/encode_job.h"
+#include "campaign/encode/rung_originals.h"
 #include "campaign/engines/child_processes.h"
 #include "campaign/engines/progress.h"
 #include "campaign/files/csv_reader.h"
@@ -30,6 +31,8 @@ CampaignJobs EncodingJobs(const CampaignEncodeSettings& settings, size_t count)
                     "-t", std::to_string(settings.run.threads), "-m", settings.run.metrics};
     if (!settings.run.vmafModel.empty())
         jobs.command.insert(jobs.command.end(), {"-V", settings.run.vmafModel});
+    if (!settings.ladderText.empty())
+        jobs.command.insert(jobs.command.end(), {"-L", settings.ladderText, "-Z", settings.run.scaleFilter});
     jobs.command.insert(jobs.command.end(),
                         {AbsolutePath(settings.sequences), AbsolutePath(settings.configs), settings.run.out});
     jobs.logs = layout.EncodeJobLogs();
@@ -41,8 +44,10 @@ CampaignJobs EncodingJobs(const CampaignEncodeSettings& settings, size_t count)
     return jobs;
 }
 
-// The originals hashed files at once, on the machine's CPUs.
-std::vector<nlohmann::ordered_json> OriginalRecords(const EncodeInputs& inputs)
+// The record of each encode's original (or its rung's), the originals
+// hashed files at once, on the machine's CPUs; a rung's file, hashed as
+// it was written, is not read again.
+std::vector<nlohmann::ordered_json> OriginalRecords(const EncodeInputs& inputs, const OutLayout& layout)
 {
     std::vector<std::pair<std::string, bool>> files;
     for (const EncodeSequence& sequence : inputs.sequences)
@@ -50,8 +55,8 @@ std::vector<nlohmann::ordered_json> OriginalRecords(const EncodeInputs& inputs)
     ContentHashes hashes;
     hashes.TakeAtOnce(files, AvailableCpuCount());
     std::vector<nlohmann::ordered_json> records;
-    for (const EncodeSequence& sequence : inputs.sequences)
-        records.push_back(OriginalRecord(sequence, &hashes));
+    for (const PlannedEncode& encode : inputs.encodes)
+        records.push_back(EncodedOriginalRecord(inputs, layout, encode, &hashes));
     return records;
 }
 
@@ -74,9 +79,10 @@ void RunEncodes(const CampaignEncodeSettings& settings, const EncodeInputs& inpu
     BlockRunSignals();
     Progress progress = StartFileProgress("Encoded", statuses);
     CampaignJobs jobs = EncodingJobs(settings, inputs.encodes.size());
-    const std::vector<nlohmann::ordered_json> originals = OriginalRecords(inputs);
+    MakeRungOriginals(inputs, layout, settings.run.scaleFilter, AvailableCpuCount());
+    const std::vector<nlohmann::ordered_json> originals = OriginalRecords(inputs, layout);
     jobs.inProcess = [&](size_t index) {
-        RunEncodeJob(inputs, layout, index, settings.encoderThreads, &originals[inputs.encodes[index].sequence]);
+        RunEncodeJob(inputs, layout, index, settings.encoderThreads, &originals[index]);
     };
     std::vector<std::string> files;
     for (const PlannedEncode& encode : inputs.encodes)
@@ -147,7 +153,8 @@ std::string EncodesManifestText(const OutLayout& layout, const EncodeInputs& inp
         return !config.testcfg.empty() || !config.method.empty() || !config.preset.empty();
     });
     std::string text = "sequence,config,original,encode,format,fps,category,frames,point";
-    text += named ? ",testcfg,method,preset\n" : "\n";
+    text += named ? ",testcfg,method,preset" : "";
+    text += inputs.ladder.empty() ? "\n" : ",rung\n";
     for (size_t i = 0; i < inputs.encodes.size(); ++i) {
         if (!made[i] || (only.has_value() && inputs.encodes[i].sequence != *only))
             continue;
@@ -162,6 +169,8 @@ std::string EncodesManifestText(const OutLayout& layout, const EncodeInputs& inp
             sequence.frames.has_value() ? std::to_string(*sequence.frames) : "", config.points[encode.point]};
         if (named)
             fields.insert(fields.end(), {config.testcfg, config.method, config.preset});
+        if (!inputs.ladder.empty())
+            fields.push_back(sequence.rungs.at(encode.rung).name);
         for (size_t f = 0; f < fields.size(); ++f) {
             if (f > 0)
                 text += ',';
@@ -191,7 +200,8 @@ void MeasureMadeEncodes(const CampaignEncodeSettings& settings, const EncodeInpu
     Manifest manifest = ReadManifest(path, true, FolderPrefix(layout.ManifestCopy()));
     // Its files named as the manifest the run writes names them.
     manifest.path = layout.ManifestCopy();
-    RunSequenceJob(manifest, layout, 0, threads, settings.run.metrics, settings.run.vmafModel, sequence);
+    RunSequenceJob(manifest, layout, 0, threads, settings.run.metrics, settings.run.vmafModel, sequence,
+                   settings.run.scaleFilter);
 }
 
 }  // namespace
@@ -256,6 +266,15 @@ std::vector<bool> AdoptMeasuringAsMade(const OutLayout& layout, const EncodeInpu
         measured.push_back(whole);
     }
     return measured;
+}
+
+void TellRoundedRungs(const EncodeInputs& inputs)
+{
+    for (const EncodeSequence& sequence : inputs.sequences)
+        for (size_t r = 0; r < sequence.rungs.size(); ++r)
+            if (sequence.rungs[r].rounded)
+                std::fprintf(stderr, "Sequence %s: ladder step %s is %s, rounded down to whole chroma samples\n",
+                             sequence.name.c_str(), inputs.ladder[r].text.c_str(), sequence.rungs[r].name.c_str());
 }
 
 void RecordPlannedConfigs(const OutLayout& layout, const EncodeInputs& inputs)

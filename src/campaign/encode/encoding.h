@@ -17,7 +17,12 @@ struct CampaignEncodeSettings {
     std::string configs;
     int encoderThreads = 1;  // -T: {threads}
     std::optional<std::string> anchor;
+    std::string ladderText;  // -L, as given; empty without a ladder
+    std::vector<LadderStep> ladder;
 };
+
+// Says on standard error which rungs of the ladder were rounded down.
+void TellRoundedRungs(const EncodeInputs& inputs);
 
 // Runs every encode's job on the engine, OUT's lock held; on this machine
 // each is a child of this run, which has read the inputs and hashed each

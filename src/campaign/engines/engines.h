@@ -12,6 +12,7 @@
 struct CampaignRunSettings {
     std::string metrics = "psnr";
     std::string vmafModel;  // -V; empty: libvmaf's default
+    std::string scaleFilter = "lanczos";  // -Z: how encodes of a rung are scaled up to be measured
     int threads = 1;
     std::optional<int> jobs;
     std::string engine = "local";

@@ -157,6 +157,11 @@ std::string ContentHash(const std::string& file)
     return ContentDigests(file, false).xxh3;
 }
 
+void RememberDigests(const std::string& file, const FileDigests& digests)
+{
+    Remember(StateOf(file), file, digests);
+}
+
 std::optional<FileDigests> KnownDigests(const std::string& file, bool withMd5)
 {
     return KnownIn(StateOf(file), withMd5);

@@ -32,6 +32,10 @@ struct FileState {
 FileDigests ContentDigests(const std::string& file, bool withMd5);
 std::string ContentHash(const std::string& file);
 
+// Takes digests made of a file's bytes as it was written as the run's
+// own, so that it is not read again.
+void RememberDigests(const std::string& file, const FileDigests& digests);
+
 // The digests this run took of the file in its present state, if any.
 std::optional<FileDigests> KnownDigests(const std::string& file, bool withMd5);
 

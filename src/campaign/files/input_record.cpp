@@ -28,13 +28,15 @@ nlohmann::ordered_json FileRecord(const std::string& path, const std::string& fi
 
 namespace {
 
-// The record without what only a run compares: the content hashes and the
-// metrics (a table takes whatever metrics were measured).
+// The record without what only a run compares: the content hashes, and
+// the run's own settings, the metrics (a table takes whatever metrics were
+// measured), the VMAF model (-V) and the scaling filter of a rung (-Z).
 nlohmann::json WithoutRunFields(nlohmann::json record)
 {
     if (!record.is_object())
         return record;
-    record.erase("metrics");
+    for (const char* setting : {"metrics", "vmaf_model", "scale"})
+        record.erase(setting);
     for (const char* file : {"original", "encode"})
         if (record.contains(file) && record[file].is_object()) {
             record[file].erase("xxh3_128");
@@ -163,6 +165,9 @@ nlohmann::ordered_json InputsRecord(const CampaignSequence& sequence, const Camp
     inputs["fps"] = optional(encode.fps);
     inputs["rate"] = optional(encode.rate);
     inputs["frames"] = optional(sequence.frames);
+    // Only a ladder's encode has a rung: other records keep their layout.
+    if (encode.rung.has_value())
+        inputs["rung"] = encode.rung->name;
     inputs["metrics"] = metrics;
     return inputs;
 }

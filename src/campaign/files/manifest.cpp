@@ -105,7 +105,7 @@ namespace {
 
 const char* const kManifestColumns[] = {"sequence", "config",  "original", "encode",   "rate",     "format",
                                         "fps",      "category", "frames",  "point",    "testcfg",  "method",
-                                        "preset",   "enc_time", "dec_time"};
+                                        "preset",   "enc_time", "dec_time", "rung"};
 
 [[noreturn]] void Refuse(const std::string& path, int line, const std::string& reason)
 {
@@ -218,6 +218,16 @@ CampaignEncode EncodeOfRow(const std::string& path, const std::string& folder, c
     const std::string point = field("point");
     if (!point.empty())
         encode.point = point;
+    const std::string rung = field("rung");
+    if (!rung.empty()) {
+        const size_t x = rung.find('x');
+        int64_t width = 0;
+        int64_t height = 0;
+        if (x == std::string::npos || !ParseFrameSize(std::string_view(rung).substr(0, x), width) ||
+            !ParseFrameSize(std::string_view(rung).substr(x + 1), height))
+            Refuse(path, line, "rung " + rung + " is not WIDTHxHEIGHT");
+        encode.rung = RungOfEncode{rung, width, height};
+    }
     encode.testcfg = field("testcfg");
     encode.method = field("method");
     encode.preset = field("preset");

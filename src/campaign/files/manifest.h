@@ -7,6 +7,13 @@
 #include <vector>
 
 // One encode of a campaign: a manifest row.
+// The rung of a ladder an encode was made at: its frames' size, "WxH".
+struct RungOfEncode {
+    std::string name;
+    int64_t width = 0;
+    int64_t height = 0;
+};
+
 struct CampaignEncode {
     int line = 0;
     std::string config;
@@ -16,6 +23,9 @@ struct CampaignEncode {
     std::optional<double> rate;  // kbit/s, where the manifest gives it
     std::optional<std::string> fps;  // N/D, for elementary streams without timing
     std::optional<std::string> point;  // the rate point it was encoded at, where told
+    // Where the manifest has a rung column: the encode is measured scaled
+    // up to its original's size.
+    std::optional<RungOfEncode> rung;
     // What the test conditions' sheets name it by, where told.
     std::string testcfg;
     std::string method;

@@ -67,6 +67,23 @@ std::string OutLayout::EncodeOutput(const EncodeNames& names) const
     return AbsoluteWithin(EncodeWithin(names));
 }
 
+std::string OutLayout::RungOriginalWithin(const std::string& sequence, const std::string& rung,
+                                          const std::string& extension)
+{
+    return "rungs/" + sequence + "/" + rung + extension;
+}
+
+std::string OutLayout::RungOriginal(const std::string& sequence, const std::string& rung,
+                                    const std::string& extension) const
+{
+    return AbsoluteWithin(RungOriginalWithin(sequence, rung, extension));
+}
+
+std::string OutLayout::RungRecord(const std::string& sequence, const std::string& rung) const
+{
+    return AbsoluteWithin("rungs/" + sequence + "/" + rung + ".json");
+}
+
 std::string OutLayout::EncodeRecord(const EncodeNames& names) const
 {
     return Within("encodes/" + EncodePlace(names) + ".json");

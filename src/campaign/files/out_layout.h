@@ -29,6 +29,7 @@ struct EncodeNames {
 //   logs/encode-jobs/INDEX.log         each encoding job's output
 //   logs/encode/SEQ/CONFIG/POINT.log   each encoder's output, logs/decode/ each decoder's
 //   encodes/SEQ/CONFIG/POINT.EXT       each encode made, its record beside it as POINT.json
+//   rungs/SEQ/WxH.EXT, WxH.json        each original scaled to a rung of the ladder, its record
 //   work/SEQ/CONFIG/POINT/             each encoder's working folder
 //   slurm/                             the job arrays' scripts and what sbatch said
 //   table.csv  table.json  times.csv  ctc.csv  table.xlsx  summary.md  index.html
@@ -62,6 +63,13 @@ public:
     static std::string EncodeWithin(const EncodeNames& names);
     // The encode's file, absolute, as its encoder is told it.
     std::string EncodeOutput(const EncodeNames& names) const;
+    // A sequence's original scaled to a rung of the ladder (WxH), with the
+    // original's extension, and its record beside it: relative to OUT,
+    // and absolute, as the encoders are given it.
+    static std::string RungOriginalWithin(const std::string& sequence, const std::string& rung,
+                                          const std::string& extension);
+    std::string RungOriginal(const std::string& sequence, const std::string& rung, const std::string& extension) const;
+    std::string RungRecord(const std::string& sequence, const std::string& rung) const;
     std::string EncodeRecord(const EncodeNames& names) const;
     // The record of an encode a manifest names, where it names one of
     // OUT's encodes (encodes/...): its file's name with ".json".

@@ -72,7 +72,7 @@ CampaignJobs MeasuringJobs(const CampaignRunSettings& settings, size_t count)
     const OutLayout layout(settings.out);
     CampaignJobs jobs;
     jobs.command = {OwnProgramPath(), "job", "-m", settings.metrics, "-V", settings.vmafModel, "-t",
-                    std::to_string(settings.threads), settings.manifest, settings.out};
+                    std::to_string(settings.threads), "-Z", settings.scaleFilter, settings.manifest, settings.out};
     jobs.logs = layout.JobLogs();
     jobs.count = count;
     jobs.cpus = settings.threads;

@@ -16,6 +16,7 @@
 #include "common/worker_pool.h"
 #include "format/name_pattern.h"
 #include "decode/encoded_source.h"
+#include "decode/scaled_source.h"
 #include "input/open_source.h"
 #include "measure/pair_sse.h"
 #include "measure/pair_windows.h"
@@ -42,6 +43,7 @@ struct EncodeRun {
     int64_t frames = 0;  // positions measured
     bool active = true;
     std::unique_ptr<MemoryFrame> heldOriginal;
+    std::shared_ptr<ScaleTarget> scale;  // an encode of a rung's
 };
 
 using EncodeRuns = std::vector<std::unique_ptr<EncodeRun>>;
@@ -56,6 +58,7 @@ struct SequenceJob {
     std::vector<EncodeFailure> failures;
     std::unique_ptr<LibraryMeter> meter;  // where libvmaf's metrics are asked for
     std::string vmafModel;                // -V
+    std::string scaleFilter;              // -Z: how an encode of a rung is scaled up
     // Where the manifest is OUT's own copy (an encode campaign's), its
     // frames name their files as it writes them, relative to OUT: the
     // reports then hold no path of OUT itself, wherever it is.
@@ -75,6 +78,8 @@ nlohmann::ordered_json RecordOf(const SequenceJob& job, const CampaignEncode& en
     // their record as it was.
     if (!job.vmafModel.empty())
         inputs["vmaf_model"] = job.vmafModel;
+    if (encode.rung.has_value())
+        inputs["scale"] = job.scaleFilter;
     return inputs;
 }
 
@@ -185,6 +190,20 @@ void FinishHashes(const SequenceJob& job, EncodeRuns& runs, ContentHashes& hashe
         run->report.summaryExtra = ",\"campaign\":" + RecordOf(job, *run->encode, hashes).dump();
 }
 
+// The original's frame format: the manifest's, else its first frame's.
+std::optional<FrameFormat> OriginalSize(const SequenceJob& job)
+{
+    if (job.format.has_value())
+        return job.format;
+    std::unique_ptr<FrameSource> original =
+        MakeFileSource(job.sequence.originalFile, PlainName(job.sequence.originalFile), job.format, true);
+    LocatedFrame first;
+    if (!original->Locate(0, first).Found())
+        return std::nullopt;
+    original->Release(first);
+    return first.format;
+}
+
 // Opens each encode's reconstruction and report; an encode that cannot be
 // opened is a failure and is left out. Each decoder runs on one thread,
 // the only count whose messages tell damage: the job's threads go to
@@ -204,7 +223,24 @@ EncodeRuns OpenRuns(SequenceJob& job, EncodeRuns runs)
                 continue;
             }
         } else {
-            rec = MakeFileSource(encode.file, PlainName(encode.file), job.format, true);
+            std::optional<FrameFormat> format = job.format;
+            // A raw encode of a rung has the original's pixel format at its rung's size.
+            if (format.has_value() && encode.rung.has_value() &&
+                !MakeFrameFormat(encode.rung->width, encode.rung->height, format->layout, format->bitDepth, *format))
+                format.reset();
+            rec = MakeFileSource(encode.file, PlainName(encode.file), format, true);
+        }
+        if (encode.rung.has_value()) {
+            const std::optional<FrameFormat> size = OriginalSize(job);
+            if (!size.has_value()) {
+                job.Fail(encode, "Can't read original " + job.sequence.original);
+                continue;
+            }
+            run->scale = std::make_shared<ScaleTarget>();
+            run->scale->filter = job.scaleFilter;
+            run->scale->width = size->width;
+            run->scale->height = size->height;
+            rec = ScaledTo(std::move(rec), run->scale);
         }
         run->settings.nStart = 0;
         run->settings.nEnd = kAllFrames;
@@ -382,6 +418,13 @@ std::optional<int64_t> FramesOnward(FrameSource& source, int64_t pos)
 std::string LengthFault(const SequenceJob& job, EncodeRun& run)
 {
     const std::string& name = run.encode->path;
+    if (run.scale != nullptr) {
+        const std::lock_guard<std::mutex> lock(run.scale->mutex);
+        const std::optional<FrameFormat>& own = run.scale->recFormat;
+        if (own.has_value() && (own->width != run.encode->rung->width || own->height != run.encode->rung->height))
+            return "Encode " + name + " is " + std::to_string(own->width) + "x" + std::to_string(own->height) +
+                   ", not its rung " + run.encode->rung->name;
+    }
     const std::optional<int64_t> frames = job.sequence.frames;
     if (frames.has_value())
         return run.frames < *frames ? "Encode " + name + " has " + std::to_string(run.frames) + " frames, fewer than the " +
@@ -412,6 +455,7 @@ void FinishRuns(SequenceJob& job, EncodeRuns& runs)
             continue;
         }
         run->report.recFramesLeft = run->sides.rec->FramesAfter(run->report.lastRecFrame);
+        run->report.scaleSummary = ScaleSummary(run->scale);
         run->report.encoded = EncodedSidesOf(
             run->sides, run->encode->fps.has_value() ? CheckedFrameRate(run->encode->fps) : std::optional<FrameRate>());
         FinishReport(run->report);
@@ -439,9 +483,9 @@ void WriteJobStatus(const OutLayout& layout, size_t index, const std::string& na
 
 std::vector<EncodeFailure> RunSequenceJob(const Manifest& manifest, const OutLayout& layout, size_t index,
                                           int threads, const std::string& metricsText, const std::string& vmafModel,
-                                          std::optional<size_t> slot)
+                                          std::optional<size_t> slot, const std::string& scaleFilter)
 {
-    SequenceJob job{manifest.sequences[index], layout, metricsText, {}, {}, {}, {}, {}};
+    SequenceJob job{manifest.sequences[index], layout, metricsText, {}, {}, {}, {}, {}, scaleFilter, {}};
     std::string why;
     if (!ParseMetrics(metricsText, job.metrics, why))
         ErrorExit("Unsupported metrics " + metricsText + ": " + why);

@@ -25,8 +25,11 @@ struct EncodeFailure {
 // manifest's frames where it names them. An encode that fails is reported in the job's
 // status file with its message; the others go on. Returns the failures.
 // slot, where given, is where its lock and status go instead of index's.
+// An encode of a rung (the manifest's rung column) is scaled up to its
+// original's size with scaleFilter, as seqmeter's -Z does.
 std::vector<EncodeFailure> RunSequenceJob(const Manifest& manifest, const OutLayout& layout, size_t index,
                                           int threads, const std::string& metrics,
-                                          const std::string& vmafModel, std::optional<size_t> slot = {});
+                                          const std::string& vmafModel, std::optional<size_t> slot = {},
+                                          const std::string& scaleFilter = "lanczos");
 
 #endif

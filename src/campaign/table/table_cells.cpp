@@ -71,13 +71,14 @@ std::string ReadPoint(const TablePlan& plan, const CampaignSequence& sequence, c
     return "";
 }
 
+// The curve of a config's encodes, of one rung where given.
 Curve CurveOf(const TablePlan& plan, const CampaignSequence& sequence, const std::string& config,
-              const TableColumn& column, CampaignReports& reports)
+              const TableColumn& column, CampaignReports& reports, const std::string* rung = nullptr)
 {
     Curve result;
     result.curve.file = sequence.name + "/" + config;
     for (const CampaignEncode& encode : sequence.encodes) {
-        if (encode.config != config)
+        if (encode.config != config || (rung != nullptr && (!encode.rung.has_value() || encode.rung->name != *rung)))
             continue;
         RdPoint point;
         result.readReason = ReadPoint(plan, sequence, encode, column, reports, point);
@@ -134,6 +135,37 @@ Curve RangeOf(const Curve& whole, size_t range)
     return part;
 }
 
+// The hull of a ladder's curve: every rung's points at once.
+Curve HullOf(const Curve& whole)
+{
+    Curve hull;
+    hull.curve.file = whole.curve.file;
+    hull.readReason = whole.readReason;
+    hull.reason = whole.readReason;
+    if (!hull.reason.empty())
+        return hull;
+    hull.curve.points = UpperHull(whole.curve.points);
+    hull.reason = OrderReason(hull.curve.points);
+    return hull;
+}
+
+bool HasRungs(const CampaignSequence& sequence)
+{
+    return std::any_of(sequence.encodes.begin(), sequence.encodes.end(),
+                       [](const CampaignEncode& encode) { return encode.rung.has_value(); });
+}
+
+// The rungs of the anchor's and a config's encodes, in the manifest's order.
+std::vector<std::string> RungsOf(const CampaignSequence& sequence, const std::string& anchor, const std::string& config)
+{
+    std::vector<std::string> rungs;
+    for (const CampaignEncode& encode : sequence.encodes)
+        if ((encode.config == anchor || encode.config == config) && encode.rung.has_value() &&
+            std::find(rungs.begin(), rungs.end(), encode.rung->name) == rungs.end())
+            rungs.push_back(encode.rung->name);
+    return rungs;
+}
+
 void PushCells(const TablePlan& plan, const CampaignSequence& sequence, const std::string& config,
                const TableColumn& column, const Curve& anchor, const Curve& test, const std::string& range,
                std::vector<TableCell>& cells)
@@ -156,11 +188,39 @@ void PushCells(const TablePlan& plan, const CampaignSequence& sequence, const st
     }
 }
 
+// A ladder sequence's cells of one config and column: the hulls', or
+// each rung's (and of a rung of six points, its high, med and low four).
+// Mixed rungs are not one curve: there is no whole range.
+void AddLadderCells(const TablePlan& plan, const CampaignSequence& sequence, const std::string& config,
+                    const TableColumn& column, CampaignReports& reports, bool ranges, std::vector<TableCell>& cells)
+{
+    if (!ranges) {
+        const Curve anchor = HullOf(CurveOf(plan, sequence, plan.anchor, column, reports));
+        const Curve test = HullOf(CurveOf(plan, sequence, config, column, reports));
+        PushCells(plan, sequence, config, column, anchor, test, "hull", cells);
+        return;
+    }
+    for (const std::string& rung : RungsOf(sequence, plan.anchor, config)) {
+        const Curve anchor = CurveOf(plan, sequence, plan.anchor, column, reports, &rung);
+        const Curve test = CurveOf(plan, sequence, config, column, reports, &rung);
+        PushCells(plan, sequence, config, column, anchor, test, rung, cells);
+        if (anchor.curve.points.size() != kRangedPoints || test.curve.points.size() != kRangedPoints)
+            continue;
+        for (size_t range = 0; range < 3; ++range)
+            PushCells(plan, sequence, config, column, RangeOf(anchor, range), RangeOf(test, range),
+                      rung + ":" + kRanges[range], cells);
+    }
+}
+
 // A sequence's cells of one config and column: of the whole range, or of
 // the high, med and low ones where the config has six points.
 void AddCells(const TablePlan& plan, const CampaignSequence& sequence, const std::string& config,
               const TableColumn& column, CampaignReports& reports, bool ranges, std::vector<TableCell>& cells)
 {
+    if (HasRungs(sequence)) {
+        AddLadderCells(plan, sequence, config, column, reports, ranges, cells);
+        return;
+    }
     if (ranges && EncodesOf(sequence, config) != kRangedPoints)
         return;
     const Curve anchor = CurveOf(plan, sequence, plan.anchor, column, reports);
@@ -249,6 +309,39 @@ std::optional<double> FileSizeRateOf(const nlohmann::json& report)
     return *size * 8 / *seconds / 1000;
 }
 
+std::vector<RdPoint> UpperHull(std::vector<RdPoint> points)
+{
+    std::stable_sort(points.begin(), points.end(), [](const RdPoint& a, const RdPoint& b) {
+        return a.rate < b.rate || (a.rate == b.rate && a.quality < b.quality);
+    });
+    // Left to right, a point that does not turn the chain clockwise is
+    // under the hull (or on it, between two others).
+    const auto cross = [](const RdPoint& o, const RdPoint& a, const RdPoint& b) {
+        return (a.rate - o.rate) * (b.quality - o.quality) - (a.quality - o.quality) * (b.rate - o.rate);
+    };
+    std::vector<RdPoint> hull;
+    for (const RdPoint& point : points) {
+        // Of points of one rate, the highest quality, which comes last.
+        if (!hull.empty() && hull.back().rate == point.rate)
+            hull.pop_back();
+        while (hull.size() >= 2 && cross(hull[hull.size() - 2], hull.back(), point) >= 0)
+            hull.pop_back();
+        hull.push_back(point);
+    }
+    // Past the highest quality, more rate buys less.
+    const auto best = std::max_element(hull.begin(), hull.end(), [](const RdPoint& a, const RdPoint& b) {
+        return a.quality < b.quality;
+    });
+    if (best != hull.end())
+        hull.erase(best + 1, hull.end());
+    return hull;
+}
+
+std::string MainRangeOf(const Manifest& manifest)
+{
+    return std::any_of(manifest.sequences.begin(), manifest.sequences.end(), HasRungs) ? "hull" : "all";
+}
+
 bool HasColumn(const std::vector<TableColumn>& columns, const std::string& metric, const std::string& column)
 {
     return std::find(columns.begin(), columns.end(), TableColumn{metric, column}) != columns.end();
@@ -295,18 +388,18 @@ std::vector<TableCell> MeanCells(const TablePlan& plan, const std::vector<TableC
         if (!sequence.category.empty())
             byCategory[sequence.category].push_back(sequence.name);
     }
-    std::vector<std::string> ranges = {"all"};
-    for (const char* range : kRanges)
-        if (std::any_of(sequenceCells.begin(), sequenceCells.end(),
-                        [&](const TableCell& cell) { return cell.range == range; }))
-            ranges.push_back(range);
+    // The main range first, then the others as the sequences' cells have them.
+    std::vector<std::string> ranges = {plan.mainRange};
+    for (const TableCell& cell : sequenceCells)
+        if (std::find(ranges.begin(), ranges.end(), cell.range) == ranges.end())
+            ranges.push_back(cell.range);
     const std::map<std::string, std::vector<std::string>> common = CommonSequences(plan, sequenceCells);
     std::vector<TableCell> means;
     // The whole range's means first, as before the ranges; then its least
     // and greatest; then the other ranges' means, least and greatest.
     for (const std::string& range : ranges) {
         for (const bool pools : {false, true}) {
-            if (range != "all" && pools)
+            if (range != plan.mainRange && pools)
                 continue;
             for (const std::string& config : plan.tested) {
                 for (const TableColumn& column : plan.columns) {
@@ -317,7 +410,7 @@ std::vector<TableCell> MeanCells(const TablePlan& plan, const std::vector<TableC
                         slot.method = MethodKey(method);
                         slot.range = range;
                         const bool meansToo = !pools;
-                        const bool poolsToo = pools || range != "all";
+                        const bool poolsToo = pools || range != plan.mainRange;
                         if (meansToo) {
                             means.push_back(MeanOf(sequenceCells, slot, PoolRowName(Pool::Mean), everyone, ""));
                             const auto set = common.find(column.metric + ":" + column.column + ":" + slot.method + ":" +

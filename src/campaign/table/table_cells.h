@@ -36,7 +36,9 @@ struct TableCell {
     std::optional<int> sequences;  // a mean's: the sequences of its set or category
     std::string reason;
     std::optional<BdDelta> delta;
-    // The rate points it is of: all, or of six the high, med or low four.
+    // The rate points it is of: all, or of six the high, med or low four;
+    // in a ladder campaign, hull (the convex hulls of every rung's points),
+    // a rung WxH, or of its six WxH:high, :med, :low.
     std::string range = "all";
 
     bool IsMean() const { return sequences.has_value(); }
@@ -65,7 +67,21 @@ struct TablePlan {
     bool sheetConventions = false;
     std::map<std::string, std::string> failures;  // SEQUENCE/CONFIG/ENCODE: the run's message
     std::vector<std::string> categories;          // in the manifest's order
+    // The range the printed table, the summaries and the sheets' means
+    // take: all, or hull where the manifest's encodes have rungs.
+    std::string mainRange = "all";
 };
+
+// The range a campaign's table shows first: hull where any encode of the
+// manifest has a rung, else all.
+std::string MainRangeOf(const Manifest& manifest);
+
+// The upper convex hull of rate-quality points (rates in kbit/s and
+// qualities as they are), by Andrew's monotone chain: from the lowest rate
+// to the highest quality, each point higher in both than the one before;
+// points on a line between two others are left out, and of points of one
+// rate only the highest quality can stay.
+std::vector<RdPoint> UpperHull(std::vector<RdPoint> points);
 
 // The number at path in a JSON document ({"summary", "psnr", "mean", "y"});
 // none where there is none.

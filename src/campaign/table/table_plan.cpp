@@ -256,6 +256,7 @@ TablePlan PlanOf(const TableSettings& settings, const Manifest& manifest, const 
     plan.out = settings.out;
     plan.manifest = &manifest;
     plan.anchor = settings.anchor.value_or(manifest.configs.front());
+    plan.mainRange = MainRangeOf(manifest);
     if (std::find(manifest.configs.begin(), manifest.configs.end(), plan.anchor) == manifest.configs.end())
         ErrorExit("Campaign " + settings.out + " has no config " + plan.anchor);
     for (const std::string& config : manifest.configs)
