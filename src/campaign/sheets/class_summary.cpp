@@ -202,14 +202,16 @@ std::vector<SummaryBlock> SummaryBlocks(const TablePlan& plan, const std::vector
     std::vector<SummaryBlock> blocks;
     for (const BdMethod method : plan.methods) {
         for (const std::string& config : plan.tested) {
-            for (const std::string range : {"all", "high", "med", "low"}) {
+            // A ladder's hulls in place of the whole range.
+            for (const std::string& range : {plan.mainRange, std::string("high"), std::string("med"),
+                                             std::string("low")}) {
                 const bool held = std::any_of(cells.begin(), cells.end(), [&](const TableCell& cell) {
                     return cell.config == config && cell.range == range;
                 });
                 if (!held)
                     continue;
                 const std::vector<SummaryColumn> columns =
-                    ColumnsOf(plan, range == std::string("all"), encodeTimes, decodeTimes);
+                    ColumnsOf(plan, range == plan.mainRange, encodeTimes, decodeTimes);
                 blocks.push_back(BlockOf(plan, cells, times, config, range, MethodKey(method), columns));
             }
         }

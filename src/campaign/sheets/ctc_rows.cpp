@@ -140,12 +140,18 @@ CtcRow RowOf(const CampaignSequence& sequence, const CampaignEncode& encode, con
     const std::optional<double> depth =
         format.is_object() && format.contains("bit_depth") ? std::optional<double>(format["bit_depth"].get<double>())
                                                            : std::nullopt;
+    // A ladder's encode is coded at its rung's size, measured at its original's.
+    std::string coded = Resolution(format);
+    if (const std::optional<double> width = NumberAt(summary, {"scale", "rec_width"}),
+        height = NumberAt(summary, {"scale", "rec_height"});
+        width.has_value() && height.has_value())
+        coded = std::to_string(static_cast<int64_t>(*width)) + "x" + std::to_string(static_cast<int64_t>(*height));
     std::string md5;
     if (summary.is_object() && summary.contains("campaign") && summary["campaign"].contains("encode"))
         md5 = summary["campaign"]["encode"].value("md5", "");
     row.values = {Text(encode.testcfg), Text(encode.method), Text(encode.config), Text(encode.preset),
                   Text(sequence.category), Text(sequence.name), Text(Resolution(format)), Number(FrameRateValue(fps)),
-                  Number(depth), Text(Resolution(format)), PointValue(encode.point), Number(rate),
+                  Number(depth), Text(coded), PointValue(encode.point), Number(rate),
                   Number(m.psnr[0]), Number(m.psnr[1]), Number(m.psnr[2]), Number(m.ssim), Number(m.msssim),
                   Number(m.vmaf), Number(m.vmafNeg), Number(m.psnrHvs), Number(m.ciede), Number(m.apsnr[0]),
                   Number(m.apsnr[1]), Number(m.apsnr[2]), Number(m.cambi), Number(seconds.encode),

@@ -68,9 +68,13 @@ std::string LeftOut(const std::vector<const SummaryBlock*>& whole, const std::ve
 std::string SummaryMarkdown(const std::vector<SummaryBlock>& blocks, const std::string& anchor, size_t sequences,
                             const std::string& note)
 {
+    // The whole range's blocks, or a ladder's hulls'.
+    const bool ladder = std::any_of(blocks.begin(), blocks.end(), [](const SummaryBlock& block) {
+        return block.range == "hull";
+    });
     std::vector<const SummaryBlock*> whole;
     for (const SummaryBlock& block : blocks)
-        if (block.range == "all" && (whole.empty() || block.method == whole.front()->method))
+        if (block.range == (ladder ? "hull" : "all") && (whole.empty() || block.method == whole.front()->method))
             whole.push_back(&block);
     std::string text = "## BD-rate (%) against " + Escaped(anchor) + "\n\n";
     if (whole.empty())
@@ -80,7 +84,8 @@ std::string SummaryMarkdown(const std::vector<SummaryBlock>& blocks, const std::
         for (size_t c = 0; c < whole.front()->columns.size(); ++c)
             if (whole.front()->columns[c].name == name)
                 headlines.push_back(c);
-    text += "Anchor **" + Escaped(anchor) + "**, method " + whole.front()->method + ", the set of " +
+    text += "Anchor **" + Escaped(anchor) + "**, method " + whole.front()->method +
+            (ladder ? ", between the convex hulls of every rung's points" : "") + ", the set of " +
             std::to_string(sequences) + " sequence" + (sequences == 1 ? "" : "s") + "; " +
             Escaped(note) + ". Negative is better.\n\n";
     text += "| Config | Class |";

@@ -94,6 +94,15 @@ TEST_F(CampaignLadder, HullsAndRungsAreTheYardsticks)
     ASSERT_TRUE(cell.has_value()) << table.substr(0, 600);
     EXPECT_NEAR(*cell, bdRate, 1e-9 * std::abs(bdRate));
 
+    // The sheets: each encode's coded size, and the Summary of the hulls.
+    const std::string ctc = ReadFile(Dir() + "/out/ctc.csv");
+    EXPECT_NE(ctc.find(",B,cells,640x360,25,8,320x180,30,"), std::string::npos) << ctc.substr(0, 600);
+    EXPECT_NE(ctc.find(",B,cells,640x360,25,8,640x360,30,"), std::string::npos);
+    const std::string summary = ReadFile(Dir() + "/out/summary.md");
+    EXPECT_NE(summary.find("method pchip, between the convex hulls of every rung's points,"), std::string::npos)
+        << summary;
+    EXPECT_NE(summary.find("| x265 | **Overall** |"), std::string::npos) << summary;
+
     // Resumed: nothing is scaled, encoded or measured again.
     const int64_t scaledAt = ModificationTime(Dir() + "/out/rungs/bars/320x180.y4m");
     const int64_t reportAt = ModificationTime(Dir() + "/out/reports/mandel/x264/320x180-38.mkv.json");
