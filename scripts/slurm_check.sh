@@ -146,6 +146,16 @@ assert all(values(a / name) == values(b / name) for name in names)
 PY
 ) || fail "the encoding campaign on Slurm (step $?): $(cat "$work"/eslurm.err "$work"/eslurm/slurm/encode-sbatch.log 2>/dev/null | tail -n 5)"
 
+# A ladder on both engines: the same table.csv.
+(
+    cd "$work"
+    "$campaign" encode -L 1,2 seqs.csv configs.csv llocal >/dev/null || exit 1
+    "$campaign" encode -e slurm -S "--time=10" -L 1,2 seqs.csv configs.csv lslurm >/dev/null 2>lslurm.err || exit 2
+    [ "$(grep -c "^Slurm job" lslurm.err)" -eq 1 ] || exit 3
+    grep -q ',hull$' llocal/table.csv || exit 4
+    cmp -s llocal/table.csv lslurm/table.csv || exit 5
+) || fail "the ladder on Slurm (step $?): $(tail -n 5 "$work/lslurm.err" 2>/dev/null)"
+
 # A folder with % in its name: its logs are where it says.
 (cd "$work" && "$campaign" run -e slurm m.csv 'pc%a' 2>/dev/null) || fail "a campaign into pc%a failed"
 [ -f "$work/pc%a/logs/0.log" ] || fail "the logs of pc%a are not in pc%a/logs"
