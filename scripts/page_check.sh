@@ -54,4 +54,10 @@ head -c 5000 /dev/urandom >broken.mkv
 "$campaign" page broken || fail "page of a campaign with a failure failed"
 /usr/bin/python3 "$here/page_driver.py" broken || fail "the page of a campaign with a failure is not its table and reports"
 grep -q 'failed: ../broken.mkv' broken/table.json || fail "the broken encode is not a failed cell of the table"
+# A ladder: each configuration's hull bold, its rungs thin, its hull points
+# naming their rung, and the table at the hulls.
+head -n 3 configs.csv >ladder.csv
+"$campaign" encode -L 1,2 -J 8 seqs.csv ladder.csv ladder >/dev/null 2>&1 || fail "the ladder campaign failed"
+"$campaign" page ladder || fail "page of a ladder failed"
+/usr/bin/python3 "$here/page_driver.py" ladder || fail "the page of a ladder is not its table and reports"
 echo "page check: passed"

@@ -108,8 +108,10 @@ try:
                     if text != want:
                         faults.append("cell %s (%s, %s): %r, table.json %r" % (key, method, points, text, want))
                     compared += 1
-        evaluate("(() => { for (const [id, v] of [['method', %s], ['range', 'all']]) { const s = document.getElementById(id);"
-                 " s.value = v; s.dispatchEvent(new Event('change')); } })()" % json.dumps(methods[0]))
+        # A ladder's main range is its hulls'.
+        main = "hull" if any(c["range"] == "hull" for c in table["cells"]) else "all"
+        evaluate("(() => { for (const [id, v] of [['method', %s], ['range', %s]]) { const s = document.getElementById(id);"
+                 " s.value = v; s.dispatchEvent(new Event('change')); } })()" % (json.dumps(methods[0]), json.dumps(main)))
         if compared == 0:
             faults.append("no BD-rate cell compared")
 
@@ -134,18 +136,29 @@ try:
             evaluate("document.querySelector('a.sequence[data-sequence=%s]').click()" % json.dumps(name))
             column = data["columns"][0]
             curves = data["curves"][name]
-            whole = [c for c in curves if curves[c][column]["reason"] is None]
+            line = lambda c: curves[c][column].get("hull", curves[c][column])
+            whole = [c for c in curves if line(c)["reason"] is None and len(line(c)["points"]) > 1]
             want_points = sum(len(curves[c][column]["points"]) for c in curves)
             drawn = evaluate("[document.querySelectorAll('#rd path.curve').length, document.querySelectorAll('#rd circle.point').length]")
             if drawn != [len(whole), want_points]:
                 faults.append("%s: %s curves and points drawn, not %s" % (name, drawn, [len(whole), want_points]))
+            # A ladder's rungs thin beside its hull, whose points say their rung.
+            rungs = sum(1 for c in curves for r in curves[c][column].get("rungs", [])
+                        if r["reason"] is None and len(r["points"]) > 1)
+            ringed = sum(len(curves[c][column]["hull"]["points"]) for c in curves if "hull" in curves[c][column])
+            shown = evaluate("[document.querySelectorAll('#rd path.rung').length, document.querySelectorAll('#rd circle.hull-point').length,"
+                             " [...document.querySelectorAll('#rd circle.hull-point title')].filter(t => /^hull, rung [0-9]+x[0-9]+: /.test(t.textContent)).length]")
+            if shown != [rungs, ringed, ringed]:
+                faults.append("%s: %s rung curves, hull points and their rungs drawn, not %s" % (name, shown, [rungs, ringed, ringed]))
+            if main == "hull" and (rungs == 0 or ringed == 0):
+                faults.append("%s: a ladder's page draws no rung curve or hull point" % name)
             if not all(curves[c][column]["reason"] is not None or len(curves[c][column]["points"]) == 
                        sum(1 for e in sequence["encodes"] if e["config"] == c) for c in curves):
                 faults.append("%s: a whole curve lacks a point of an encode" % name)
             title = evaluate("document.getElementById('rd-title').textContent")
             for config in data["tested"]:
                 cell = next((c for c in table["cells"] if c["sequence"] == name and c["config"] == config and
-                             c["metric"] + ":" + c["column"] == column and c["range"] == "all" and
+                             c["metric"] + ":" + c["column"] == column and c["range"] == main and
                              c["method"] == methods[0] and c["sequences"] is None), None)
                 if cell is not None:
                     shown = ("%.2f %%" % cell["bd_rate"]) if cell["bd_rate"] is not None else "n/a (%s)" % cell["reason"]
@@ -154,7 +167,7 @@ try:
             # An overlap band only where the overlap gave a BD-rate.
             rated = sum(1 for config in data["tested"]
                         for c in table["cells"] if c["sequence"] == name and c["config"] == config and
-                        c["metric"] + ":" + c["column"] == column and c["range"] == "all" and
+                        c["metric"] + ":" + c["column"] == column and c["range"] == main and
                         c["method"] == methods[0] and c["sequences"] is None and c["bd_rate"] is not None)
             bands = evaluate("document.querySelectorAll('#rd rect.overlap').length")
             if bands != rated:

@@ -58,6 +58,19 @@ Json CellsJson(const std::vector<TableCell>& cells)
     return list;
 }
 
+// Points by rate, each with the index of its encode among the sequence's,
+// and why they make no curve, where they do not.
+Json PointsJson(const CampaignSequence& sequence, const std::vector<CurvePoint>& points, const std::string& reason)
+{
+    Json entry;
+    entry["points"] = Json::array();
+    for (const CurvePoint& point : points)
+        entry["points"].push_back(
+            Json::array({point.rate, point.quality, static_cast<int64_t>(point.encode - sequence.encodes.data())}));
+    entry["reason"] = reason.empty() ? Json() : Json(reason);
+    return entry;
+}
+
 // Each sequence's points per config and column, by rate, with the index of
 // their encode among the sequence's.
 Json CurvesJson(const CampaignCells& campaign, CampaignReports& reports)
@@ -68,16 +81,24 @@ Json CurvesJson(const CampaignCells& campaign, CampaignReports& reports)
         for (const std::string& config : campaign.manifest->configs) {
             if (!sequence.HasConfig(config))
                 continue;
+            const std::vector<std::string> rungs = LadderRungs(sequence, config, config);
             for (const TableColumn& column : campaign.plan.columns) {
                 std::string reason;
-                const std::vector<CurvePoint> points =
-                    CurvePoints(campaign.plan, sequence, config, column, reports, reason);
-                Json entry;
-                entry["points"] = Json::array();
-                for (const CurvePoint& point : points)
-                    entry["points"].push_back(Json::array(
-                        {point.rate, point.quality, static_cast<int64_t>(point.encode - sequence.encodes.data())}));
-                entry["reason"] = reason.empty() ? Json() : Json(reason);
+                Json entry = PointsJson(sequence, CurvePoints(campaign.plan, sequence, config, column, reports, reason),
+                                        reason);
+                // A ladder's: its hull, drawn bold, and each rung's curve, thin.
+                if (!rungs.empty()) {
+                    const std::vector<CurvePoint> hull =
+                        HullPoints(campaign.plan, sequence, config, column, reports, reason);
+                    entry["hull"] = PointsJson(sequence, hull, reason);
+                    entry["rungs"] = Json::array();
+                    for (const std::string& rung : rungs) {
+                        Json ofRung = PointsJson(
+                            sequence, CurvePoints(campaign.plan, sequence, config, column, reports, reason, &rung), reason);
+                        ofRung["rung"] = rung;
+                        entry["rungs"].push_back(ofRung);
+                    }
+                }
                 ofSequence[config][column.metric + ":" + column.column] = entry;
             }
         }
@@ -121,6 +142,8 @@ Json SequencesJson(const OutLayout& layout, const Manifest& manifest, const std:
             item["config"] = encode.config;
             item["encode"] = encode.path;
             item["point"] = encode.point.has_value() ? Json(*encode.point) : Json();
+            if (encode.rung.has_value())
+                item["rung"] = encode.rung->name;
             item["frames"] = read[at] ? Json(series[at].frames) : Json();
             item["data"] = read[at] ? Json(series[at].data) : Json();
             ++at;

@@ -352,10 +352,10 @@ bool HasPsnrPlanes(const std::vector<TableColumn>& columns)
     return HasColumn(columns, "psnr", "y") && HasColumn(columns, "psnr", "u") && HasColumn(columns, "psnr", "v");
 }
 
-std::vector<CurvePoint> CurvePoints(const TablePlan& plan, const CampaignSequence& sequence, const std::string& config,
-                                    const TableColumn& column, CampaignReports& reports, std::string& reason)
+namespace {
+
+std::vector<CurvePoint> PointsOf(const Curve& curve, const CampaignSequence& sequence, std::string& reason)
 {
-    const Curve curve = CurveOf(plan, sequence, config, column, reports);
     reason = curve.reason;
     std::vector<CurvePoint> points;
     for (const RdPoint& point : curve.curve.points)
@@ -363,6 +363,27 @@ std::vector<CurvePoint> CurvePoints(const TablePlan& plan, const CampaignSequenc
             if (encode.line == point.line)
                 points.push_back({point.rate, point.quality, &encode});
     return points;
+}
+
+}  // namespace
+
+std::vector<CurvePoint> CurvePoints(const TablePlan& plan, const CampaignSequence& sequence, const std::string& config,
+                                    const TableColumn& column, CampaignReports& reports, std::string& reason,
+                                    const std::string* rung)
+{
+    return PointsOf(CurveOf(plan, sequence, config, column, reports, rung), sequence, reason);
+}
+
+std::vector<CurvePoint> HullPoints(const TablePlan& plan, const CampaignSequence& sequence, const std::string& config,
+                                   const TableColumn& column, CampaignReports& reports, std::string& reason)
+{
+    return PointsOf(HullOf(CurveOf(plan, sequence, config, column, reports)), sequence, reason);
+}
+
+std::vector<std::string> LadderRungs(const CampaignSequence& sequence, const std::string& anchor,
+                                     const std::string& config)
+{
+    return RungsOf(sequence, anchor, config);
 }
 
 std::vector<TableCell> SequenceCells(const TablePlan& plan, CampaignReports& reports)

@@ -99,8 +99,17 @@ struct CurvePoint {
     double quality = 0;
     const CampaignEncode* encode = nullptr;
 };
+// Of one rung of a ladder where given.
 std::vector<CurvePoint> CurvePoints(const TablePlan& plan, const CampaignSequence& sequence, const std::string& config,
-                                    const TableColumn& column, CampaignReports& reports, std::string& reason);
+                                    const TableColumn& column, CampaignReports& reports, std::string& reason,
+                                    const std::string* rung = nullptr);
+// The upper convex hull of a ladder config's points, every rung's, as the
+// hull cells take it.
+std::vector<CurvePoint> HullPoints(const TablePlan& plan, const CampaignSequence& sequence, const std::string& config,
+                                   const TableColumn& column, CampaignReports& reports, std::string& reason);
+// A ladder's rungs of the anchor's and a config's encodes, in the manifest's order.
+std::vector<std::string> LadderRungs(const CampaignSequence& sequence, const std::string& anchor,
+                                     const std::string& config);
 
 // Every sequence's cells: per tested config that has encodes of it, column
 // and method. A report whose record of its inputs no longer matches them
