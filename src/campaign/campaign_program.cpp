@@ -125,9 +125,9 @@ void EncodeJobCommand(int argc, const char* const argv[])
                                                  numbered ? std::optional<size_t>(index) : std::nullopt, settings.ladder);
     const size_t job = CheckedJobIndex(words.operands[3], inputs.encodes.size());
     RunEncodeJob(inputs, OutLayout(settings.run.out), job, settings.encoderThreads);
-    // Given metrics, the job of a sequence's last encode measures it.
+    // Given metrics, the job measures its encode once it is made.
     if (measures)
-        MeasureIfSequenceEnded(settings, inputs, job);
+        MeasureTaskEncode(settings, inputs, job);
 }
 
 void JobsCommand(int argc, const char* const argv[])

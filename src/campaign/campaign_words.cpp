@@ -43,7 +43,7 @@ const char kHelp[] =
     "    -L ladder     encode each sequence at each rung, ratios of its size or sizes (1,1.5,2 or 1920x1080,1280x720),\n"
     "                  each original scaled down once with -Z's filter; the table's BD-rates are of convex hulls\n"
     "  seqmeter-campaign encode-job [-T N] SEQUENCES CONFIGS OUT INDEX   one encode's job, for any engine\n"
-    "    -m, -V, -t    measure its sequence, as encode does, where its encode is the last of the sequence's to end\n"
+    "    -m, -V, -t    measure its encode once it is made, as encode does\n"
     "  seqmeter-campaign page [-a anchor] [-M methods] OUT   OUT/index.html: the table, curves and frames, offline\n"
     "  seqmeter-campaign table [options] OUT   BD-rates against the anchor: OUT/table.csv and .json, the test\n"
     "                                          conditions' ctc.csv and table.xlsx, summary.md\n"

@@ -1,7 +1,6 @@
 #include "campaign/encode/encoding.h"
 
 #include <algorithm>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -72,10 +71,10 @@ void RunEncodes(const CampaignEncodeSettings& settings, const EncodeInputs& inpu
         unlink(statuses.back().c_str());
     }
     // No status of an earlier run's jobs may pass for this run's.
-    for (size_t s = 0; s < inputs.sequences.size(); ++s) {
+    for (size_t s = 0; s < inputs.sequences.size(); ++s)
         unlink(layout.JobStatus(s).c_str());
-        unlink(layout.SequenceClaim(s).c_str());
-    }
+    for (size_t i = 0; i < inputs.encodes.size(); ++i)
+        unlink(layout.EncodeMeasureStatus(i).c_str());
     BlockRunSignals();
     Progress progress = StartFileProgress("Encoded", statuses);
     CampaignJobs jobs = EncodingJobs(settings, inputs.encodes.size());
@@ -87,8 +86,8 @@ void RunEncodes(const CampaignEncodeSettings& settings, const EncodeInputs& inpu
     std::vector<std::string> files;
     for (const PlannedEncode& encode : inputs.encodes)
         files.push_back(inputs.sequences[encode.sequence].originalFile);
-    // Each sequence is measured as soon as its encodes are made, while
-    // the others' are: on Slurm by the task of its last encode.
+    // Each encode is measured as soon as it is made, while the others
+    // are: on Slurm by its own task.
     if (settings.run.engine == "slurm")
         RunOnSlurm(settings.run, jobs, progress);
     else
@@ -181,26 +180,25 @@ std::string EncodesManifestText(const OutLayout& layout, const EncodeInputs& inp
     return text;
 }
 
-// In a child of the run: measures a sequence's made encodes as its job of
-// the manifest the run will write measures them, its reports the same
-// bytes, once its last encode has ended and while others are made.
-void MeasureMadeEncodes(const CampaignEncodeSettings& settings, const EncodeInputs& inputs, const OutLayout& layout,
-                        size_t sequence, int threads)
+// Measures one made encode as its sequence's job of the manifest the run
+// will write measures it, its report the same bytes, as soon as it is
+// made and while others are: in a child of the run, or in the encode's own
+// Slurm task. Its status is its own, merged into its sequence's after.
+void MeasureMadeEncode(const CampaignEncodeSettings& settings, const EncodeInputs& inputs, const OutLayout& layout,
+                       size_t index, int threads)
 {
-    // Its own encodes' statuses alone: the others may be being made.
-    std::vector<bool> made(inputs.encodes.size(), false);
-    for (size_t i = 0; i < inputs.encodes.size(); ++i)
-        made[i] = inputs.encodes[i].sequence == sequence && IsMade(EncodeStatusOf(layout, i));
-    if (std::find(made.begin(), made.end(), true) == made.end())
+    if (!IsMade(EncodeStatusOf(layout, index)))
         return;
-    const std::string text = EncodesManifestText(layout, inputs, made, sequence);
-    const std::string path = layout.SequenceManifest(sequence);
-    if (!WriteDocumentFile(path, text))
+    std::vector<bool> made(inputs.encodes.size(), false);
+    made[index] = true;
+    const std::string path = layout.EncodeMeasureManifest(index);
+    if (!WriteDocumentFile(path, EncodesManifestText(layout, inputs, made, inputs.encodes[index].sequence)))
         ErrorExit("Can't write file " + path);
     Manifest manifest = ReadManifest(path, true, FolderPrefix(layout.ManifestCopy()));
     // Its files named as the manifest the run writes names them.
     manifest.path = layout.ManifestCopy();
-    RunSequenceJob(manifest, layout, 0, threads, settings.run.metrics, settings.run.vmafModel, sequence,
+    RunSequenceJob(manifest, layout, 0, threads, settings.run.metrics, settings.run.vmafModel,
+                   JobPlace{layout.EncodeMeasureLock(index), layout.EncodeMeasureStatus(index)},
                    settings.run.scaleFilter);
 }
 
@@ -209,37 +207,75 @@ void MeasureMadeEncodes(const CampaignEncodeSettings& settings, const EncodeInpu
 std::vector<FollowingJob> MeasuringAsMade(const CampaignEncodeSettings& settings, const EncodeInputs& inputs)
 {
     const OutLayout layout(settings.run.out);
-    std::vector<FollowingJob> following(inputs.sequences.size());
-    for (size_t i = 0; i < inputs.encodes.size(); ++i)
-        following[inputs.encodes[i].sequence].after.push_back(i);
-    for (size_t s = 0; s < following.size(); ++s) {
+    std::vector<FollowingJob> following(inputs.encodes.size());
+    for (size_t i = 0; i < following.size(); ++i) {
+        following[i].after = {i};
         // The places no encode needs any more are the measuring's: its
         // threads, as many as they and -t give (the same bytes at any count).
-        following[s].work = [&settings, &inputs, s](size_t places) {
+        following[i].work = [&settings, &inputs, i](size_t places) {
             const int threads = std::max(settings.run.threads, static_cast<int>(places) * settings.encoderThreads);
-            MeasureMadeEncodes(settings, inputs, OutLayout(settings.run.out), s, threads);
+            MeasureMadeEncode(settings, inputs, OutLayout(settings.run.out), i, threads);
         };
-        following[s].log = layout.SequenceJobLog(s);
+        following[i].log = layout.EncodeMeasureLog(i);
     }
     return following;
 }
 
-void MeasureIfSequenceEnded(const CampaignEncodeSettings& settings, const EncodeInputs& inputs, size_t index)
+void MeasureTaskEncode(const CampaignEncodeSettings& settings, const EncodeInputs& inputs, size_t index)
 {
-    const OutLayout layout(settings.run.out);
-    const size_t sequence = inputs.encodes[index].sequence;
-    // Each task writes its status before it looks: the last to end sees
-    // every status, and where several do, the claim goes to one.
-    for (size_t i = 0; i < inputs.encodes.size(); ++i)
-        if (inputs.encodes[i].sequence == sequence && access(layout.EncodeStatus(i).c_str(), F_OK) != 0)
-            return;
-    const int claim = open(layout.SequenceClaim(sequence).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (claim < 0)
-        return;
-    close(claim);
-    MeasureMadeEncodes(settings, inputs, layout, sequence,
-                       std::max(settings.run.threads, settings.encoderThreads));
+    MeasureMadeEncode(settings, inputs, OutLayout(settings.run.out), index,
+                      std::max(settings.run.threads, settings.encoderThreads));
 }
+
+namespace {
+
+// An encode's measuring status, where its job left a whole one.
+std::optional<nlohmann::json> MeasureStatusOf(const OutLayout& layout, const EncodeInputs& inputs, size_t index)
+{
+    std::ifstream stream(layout.EncodeMeasureStatus(index), std::ios::binary);
+    const nlohmann::json status = stream ? nlohmann::json::parse(stream, nullptr, false) : nlohmann::json();
+    if (!status.is_object() || status.value("sequence", "") != inputs.sequences[inputs.encodes[index].sequence].name ||
+        !status.contains("failed") || !status["failed"].is_array())
+        return std::nullopt;
+    return status;
+}
+
+// A sequence's status made of its encodes' as its own job writes one,
+// failures by config and encode; false where an encode's job left none.
+bool MergeMeasureStatuses(const OutLayout& layout, const EncodeInputs& inputs, const std::vector<bool>& made,
+                          size_t sequence, size_t slot)
+{
+    std::vector<nlohmann::ordered_json> failed;
+    bool whole = true;
+    for (size_t i = 0; i < inputs.encodes.size(); ++i) {
+        if (inputs.encodes[i].sequence != sequence || !made[i])
+            continue;
+        const std::optional<nlohmann::json> status = MeasureStatusOf(layout, inputs, i);
+        whole = whole && status.has_value();
+        if (status.has_value())
+            for (const nlohmann::json& failure : (*status)["failed"])
+                failed.push_back({{"config", failure.value("config", "")},
+                                  {"encode", failure.value("encode", "")},
+                                  {"message", failure.value("message", "")}});
+    }
+    unlink(layout.JobStatus(slot).c_str());
+    if (!whole)
+        return false;
+    std::sort(failed.begin(), failed.end(), [](const nlohmann::ordered_json& a, const nlohmann::ordered_json& b) {
+        return std::tie(a["config"].get_ref<const std::string&>(), a["encode"].get_ref<const std::string&>()) <
+               std::tie(b["config"].get_ref<const std::string&>(), b["encode"].get_ref<const std::string&>());
+    });
+    nlohmann::ordered_json status;
+    status["sequence"] = inputs.sequences[sequence].name;
+    status["failed"] = nlohmann::ordered_json::array();
+    for (nlohmann::ordered_json& failure : failed)
+        status["failed"].push_back(std::move(failure));
+    if (!WriteDocumentFile(layout.JobStatus(slot), status.dump() + "\n"))
+        ErrorExit("Can't write file " + layout.JobStatus(slot));
+    return true;
+}
+
+}  // namespace
 
 std::vector<bool> AdoptMeasuringAsMade(const OutLayout& layout, const EncodeInputs& inputs,
                                        const std::vector<bool>& made)
@@ -247,24 +283,15 @@ std::vector<bool> AdoptMeasuringAsMade(const OutLayout& layout, const EncodeInpu
     std::vector<bool> sequenceMade(inputs.sequences.size(), false);
     for (size_t i = 0; i < inputs.encodes.size(); ++i)
         sequenceMade[inputs.encodes[i].sequence] = sequenceMade[inputs.encodes[i].sequence] || made[i];
-    // Planned index s becomes the manifest's index, never above it: in
-    // order, no status is moved onto one still to move.
+    // Each sequence with a made encode takes the manifest's next index.
     std::vector<bool> measured;
-    for (size_t s = 0; s < inputs.sequences.size(); ++s) {
-        unlink(layout.SequenceManifest(s).c_str());
-        if (!sequenceMade[s])
-            continue;
-        const size_t index = measured.size();
-        std::ifstream stream(layout.JobStatus(s), std::ios::binary);
-        const nlohmann::json status = stream ? nlohmann::json::parse(stream, nullptr, false) : nlohmann::json();
-        const bool whole = status.is_object() && status.value("sequence", "") == inputs.sequences[s].name &&
-                           status.contains("failed") && status["failed"].is_array();
-        if (whole && index != s && std::rename(layout.JobStatus(s).c_str(), layout.JobStatus(index).c_str()) != 0)
-            ErrorExit("Can't write file " + layout.JobStatus(index));
-        if (!whole)
-            unlink(layout.JobStatus(s).c_str());
-        measured.push_back(whole);
-    }
+    for (size_t s = 0; s < inputs.sequences.size(); ++s)
+        if (sequenceMade[s])
+            measured.push_back(MergeMeasureStatuses(layout, inputs, made, s, measured.size()));
+    for (size_t i = 0; i < inputs.encodes.size(); ++i)
+        for (const std::string& file :
+             {layout.EncodeMeasureManifest(i), layout.EncodeMeasureStatus(i), layout.EncodeMeasureLock(i)})
+            unlink(file.c_str());
     return measured;
 }
 

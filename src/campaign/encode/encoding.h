@@ -26,25 +26,23 @@ void TellRoundedRungs(const EncodeInputs& inputs);
 
 // Runs every encode's job on the engine, OUT's lock held; on this machine
 // each is a child of this run, which has read the inputs and hashed each
-// original once, and each sequence's made encodes are measured by a child
-// of its own as soon as its last encode has ended.
+// original once, and each made encode is measured by a child of its own as
+// soon as it has ended.
 void RunEncodes(const CampaignEncodeSettings& settings, const EncodeInputs& inputs);
 
-// The jobs that measure each sequence's made encodes once its encodes have
-// ended, as the job of the manifest written after would: its reports are
-// the same bytes, which that job then finds current.
+// The jobs that measure each encode once it is made, as its sequence's job
+// of the manifest written after would: its report is the same bytes, which
+// that job then finds current.
 std::vector<FollowingJob> MeasuringAsMade(const CampaignEncodeSettings& settings, const EncodeInputs& inputs);
 
-// In an encode's own job (a Slurm task): where every encode of its
-// sequence has ended, and no other task claimed it first, measures the
-// sequence's made encodes as MeasuringAsMade's job would, on the more of
-// -t and -T threads.
-void MeasureIfSequenceEnded(const CampaignEncodeSettings& settings, const EncodeInputs& inputs, size_t index);
+// In an encode's own job (a Slurm task), once it is made: measures it as
+// MeasuringAsMade's job would, on the more of -t and -T threads.
+void MeasureTaskEncode(const CampaignEncodeSettings& settings, const EncodeInputs& inputs, size_t index);
 
-// Once the encodes are all made (made: which were): each such job's status
-// becomes its sequence's under the index of the manifest of the made
-// encodes, and its rows go. The sequences, by that index, whose job left a
-// whole status.
+// Once the encodes are all made (made: which were): the statuses of each
+// sequence's encodes' jobs become its sequence's, under the index of the
+// manifest of the made encodes, and their rows go. The sequences, by that
+// index, whose every encode's job left a whole status.
 std::vector<bool> AdoptMeasuringAsMade(const OutLayout& layout, const EncodeInputs& inputs,
                                        const std::vector<bool>& made);
 

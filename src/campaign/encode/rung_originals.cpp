@@ -90,8 +90,9 @@ bool RungIsCurrent(const RungWork& work, const std::string& filter)
 
 // Scales every frame of the original into the rung's file, hashing what it
 // writes: written under another name first, so that no part of a file is
-// ever taken for the whole.
-void MakeRung(const RungWork& work, const std::string& filter)
+// ever taken for the whole. Returns its record, which the caller writes
+// (a document is written by one thread at a time).
+nlohmann::ordered_json MakeRung(const RungWork& work, const std::string& filter)
 {
     const EncodeSequence& sequence = *work.sequence;
     const bool y4m = NamesY4mFile(sequence.originalFile);
@@ -143,8 +144,7 @@ void MakeRung(const RungWork& work, const std::string& filter)
     }
     const FileDigests made = digests.Final();
     RememberDigests(work.file, made);
-    if (!WriteDocumentFile(work.record, RungRecordOf(work, filter, made).dump() + "\n"))
-        ErrorExit("Can't write file " + work.record);
+    return RungRecordOf(work, filter, made);
 }
 
 }  // namespace
@@ -181,10 +181,14 @@ void MakeRungOriginals(const EncodeInputs& inputs, const OutLayout& layout, cons
                                  layout.RungRecord(sequence.name, rung.name)});
     if (works.empty())
         return;
+    std::vector<nlohmann::ordered_json> records(works.size());
     WorkerPool pool(std::min<int>(threads, static_cast<int>(works.size())) - 1);
     pool.Run(static_cast<int64_t>(works.size()), [&](int64_t k, int) {
         const RungWork& work = works[static_cast<size_t>(k)];
         if (!RungIsCurrent(work, filter))
-            MakeRung(work, filter);
+            records[static_cast<size_t>(k)] = MakeRung(work, filter);
     });
+    for (size_t k = 0; k < works.size(); ++k)
+        if (!records[k].is_null() && !WriteDocumentFile(works[k].record, records[k].dump() + "\n"))
+            ErrorExit("Can't write file " + works[k].record);
 }

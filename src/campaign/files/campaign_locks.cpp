@@ -26,9 +26,8 @@ void HoldTableLock(const OutLayout& layout)
         ErrorExit("Campaign " + layout.Out() + " is being run already");
 }
 
-void HoldSequenceLock(const OutLayout& layout, size_t index, const std::string& name)
+void HoldSequenceLock(const OutLayout& layout, const std::string& path, const std::string& name)
 {
-    const std::string path = layout.JobLock(index);
     if (!MakeParentFolders(path))
         ErrorExit("Can't write file " + path);
     const int lock = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);

@@ -17,6 +17,7 @@ void HoldTableLock(const OutLayout& layout);
 
 // One job of a sequence at a time: a second one, by hand or by another run,
 // would write the same reports.
-void HoldSequenceLock(const OutLayout& layout, size_t index, const std::string& name);
+// path: the lock file, the sequence's index's or an encode's own.
+void HoldSequenceLock(const OutLayout& layout, const std::string& path, const std::string& name);
 
 #endif

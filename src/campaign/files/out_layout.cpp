@@ -117,19 +117,24 @@ std::string OutLayout::EncodeStatus(size_t index) const
     return Within("status/encode-" + std::to_string(index) + ".json");
 }
 
-std::string OutLayout::SequenceManifest(size_t sequence) const
+std::string OutLayout::EncodeMeasureManifest(size_t index) const
 {
-    return Within("status/sequence-" + std::to_string(sequence) + ".csv");
+    return Within("status/measure-" + std::to_string(index) + ".csv");
 }
 
-std::string OutLayout::SequenceClaim(size_t sequence) const
+std::string OutLayout::EncodeMeasureStatus(size_t index) const
 {
-    return Within("status/sequence-" + std::to_string(sequence) + ".claim");
+    return Within("status/measure-" + std::to_string(index) + ".json");
 }
 
-std::string OutLayout::SequenceJobLog(size_t sequence) const
+std::string OutLayout::EncodeMeasureLock(size_t index) const
 {
-    return JobLogs() + "/sequence-" + std::to_string(sequence) + ".log";
+    return Within("status/measure-" + std::to_string(index) + ".lock");
+}
+
+std::string OutLayout::EncodeMeasureLog(size_t index) const
+{
+    return JobLogs() + "/measure-" + std::to_string(index) + ".log";
 }
 
 std::string OutLayout::EncodeJobLog(size_t index) const

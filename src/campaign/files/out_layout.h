@@ -24,7 +24,7 @@ struct EncodeNames {
 //   reports/SEQ/CONFIG/ENCODE.json     each encode's report
 //   status/INDEX.json, INDEX.lock      each measuring job's outcome, its lock
 //   status/encode-INDEX.json           each encoding job's outcome
-//   status/sequence-S.csv, .claim      a sequence measured as its encodes end
+//   status/measure-INDEX.csv, .json    an encode measured as it is made: its row, its job's status
 //   logs/INDEX.log                     each measuring job's output
 //   logs/encode-jobs/INDEX.log         each encoding job's output
 //   logs/encode/SEQ/CONFIG/POINT.log   each encoder's output, logs/decode/ each decoder's
@@ -79,13 +79,12 @@ public:
     std::string EncoderLog(const EncodeNames& names) const;
     std::string DecoderLog(const EncodeNames& names) const;
     std::string EncodeStatus(size_t index) const;
-    // A sequence measured as soon as its encodes are made: its manifest's
-    // rows and its log.
-    std::string SequenceManifest(size_t sequence) const;
-    std::string SequenceJobLog(size_t sequence) const;
-    // Made by the one array task that measures the sequence, its last
-    // encode's: the first to make it.
-    std::string SequenceClaim(size_t sequence) const;
+    // An encode measured as soon as it is made: its manifest's row, its
+    // job's status and lock, and its log.
+    std::string EncodeMeasureManifest(size_t index) const;
+    std::string EncodeMeasureStatus(size_t index) const;
+    std::string EncodeMeasureLock(size_t index) const;
+    std::string EncodeMeasureLog(size_t index) const;
     std::string EncodeJobLogs() const { return Within("logs/encode-jobs"); }
     std::string EncodeJobLog(size_t index) const;
     std::string EncodingScript() const { return Within("slurm/encode.sh"); }

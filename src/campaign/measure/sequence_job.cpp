@@ -463,8 +463,7 @@ void FinishRuns(SequenceJob& job, EncodeRuns& runs)
     }
 }
 
-void WriteJobStatus(const OutLayout& layout, size_t index, const std::string& name,
-                    std::vector<EncodeFailure>& failures)
+void WriteJobStatus(const std::string& statusPath, const std::string& name, std::vector<EncodeFailure>& failures)
 {
     std::sort(failures.begin(), failures.end(), [](const EncodeFailure& a, const EncodeFailure& b) {
         return std::tie(a.config, a.encode) < std::tie(b.config, b.encode);
@@ -474,7 +473,6 @@ void WriteJobStatus(const OutLayout& layout, size_t index, const std::string& na
     status["failed"] = nlohmann::ordered_json::array();
     for (const EncodeFailure& failure : failures)
         status["failed"].push_back({{"config", failure.config}, {"encode", failure.encode}, {"message", failure.message}});
-    const std::string statusPath = layout.JobStatus(index);
     if (!MakeParentFolders(statusPath) || !WriteDocumentFile(statusPath, status.dump() + "\n"))
         ErrorExit("Can't write file " + statusPath);
 }
@@ -483,7 +481,7 @@ void WriteJobStatus(const OutLayout& layout, size_t index, const std::string& na
 
 std::vector<EncodeFailure> RunSequenceJob(const Manifest& manifest, const OutLayout& layout, size_t index,
                                           int threads, const std::string& metricsText, const std::string& vmafModel,
-                                          std::optional<size_t> slot, const std::string& scaleFilter)
+                                          const std::optional<JobPlace>& place, const std::string& scaleFilter)
 {
     SequenceJob job{manifest.sequences[index], layout, metricsText, {}, {}, {}, {}, {}, scaleFilter, {}};
     std::string why;
@@ -494,7 +492,8 @@ std::vector<EncodeFailure> RunSequenceJob(const Manifest& manifest, const OutLay
     job.namesWithinOut = SameFile(IdentifyFile(manifest.path), IdentifyFile(layout.ManifestCopy()));
     if (job.sequence.format.has_value())
         job.format = CheckedFrameFormat(job.sequence.format);
-    HoldSequenceLock(layout, slot.value_or(index), job.sequence.name);
+    const JobPlace own = place.value_or(JobPlace{layout.JobLock(index), layout.JobStatus(index)});
+    HoldSequenceLock(layout, own.lock, job.sequence.name);
     ContentHashes hashes;
     EncodeRuns runs = PendingRuns(job, threads, hashes);
     MeasuredHashes measuredHashes;
@@ -505,6 +504,6 @@ std::vector<EncodeFailure> RunSequenceJob(const Manifest& manifest, const OutLay
     FinishHashes(job, runs, hashes, measuredHashes, threads);
     if (!runs.empty())
         FinishRuns(job, runs);
-    WriteJobStatus(layout, slot.value_or(index), job.sequence.name, job.failures);
+    WriteJobStatus(own.status, job.sequence.name, job.failures);
     return job.failures;
 }

@@ -9,6 +9,13 @@
 #include "campaign/files/out_layout.h"
 #include "format/metrics.h"
 
+// Where a job keeps its lock and writes its status: its sequence's
+// index's by default, or an encode's own (measured as soon as it is made).
+struct JobPlace {
+    std::string lock;
+    std::string status;
+};
+
 // An encode whose report could not be had, and seqmeter's message.
 struct EncodeFailure {
     std::string sequence;
@@ -24,12 +31,12 @@ struct EncodeFailure {
 // encode must have as many frames as its original, or at least the
 // manifest's frames where it names them. An encode that fails is reported in the job's
 // status file with its message; the others go on. Returns the failures.
-// slot, where given, is where its lock and status go instead of index's.
+// place, where given, is where its lock and status go instead of index's.
 // An encode of a rung (the manifest's rung column) is scaled up to its
 // original's size with scaleFilter, as seqmeter's -Z does.
 std::vector<EncodeFailure> RunSequenceJob(const Manifest& manifest, const OutLayout& layout, size_t index,
                                           int threads, const std::string& metrics,
-                                          const std::string& vmafModel, std::optional<size_t> slot = {},
+                                          const std::string& vmafModel, const std::optional<JobPlace>& place = {},
                                           const std::string& scaleFilter = "lanczos");
 
 #endif

@@ -280,8 +280,13 @@ TEST_F(CampaignEncode, FailingEncodersAreFailedEncodesAndTheOthersGoOn)
 TEST_F(CampaignEncode, MeasuringAsEncodesAreMadeIsMeasuringAfterThem)
 {
     ASSERT_EQ(Campaign(Dir(), {"encode", "-J", "6", "seqs.csv", "configs.csv", "early"}).status, 0);
+    // Each encode measured by a job of its own as soon as it was made.
+    const size_t encodes = std::size(kSequences) * 2 * std::size(kPoints);
+    for (size_t i = 0; i < encodes; ++i) {
+        EXPECT_TRUE(FileExists(Dir() + "/early/logs/measure-" + std::to_string(i) + ".log")) << i;
+        EXPECT_FALSE(FileExists(Dir() + "/early/status/measure-" + std::to_string(i) + ".json")) << "merged";
+    }
     for (const char* sequence : {"0", "1", "2"}) {
-        EXPECT_TRUE(FileExists(Dir() + "/early/logs/sequence-" + sequence + ".log")) << sequence;
         EXPECT_FALSE(FileExists(Dir() + "/early/logs/" + sequence + ".log")) << "no job measured it again";
         EXPECT_TRUE(FileExists(Dir() + "/early/status/" + sequence + ".json")) << "its status is the sequence's";
     }
@@ -293,7 +298,7 @@ TEST_F(CampaignEncode, MeasuringAsEncodesAreMadeIsMeasuringAfterThem)
                 early[name] = ReadFile(Dir() + "/early/" + name);
             }
     const std::string table = ReadFile(Dir() + "/early/table.csv");
-    EXPECT_FALSE(FileExists(Dir() + "/early/status/sequence-0.csv")) << "the early rows are gone";
+    EXPECT_FALSE(FileExists(Dir() + "/early/status/measure-0.csv")) << "the early rows are gone";
 
     // Each original is hashed once in the run (opened to be hashed: read
     // only, nothing else asked), though three processes record it.
@@ -321,6 +326,38 @@ TEST_F(CampaignEncode, MeasuringAsEncodesAreMadeIsMeasuringAfterThem)
     for (const auto& [name, bytes] : early)
         EXPECT_EQ(ReadFile(Dir() + "/early/" + name), bytes) << name;
     EXPECT_EQ(ReadFile(Dir() + "/early/table.csv"), table);
+}
+
+// An encode that cannot be measured is failed as soon as it is made, while
+// a slow encode of its sequence is still being made.
+TEST_F(CampaignEncode, AMeasuringFailureWaitsForNoOtherEncode)
+{
+    WriteFile(Dir() + "/one.csv", "sequence,original\nbars,orig/bars.y4m\n");
+    WriteFile(Dir() + "/slowly.csv",
+              "config,encoder,points\n"
+              "garbage,sh -c 'head -c 3000 /dev/zero > $0' {output},1\n"
+              "late,sh -c 'sleep 3 && exec ffmpeg -nostdin -v error -i $0 -c:v libx264 -threads 1 -y $1' "
+              "{original} {output},1\n");
+    TempDir outputs;
+    RunLimits limits;
+    limits.executable = SeqmeterCampaignPath();
+    const StartedRun run = StartSeqmeter(Dir(), outputs.path, {"encode", "-J", "3", "one.csv", "slowly.csv", "slowly"},
+                                         limits);
+    // The garbage's failure is written while the late encode is still made.
+    bool failedEarly = false;
+    for (int tries = 0; tries < 250 && !failedEarly; ++tries) {
+        const std::string status = ReadFile(Dir() + "/slowly/status/measure-0.json");
+        failedEarly = status.find("\"encode\":\"encodes/bars/garbage/1.mkv\"") != std::string::npos &&
+                      !FileExists(Dir() + "/slowly/status/encode-1.json");
+        usleep(10000);
+    }
+    const RunOutput ended = FinishSeqmeter(run, limits);
+    EXPECT_TRUE(failedEarly);
+    EXPECT_EQ(ended.status, 255) << ended.err;
+    const nlohmann::json failed = nlohmann::json::parse(ReadFile(Dir() + "/slowly/failed.json"))["failed"];
+    ASSERT_EQ(failed.size(), 1u) << failed.dump();
+    EXPECT_EQ(failed[0]["encode"], "encodes/bars/garbage/1.mkv");
+    EXPECT_TRUE(FileExists(Dir() + "/slowly/reports/bars/late/1.mkv.json"));
 }
 
 // A campaign copied with its set, or moved without it, stays current: its
