@@ -7,7 +7,8 @@
 #   python3 ladder_yardstick.py OUT ANCHOR
 import csv, json, math, pathlib, sys
 import numpy as np
-from scipy.interpolate import PchipInterpolator
+sys.path.insert(0, str(pathlib.Path(__file__).parent))
+from bd_yardstick import pchip_bd_rate
 
 out, anchor = pathlib.Path(sys.argv[1]), sys.argv[2]
 faults = []
@@ -40,16 +41,9 @@ def hull(found):
 
 def bd_rate(a, t):
     a, t = np.array(sorted(a)), np.array(sorted(t))
-    if len(a) < 2 or len(t) < 2:
+    if len(a) < 2 or len(t) < 2 or np.any(np.diff(a[:, 0]) <= 0) or np.any(np.diff(t[:, 0]) <= 0):
         return None
-    for c in (a, t):
-        if np.any(np.diff(c[:, 1]) <= 0) or np.any(np.diff(c[:, 0]) <= 0):
-            return None
-    lo, hi = max(a[0, 1], t[0, 1]), min(a[-1, 1], t[-1, 1])
-    if lo >= hi:
-        return None
-    integral = lambda c: PchipInterpolator(c[:, 1], np.log10(c[:, 0])).integrate(lo, hi)
-    return (10 ** ((integral(t) - integral(a)) / (hi - lo)) - 1) * 100
+    return pchip_bd_rate(a, t)
 
 def expected(sequence, config, column, cell_range):
     a = points[(sequence, anchor, column)]

@@ -8,7 +8,8 @@ import csv, hashlib, json, math, pathlib, sys
 import numpy as np
 import openpyxl, markdown
 from html.parser import HTMLParser
-from scipy.interpolate import PchipInterpolator
+sys.path.insert(0, str(pathlib.Path(__file__).parent))
+from bd_yardstick import pchip_bd_rate
 
 out, anchor, source = pathlib.Path(sys.argv[1]), sys.argv[2], sys.argv[3]
 faults = []
@@ -158,15 +159,7 @@ def curve(sequence, config, column, points):
     return np.array(found)
 
 def bd_rate(sequence, config, column, points):
-    a, t = curve(sequence, anchor, column, points), curve(sequence, config, column, points)
-    for c in (a, t):
-        if np.any(np.diff(c[:, 1]) <= 0):
-            return None
-    lo, hi = max(a[0, 1], t[0, 1]), min(a[-1, 1], t[-1, 1])
-    if lo >= hi:
-        return None
-    integral = lambda c: PchipInterpolator(c[:, 1], np.log10(c[:, 0])).integrate(lo, hi)
-    return (10 ** ((integral(t) - integral(a)) / (hi - lo)) - 1) * 100
+    return pchip_bd_rate(curve(sequence, anchor, column, points), curve(sequence, config, column, points))
 
 def figure(sequence, config, column, points):
     if column == "wAverage":
