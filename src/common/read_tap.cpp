@@ -5,20 +5,22 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <utility>
+#include <utility>
 
 namespace {
 
 std::atomic<int> filesTapped{0};
 std::mutex tapsMutex;
-std::map<std::pair<dev_t, ino_t>, ReadTap*> tapsByFile;
-std::map<int, ReadTap*> tapsByDescriptor;
+// Shared, so that a tap still running on one thread outlives its untapping.
+std::map<std::pair<dev_t, ino_t>, std::shared_ptr<ReadTap>> tapsByFile;
+std::map<int, std::shared_ptr<ReadTap>> tapsByDescriptor;
 
 }  // namespace
 
-void TapFile(dev_t device, ino_t inode, ReadTap* tap)
+void TapFile(dev_t device, ino_t inode, ReadTap tap)
 {
     const std::lock_guard<std::mutex> lock(tapsMutex);
-    if (tapsByFile.insert_or_assign({device, inode}, tap).second)
+    if (tapsByFile.insert_or_assign({device, inode}, std::make_shared<ReadTap>(std::move(tap))).second)
         filesTapped.fetch_add(1);
 }
 
@@ -52,7 +54,7 @@ void TapDelivered(int file, int64_t offset, const uint8_t* bytes, int64_t count)
 {
     if (filesTapped.load(std::memory_order_relaxed) == 0 || count <= 0)
         return;
-    ReadTap* tap = nullptr;
+    std::shared_ptr<ReadTap> tap;
     {
         const std::lock_guard<std::mutex> lock(tapsMutex);
         const auto found = tapsByDescriptor.find(file);
@@ -60,7 +62,7 @@ void TapDelivered(int file, int64_t offset, const uint8_t* bytes, int64_t count)
             return;
         tap = found->second;
     }
-    tap->Delivered(offset, bytes, count);
+    (*tap)(offset, bytes, count);
 }
 
 void TapClosed(int file)

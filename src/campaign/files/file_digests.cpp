@@ -182,7 +182,9 @@ std::unique_ptr<TappedDigests> TappedDigests::Tap(const std::string& file, bool 
     tapped->device_ = status.st_dev;
     tapped->inode_ = status.st_ino;
     tapped->tappedState_ = StateAt(status);
-    TapFile(tapped->device_, tapped->inode_, tapped.get());
+    TappedDigests* digests = tapped.get();
+    TapFile(tapped->device_, tapped->inode_,
+            [digests](int64_t offset, const uint8_t* bytes, int64_t count) { digests->Delivered(offset, bytes, count); });
     tapped->tapped_ = true;
     return tapped;
 }

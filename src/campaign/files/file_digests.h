@@ -58,12 +58,15 @@ private:
 // bytes each read delivers past those hashed so far are hashed on the
 // reading thread; where a read lands past them, the bytes between are read
 // here first, in file order. Finish reads what no read reached.
-class TappedDigests final : public ReadTap {
+class TappedDigests {
 public:
     // Null where the file is not there.
     static std::unique_ptr<TappedDigests> Tap(const std::string& file, bool withMd5);
-    ~TappedDigests() override;
-    void Delivered(int64_t offset, const uint8_t* bytes, int64_t count) override;
+    ~TappedDigests();
+    TappedDigests(const TappedDigests&) = delete;
+    TappedDigests& operator=(const TappedDigests&) = delete;
+    // A read's bytes at offset.
+    void Delivered(int64_t offset, const uint8_t* bytes, int64_t count);
     // The digests, once the run is done reading: empty where the file could
     // not be read whole; kept for the run where it did not change meanwhile.
     FileDigests Finish();
