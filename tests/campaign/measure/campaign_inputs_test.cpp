@@ -169,6 +169,24 @@ TEST_F(CampaignInputs, ProgressShowsOnATerminalOnly)
     EXPECT_EQ(logged.err, "");
 }
 
+// A report's run settings (its VMAF model, its scaling filter) are the
+// run's to compare: the table, which knows neither, reads it as current.
+TEST_F(CampaignInputs, TheTableReadsAReportOfAnyModel)
+{
+    const std::string dir = Dir() + "/model";
+    ASSERT_TRUE(Shell(Dir(), "mkdir model && cp -a orig enc m.csv model/"));
+    ASSERT_EQ(Campaign(dir, {"run", "m.csv", "out"}).status, 0);
+    const std::string path = dir + "/out/reports/a/y/y_30.mkv.json";
+    std::string report = ReadFile(path);
+    const std::string metrics = ",\"metrics\":\"psnr\"";
+    ASSERT_NE(report.find(metrics), std::string::npos);
+    report.replace(report.find(metrics), metrics.size(), metrics + ",\"vmaf_model\":\"vmaf_v0.6.1\"");
+    WriteFile(path, report);
+    const RunOutput table = Campaign(dir, {"table", "-c", "y", "out"});
+    EXPECT_EQ(table.status, 0);
+    EXPECT_EQ(table.out.find("stale"), std::string::npos) << table.out;
+}
+
 // The MD5 names a bitstream, as the conditions' sheets take it: a decoded
 // reconstruction (.y4m) has none, each encoded file the one md5sum gives.
 TEST_F(CampaignInputs, OnlyBitstreamsHaveAnMd5)
