@@ -146,11 +146,23 @@ assert all(values(a / name) == values(b / name) for name in names)
 PY
 ) || fail "the encoding campaign on Slurm (step $?): $(cat "$work"/eslurm.err "$work"/eslurm/slurm/encode-sbatch.log 2>/dev/null | tail -n 5)"
 
-# A ladder on both engines: the same table.csv.
+# A ladder on both engines: 3 sequences of 640x360 in 2 classes, x264
+# medium and x265 at 4 rungs of 4 points; the same table.csv.
 (
     cd "$work"
-    "$campaign" encode -L 1,2 seqs.csv configs.csv llocal >/dev/null || exit 1
-    "$campaign" encode -e slurm -S "--time=10" -L 1,2 seqs.csv configs.csv lslurm >/dev/null 2>lslurm.err || exit 2
+    ff() { ffmpeg -nostdin -v error -y "$@"; }
+    printf 'sequence,original,category\n' >lseqs.csv
+    for sequence in testsrc2:A mandelbrot:A cellauto:B; do
+        ff -f lavfi -i "${sequence%%:*}=size=640x360:rate=25" -frames:v 6 -pix_fmt yuv420p "l-${sequence%%:*}.y4m"
+        echo "${sequence%%:*},l-${sequence%%:*}.y4m,${sequence#*:}" >>lseqs.csv
+    done
+    x264='ffmpeg -nostdin -v error -i {original} -c:v libx264 -preset medium -threads 1 -crf {point} -y {output}'
+    x265='ffmpeg -nostdin -v error -i {original} -c:v libx265 -x265-params log-level=error:pools=1:frame-threads=1'
+    printf 'config,encoder,points\nx264,%s,22 30 38 46\nx265,%s -crf {point} -y {output},22 30 38 46\n' \
+        "$x264" "$x265" >lconfigs.csv
+    "$campaign" encode -L 1,1.5,2,3 lseqs.csv lconfigs.csv llocal >/dev/null 2>&1 || exit 1
+    "$campaign" encode -e slurm -S "--time=10" -L 1,1.5,2,3 lseqs.csv lconfigs.csv lslurm >/dev/null 2>lslurm.err ||
+        exit 2
     [ "$(grep -c "^Slurm job" lslurm.err)" -eq 1 ] || exit 3
     grep -q ',hull$' llocal/table.csv || exit 4
     cmp -s llocal/table.csv lslurm/table.csv || exit 5
