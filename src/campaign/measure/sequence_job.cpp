@@ -226,8 +226,10 @@ EncodeRuns OpenRuns(SequenceJob& job, EncodeRuns runs)
             std::optional<FrameFormat> format = job.format;
             // A raw encode of a rung has the original's pixel format at its rung's size.
             if (format.has_value() && encode.rung.has_value() &&
-                !MakeFrameFormat(encode.rung->width, encode.rung->height, format->layout, format->bitDepth, *format))
-                format.reset();
+                !MakeFrameFormat(encode.rung->width, encode.rung->height, format->layout, format->bitDepth, *format)) {
+                job.Fail(encode, "Encode " + encode.path + ": rung " + encode.rung->name + " is no frame size");
+                continue;
+            }
             rec = MakeFileSource(encode.file, PlainName(encode.file), format, true);
         }
         if (encode.rung.has_value()) {

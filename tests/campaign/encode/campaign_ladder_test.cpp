@@ -139,6 +139,18 @@ TEST_F(CampaignLadder, ARungThatCannotBeIsRefused)
         EXPECT_EQ(run.status, 255);
         EXPECT_FALSE(FileExists(Dir() + "/refused")) << c.ladder;
     }
+    // A raw encode's rung is its frame size: one that is none fails that
+    // encode, and a sound one is measured scaled up.
+    WriteFile(Dir() + "/raw.yuv", std::string(16 * 16 * 3 / 2, '\x40'));
+    WriteFile(Dir() + "/raw8.yuv", std::string(8 * 8 * 3 / 2, '\x40'));
+    WriteFile(Dir() + "/raw.csv", "sequence,config,original,encode,format,rung,rate\n"
+                                  "s,c,raw.yuv,raw.yuv,16x16,99999999999x99999999999,10\n"
+                                  "s,c,raw.yuv,raw8.yuv,16x16,8x8,20\n");
+    const RunOutput raw = Campaign(Dir(), {"run", "raw.csv", "raw"});
+    EXPECT_EQ(raw.status, 255);
+    EXPECT_NE(ReadFile(Dir() + "/raw/failed.json").find("rung 99999999999x99999999999 is no frame size"),
+              std::string::npos);
+    EXPECT_TRUE(FileExists(Dir() + "/raw/reports/s/c/raw8.yuv.json"));
 }
 
 #endif  // the encodes are decoded inside
