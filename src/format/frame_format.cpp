@@ -42,6 +42,13 @@ bool ParseFrameSize(std::string_view text, int64_t& value)
     return value > 0;
 }
 
+bool ParseWidthByHeight(std::string_view text, int64_t& width, int64_t& height)
+{
+    const size_t cross = text.find('x');
+    return cross != std::string_view::npos && ParseFrameSize(text.substr(0, cross), width) &&
+           ParseFrameSize(text.substr(cross + 1), height);
+}
+
 bool MakeFrameFormat(int64_t width, int64_t height, ChromaLayout layout, int bitDepth, FrameFormat& format)
 {
     if (width <= 0 || height <= 0 || width > kMaxFrameBytes || height > kMaxFrameBytes)
@@ -90,11 +97,9 @@ bool ParseFrameFormat(std::string_view text, FrameFormat& format, std::string& w
         return false;
     }
 
-    const size_t cross = size.find('x');
     int64_t width = 0;
     int64_t height = 0;
-    if (cross == std::string_view::npos || !ParseFrameSize(size.substr(0, cross), width) ||
-        !ParseFrameSize(size.substr(cross + 1), height)) {
+    if (!ParseWidthByHeight(size, width, height)) {
         why = "the size must be WIDTHxHEIGHT, two whole numbers above 0";
         return false;
     }

@@ -40,6 +40,9 @@ constexpr int64_t kMaxFrameBytes = int64_t{1} << 62;
 // MakeFrameFormat to refuse.
 bool ParseFrameSize(std::string_view text, int64_t& value);
 
+// Reads "WIDTHxHEIGHT", each as ParseFrameSize reads it.
+bool ParseWidthByHeight(std::string_view text, int64_t& width, int64_t& height);
+
 // Fills format from a size, a layout and a depth; false when the size is not
 // positive or a frame would be longer than kMaxFrameBytes.
 bool MakeFrameFormat(int64_t width, int64_t height, ChromaLayout layout, int bitDepth, FrameFormat& format);

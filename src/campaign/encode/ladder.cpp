@@ -33,11 +33,9 @@ std::vector<LadderStep> CheckedLadder(const std::string& text)
     for (std::string item; std::getline(items, item, ',');) {
         LadderStep step;
         step.text = item;
-        const size_t x = item.find('x');
         FrameFormat size;
-        if (x != std::string::npos) {
-            if (!ParseFrameSize(std::string_view(item).substr(0, x), step.width) ||
-                !ParseFrameSize(std::string_view(item).substr(x + 1), step.height) ||
+        if (item.find('x') != std::string::npos) {
+            if (!ParseWidthByHeight(item, step.width, step.height) ||
                 !MakeFrameFormat(step.width, step.height, ChromaLayout::Gray, 8, size))
                 ErrorExit("Ladder step " + item + " is not a ratio of at least 1 or WIDTHxHEIGHT");
         } else if (!ReadRatio(item, step.ratio)) {

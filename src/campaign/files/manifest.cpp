@@ -220,11 +220,9 @@ CampaignEncode EncodeOfRow(const std::string& path, const std::string& folder, c
         encode.point = point;
     const std::string rung = field("rung");
     if (!rung.empty()) {
-        const size_t x = rung.find('x');
         int64_t width = 0;
         int64_t height = 0;
-        if (x == std::string::npos || !ParseFrameSize(std::string_view(rung).substr(0, x), width) ||
-            !ParseFrameSize(std::string_view(rung).substr(x + 1), height))
+        if (!ParseWidthByHeight(rung, width, height))
             Refuse(path, line, "rung " + rung + " is not WIDTHxHEIGHT");
         encode.rung = RungOfEncode{rung, width, height};
     }

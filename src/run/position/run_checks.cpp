@@ -44,12 +44,10 @@ std::optional<FrameFormat> CheckedRecFormat(const std::optional<std::string>& si
         return givenFormat;
     if (!givenFormat.has_value())
         ErrorExit("Option -g needs -f: a raw reconstruction's size takes -f's pixel format");
-    const size_t x = size->find('x');
     int64_t width = 0;
     int64_t height = 0;
     FrameFormat format;
-    if (x == std::string::npos || !ParseFrameSize(std::string_view(*size).substr(0, x), width) ||
-        !ParseFrameSize(std::string_view(*size).substr(x + 1), height) ||
+    if (!ParseWidthByHeight(*size, width, height) ||
         !MakeFrameFormat(width, height, givenFormat->layout, givenFormat->bitDepth, format))
         ErrorExit("Unsupported reconstruction size " + *size + " (WIDTHxHEIGHT)");
     return format;
