@@ -5,13 +5,12 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <utility>
-#include <utility>
 
 namespace {
 
 std::atomic<int> filesTapped{0};
 std::mutex tapsMutex;
-// Shared, so that a tap still running on one thread outlives its untapping.
+// Shared, so that a read calls its tap outside the lock.
 std::map<std::pair<dev_t, ino_t>, std::shared_ptr<ReadTap>> tapsByFile;
 std::map<int, std::shared_ptr<ReadTap>> tapsByDescriptor;
 

@@ -12,6 +12,15 @@ struct ScaledSource::Held {
     FrameStatus status;
 };
 
+std::shared_ptr<ScaleTarget> MakeScaleTarget(const std::string& filter, int64_t width, int64_t height)
+{
+    auto target = std::make_shared<ScaleTarget>();
+    target->filter = filter;
+    target->width = width;
+    target->height = height;
+    return target;
+}
+
 std::unique_ptr<FrameSource> ScaledTo(std::unique_ptr<FrameSource> rec, const std::shared_ptr<ScaleTarget>& target)
 {
     if (target == nullptr)

@@ -23,6 +23,8 @@ struct ScaleTarget {
     std::optional<FrameFormat> recFormat;
 };
 
+std::shared_ptr<ScaleTarget> MakeScaleTarget(const std::string& filter, int64_t width, int64_t height);
+
 // rec, scaled to target where there is one.
 std::unique_ptr<FrameSource> ScaledTo(std::unique_ptr<FrameSource> rec, const std::shared_ptr<ScaleTarget>& target);
 

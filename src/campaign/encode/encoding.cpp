@@ -24,8 +24,7 @@ CampaignJobs EncodingJobs(const CampaignEncodeSettings& settings, size_t count)
 {
     const OutLayout layout(settings.run.out);
     CampaignJobs jobs;
-    // A task whose encode is its sequence's last to end measures the
-    // sequence, as the run's would: one array does all.
+    // Each task measures its encode once it is made: one array does all.
     jobs.command = {OwnProgramPath(), "encode-job", "-T", std::to_string(settings.encoderThreads),
                     "-t", std::to_string(settings.run.threads), "-m", settings.run.metrics};
     if (!settings.run.vmafModel.empty())
@@ -43,16 +42,25 @@ CampaignJobs EncodingJobs(const CampaignEncodeSettings& settings, size_t count)
     return jobs;
 }
 
-// The record of each encode's original (or its rung's), the originals
-// hashed files at once, on the machine's CPUs; a rung's file, hashed as
-// it was written, is not read again.
-std::vector<nlohmann::ordered_json> OriginalRecords(const EncodeInputs& inputs, const OutLayout& layout)
+// Each sequence's original's record, the originals hashed files at once,
+// on the machine's CPUs.
+std::vector<nlohmann::ordered_json> SequenceOriginalRecords(const EncodeInputs& inputs, ContentHashes& hashes)
 {
     std::vector<std::pair<std::string, bool>> files;
     for (const EncodeSequence& sequence : inputs.sequences)
         files.emplace_back(sequence.originalFile, false);
-    ContentHashes hashes;
     hashes.TakeAtOnce(files, AvailableCpuCount());
+    std::vector<nlohmann::ordered_json> records;
+    for (const EncodeSequence& sequence : inputs.sequences)
+        records.push_back(FileRecord(sequence.original, sequence.originalFile, &hashes));
+    return records;
+}
+
+// The record of each encode's original, or its rung's (hashed as it was
+// written, and not read again).
+std::vector<nlohmann::ordered_json> EncodeOriginalRecords(const EncodeInputs& inputs, const OutLayout& layout,
+                                                          ContentHashes& hashes)
+{
     std::vector<nlohmann::ordered_json> records;
     for (const PlannedEncode& encode : inputs.encodes)
         records.push_back(EncodedOriginalRecord(inputs, layout, encode, &hashes));
@@ -78,8 +86,10 @@ void RunEncodes(const CampaignEncodeSettings& settings, const EncodeInputs& inpu
     BlockRunSignals();
     Progress progress = StartFileProgress("Encoded", statuses);
     CampaignJobs jobs = EncodingJobs(settings, inputs.encodes.size());
-    MakeRungOriginals(inputs, layout, settings.run.scaleFilter, AvailableCpuCount());
-    const std::vector<nlohmann::ordered_json> originals = OriginalRecords(inputs, layout);
+    ContentHashes hashes;
+    MakeRungOriginals(inputs, layout, settings.run.scaleFilter, AvailableCpuCount(),
+                      SequenceOriginalRecords(inputs, hashes));
+    const std::vector<nlohmann::ordered_json> originals = EncodeOriginalRecords(inputs, layout, hashes);
     jobs.inProcess = [&](size_t index) {
         RunEncodeJob(inputs, layout, index, settings.encoderThreads, &originals[index]);
     };
@@ -142,9 +152,8 @@ nlohmann::ordered_json GatherEncodeFailures(const OutLayout& layout, const Encod
 
 namespace {
 
-// The manifest's rows of the made encodes, of one sequence where given.
-std::string EncodesManifestText(const OutLayout& layout, const EncodeInputs& inputs, const std::vector<bool>& made,
-                                std::optional<size_t> only = {})
+// The manifest's rows of the made encodes.
+std::string EncodesManifestText(const OutLayout& layout, const EncodeInputs& inputs, const std::vector<bool>& made)
 {
     const std::filesystem::path base = std::filesystem::path(AbsolutePath(layout.Out())).lexically_normal();
     // The sheets' names of the configs, where the configurations file gives them.
@@ -155,7 +164,7 @@ std::string EncodesManifestText(const OutLayout& layout, const EncodeInputs& inp
     text += named ? ",testcfg,method,preset" : "";
     text += inputs.ladder.empty() ? "\n" : ",rung\n";
     for (size_t i = 0; i < inputs.encodes.size(); ++i) {
-        if (!made[i] || (only.has_value() && inputs.encodes[i].sequence != *only))
+        if (!made[i])
             continue;
         const PlannedEncode& encode = inputs.encodes[i];
         const EncodeSequence& sequence = inputs.sequences[encode.sequence];
@@ -192,7 +201,7 @@ void MeasureMadeEncode(const CampaignEncodeSettings& settings, const EncodeInput
     std::vector<bool> made(inputs.encodes.size(), false);
     made[index] = true;
     const std::string path = layout.EncodeMeasureManifest(index);
-    if (!WriteDocumentFile(path, EncodesManifestText(layout, inputs, made, inputs.encodes[index].sequence)))
+    if (!WriteDocumentFile(path, EncodesManifestText(layout, inputs, made)))
         ErrorExit("Can't write file " + path);
     Manifest manifest = ReadManifest(path, true, FolderPrefix(layout.ManifestCopy()));
     // Its files named as the manifest the run writes names them.
@@ -229,50 +238,26 @@ void MeasureTaskEncode(const CampaignEncodeSettings& settings, const EncodeInput
 
 namespace {
 
-// An encode's measuring status, where its job left a whole one.
-std::optional<nlohmann::json> MeasureStatusOf(const OutLayout& layout, const EncodeInputs& inputs, size_t index)
-{
-    std::ifstream stream(layout.EncodeMeasureStatus(index), std::ios::binary);
-    const nlohmann::json status = stream ? nlohmann::json::parse(stream, nullptr, false) : nlohmann::json();
-    if (!status.is_object() || status.value("sequence", "") != inputs.sequences[inputs.encodes[index].sequence].name ||
-        !status.contains("failed") || !status["failed"].is_array())
-        return std::nullopt;
-    return status;
-}
-
-// A sequence's status made of its encodes' as its own job writes one,
-// failures by config and encode; false where an encode's job left none.
+// A sequence's status made of its encodes', as its own job writes one;
+// false where an encode's job left none.
 bool MergeMeasureStatuses(const OutLayout& layout, const EncodeInputs& inputs, const std::vector<bool>& made,
                           size_t sequence, size_t slot)
 {
-    std::vector<nlohmann::ordered_json> failed;
+    const std::string& name = inputs.sequences[sequence].name;
+    std::vector<EncodeFailure> failures;
     bool whole = true;
     for (size_t i = 0; i < inputs.encodes.size(); ++i) {
         if (inputs.encodes[i].sequence != sequence || !made[i])
             continue;
-        const std::optional<nlohmann::json> status = MeasureStatusOf(layout, inputs, i);
-        whole = whole && status.has_value();
+        const std::optional<JobStatus> status = ReadJobStatus(layout.EncodeMeasureStatus(i));
+        whole = whole && status.has_value() && status->sequence == name;
         if (status.has_value())
-            for (const nlohmann::json& failure : (*status)["failed"])
-                failed.push_back({{"config", failure.value("config", "")},
-                                  {"encode", failure.value("encode", "")},
-                                  {"message", failure.value("message", "")}});
+            failures.insert(failures.end(), status->failures.begin(), status->failures.end());
     }
     unlink(layout.JobStatus(slot).c_str());
-    if (!whole)
-        return false;
-    std::sort(failed.begin(), failed.end(), [](const nlohmann::ordered_json& a, const nlohmann::ordered_json& b) {
-        return std::tie(a["config"].get_ref<const std::string&>(), a["encode"].get_ref<const std::string&>()) <
-               std::tie(b["config"].get_ref<const std::string&>(), b["encode"].get_ref<const std::string&>());
-    });
-    nlohmann::ordered_json status;
-    status["sequence"] = inputs.sequences[sequence].name;
-    status["failed"] = nlohmann::ordered_json::array();
-    for (nlohmann::ordered_json& failure : failed)
-        status["failed"].push_back(std::move(failure));
-    if (!WriteDocumentFile(layout.JobStatus(slot), status.dump() + "\n"))
-        ErrorExit("Can't write file " + layout.JobStatus(slot));
-    return true;
+    if (whole)
+        WriteJobStatus(layout.JobStatus(slot), name, failures);
+    return whole;
 }
 
 }  // namespace

@@ -55,6 +55,7 @@ std::string RungHeader(const std::string& originalFile, const RungSize& rung)
 
 struct RungWork {
     const EncodeSequence* sequence = nullptr;
+    const nlohmann::ordered_json* original = nullptr;  // its record
     const RungSize* rung = nullptr;
     std::string file;
     std::string record;
@@ -62,9 +63,8 @@ struct RungWork {
 
 nlohmann::ordered_json RungRecordOf(const RungWork& work, const std::string& filter, const FileDigests& output)
 {
-    ContentHashes hashes;
     nlohmann::ordered_json record;
-    record["original"] = FileRecord(work.sequence->original, work.sequence->originalFile, &hashes);
+    record["original"] = *work.original;
     record["filter"] = filter;
     record["libswscale"] = ScalerLibraryVersion();
     record["frames"] = work.sequence->frameCount;
@@ -80,9 +80,7 @@ bool RungIsCurrent(const RungWork& work, const std::string& filter)
     const nlohmann::json record = nlohmann::json::parse(stream, nullptr, false);
     if (!stream || !record.is_object() || !record.contains("output") || !record["output"].is_object())
         return false;
-    ContentHashes hashes;
-    const nlohmann::json original = FileRecord(work.sequence->original, work.sequence->originalFile, &hashes);
-    return SameFileContent(record.value("original", nlohmann::json()), original) &&
+    return SameFileContent(record.value("original", nlohmann::json()), nlohmann::json(*work.original)) &&
            record.value("filter", "") == filter && record.value("libswscale", "") == ScalerLibraryVersion() &&
            record.value("frames", int64_t{-1}) == work.sequence->frameCount &&
            record["output"].value("xxh3_128", "") == ContentHash(work.file);
@@ -171,14 +169,18 @@ nlohmann::ordered_json EncodedOriginalRecord(const EncodeInputs& inputs, const O
                       file, taken);
 }
 
-void MakeRungOriginals(const EncodeInputs& inputs, const OutLayout& layout, const std::string& filter, int threads)
+void MakeRungOriginals(const EncodeInputs& inputs, const OutLayout& layout, const std::string& filter, int threads,
+                       const std::vector<nlohmann::ordered_json>& originals)
 {
     std::vector<RungWork> works;
-    for (const EncodeSequence& sequence : inputs.sequences)
+    for (size_t s = 0; s < inputs.sequences.size(); ++s) {
+        const EncodeSequence& sequence = inputs.sequences[s];
         for (const RungSize& rung : sequence.rungs)
             if (!IsOwnSize(sequence, rung))
-                works.push_back({&sequence, &rung, layout.RungOriginal(sequence.name, rung.name, Extension(sequence)),
+                works.push_back({&sequence, &originals[s], &rung,
+                                 layout.RungOriginal(sequence.name, rung.name, Extension(sequence)),
                                  layout.RungRecord(sequence.name, rung.name)});
+    }
     if (works.empty())
         return;
     std::vector<nlohmann::ordered_json> records(works.size());

@@ -24,7 +24,9 @@ nlohmann::ordered_json EncodedOriginalRecord(const EncodeInputs& inputs, const O
 // time and hash, the filter, libswscale's version, the frames, and the
 // file's size and hash). A file whose record names the same original,
 // filter and frames and matches it is kept, for every configuration and
-// on resume. Ends the run where an original cannot be read or scaled.
-void MakeRungOriginals(const EncodeInputs& inputs, const OutLayout& layout, const std::string& filter, int threads);
+// on resume. originals: each sequence's original's record, hash and all.
+// Ends the run where an original cannot be read or scaled.
+void MakeRungOriginals(const EncodeInputs& inputs, const OutLayout& layout, const std::string& filter, int threads,
+                       const std::vector<nlohmann::ordered_json>& originals);
 
 #endif

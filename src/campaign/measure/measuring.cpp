@@ -10,6 +10,7 @@
 
 #include "campaign/engines/child_processes.h"
 #include "campaign/engines/progress.h"
+#include "campaign/measure/sequence_job.h"
 #include "common/file_path.h"
 #include "common/settings.h"
 #include "output/document_file.h"
@@ -39,18 +40,16 @@ nlohmann::ordered_json GatherFailures(const OutLayout& layout, const Manifest& m
 {
     nlohmann::ordered_json failed = nlohmann::ordered_json::array();
     for (size_t i = 0; i < manifest.sequences.size(); ++i) {
-        std::ifstream stream(layout.JobStatus(i), std::ios::binary);
-        const nlohmann::json status = stream ? nlohmann::json::parse(stream, nullptr, false) : nlohmann::json();
-        if (!status.is_object() || !status.contains("failed") || !status["failed"].is_array()) {
+        const std::optional<JobStatus> status = ReadJobStatus(layout.JobStatus(i));
+        if (!status.has_value()) {
             lost.push_back(LostJob(layout, i, manifest.sequences[i].name));
             continue;
         }
-        for (const nlohmann::json& failure : status["failed"])
-            if (failure.is_object())
-                failed.push_back({{"sequence", manifest.sequences[i].name},
-                                  {"config", failure.value("config", "")},
-                                  {"encode", failure.value("encode", "")},
-                                  {"message", failure.value("message", "")}});
+        for (const EncodeFailure& failure : status->failures)
+            failed.push_back({{"sequence", manifest.sequences[i].name},
+                              {"config", failure.config},
+                              {"encode", failure.encode},
+                              {"message", failure.message}});
     }
     return failed;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <thread>
@@ -191,7 +192,7 @@ void FinishHashes(const SequenceJob& job, EncodeRuns& runs, ContentHashes& hashe
 }
 
 // The original's frame format: the manifest's, else its first frame's.
-std::optional<FrameFormat> OriginalSize(const SequenceJob& job)
+std::optional<FrameFormat> OriginalFormat(const SequenceJob& job)
 {
     if (job.format.has_value())
         return job.format;
@@ -210,6 +211,9 @@ std::optional<FrameFormat> OriginalSize(const SequenceJob& job)
 // the encodes' decoding and measuring side by side.
 EncodeRuns OpenRuns(SequenceJob& job, EncodeRuns runs)
 {
+    // Encodes of a rung are scaled to the original's size, looked up once.
+    const bool rungs = std::any_of(runs.begin(), runs.end(), [](const auto& run) { return run->encode->rung.has_value(); });
+    const std::optional<FrameFormat> original = rungs ? OriginalFormat(job) : std::nullopt;
     EncodeRuns opened;
     for (auto& run : runs) {
         const CampaignEncode& encode = *run->encode;
@@ -233,15 +237,11 @@ EncodeRuns OpenRuns(SequenceJob& job, EncodeRuns runs)
             rec = MakeFileSource(encode.file, PlainName(encode.file), format, true);
         }
         if (encode.rung.has_value()) {
-            const std::optional<FrameFormat> size = OriginalSize(job);
-            if (!size.has_value()) {
+            if (!original.has_value()) {
                 job.Fail(encode, "Can't read original " + job.sequence.original);
                 continue;
             }
-            run->scale = std::make_shared<ScaleTarget>();
-            run->scale->filter = job.scaleFilter;
-            run->scale->width = size->width;
-            run->scale->height = size->height;
+            run->scale = MakeScaleTarget(job.scaleFilter, original->width, original->height);
             rec = ScaledTo(std::move(rec), run->scale);
         }
         run->settings.nStart = 0;
@@ -465,20 +465,6 @@ void FinishRuns(SequenceJob& job, EncodeRuns& runs)
     }
 }
 
-void WriteJobStatus(const std::string& statusPath, const std::string& name, std::vector<EncodeFailure>& failures)
-{
-    std::sort(failures.begin(), failures.end(), [](const EncodeFailure& a, const EncodeFailure& b) {
-        return std::tie(a.config, a.encode) < std::tie(b.config, b.encode);
-    });
-    nlohmann::ordered_json status;
-    status["sequence"] = name;
-    status["failed"] = nlohmann::ordered_json::array();
-    for (const EncodeFailure& failure : failures)
-        status["failed"].push_back({{"config", failure.config}, {"encode", failure.encode}, {"message", failure.message}});
-    if (!MakeParentFolders(statusPath) || !WriteDocumentFile(statusPath, status.dump() + "\n"))
-        ErrorExit("Can't write file " + statusPath);
-}
-
 }  // namespace
 
 std::vector<EncodeFailure> RunSequenceJob(const Manifest& manifest, const OutLayout& layout, size_t index,
@@ -508,4 +494,33 @@ std::vector<EncodeFailure> RunSequenceJob(const Manifest& manifest, const OutLay
         FinishRuns(job, runs);
     WriteJobStatus(own.status, job.sequence.name, job.failures);
     return job.failures;
+}
+
+void WriteJobStatus(const std::string& path, const std::string& sequence, std::vector<EncodeFailure> failures)
+{
+    std::sort(failures.begin(), failures.end(), [](const EncodeFailure& a, const EncodeFailure& b) {
+        return std::tie(a.config, a.encode) < std::tie(b.config, b.encode);
+    });
+    nlohmann::ordered_json status;
+    status["sequence"] = sequence;
+    status["failed"] = nlohmann::ordered_json::array();
+    for (const EncodeFailure& failure : failures)
+        status["failed"].push_back({{"config", failure.config}, {"encode", failure.encode}, {"message", failure.message}});
+    if (!MakeParentFolders(path) || !WriteDocumentFile(path, status.dump() + "\n"))
+        ErrorExit("Can't write file " + path);
+}
+
+std::optional<JobStatus> ReadJobStatus(const std::string& path)
+{
+    std::ifstream stream(path, std::ios::binary);
+    const nlohmann::json status = stream ? nlohmann::json::parse(stream, nullptr, false) : nlohmann::json();
+    if (!status.is_object() || !status.contains("failed") || !status["failed"].is_array())
+        return std::nullopt;
+    JobStatus read;
+    read.sequence = status.value("sequence", "");
+    for (const nlohmann::json& failure : status["failed"])
+        if (failure.is_object())
+            read.failures.push_back({read.sequence, failure.value("config", ""), failure.value("encode", ""),
+                                     failure.value("message", "")});
+    return read;
 }

@@ -24,6 +24,16 @@ struct EncodeFailure {
     std::string message;
 };
 
+// What a job's status file holds: the sequence it measured and each
+// encode that failed. Written failures by config and encode, whoever
+// writes them; read only where whole.
+struct JobStatus {
+    std::string sequence;
+    std::vector<EncodeFailure> failures;
+};
+void WriteJobStatus(const std::string& path, const std::string& sequence, std::vector<EncodeFailure> failures);
+std::optional<JobStatus> ReadJobStatus(const std::string& path);
+
 // One sequence's job: measures every encode of it not already reported
 // against its original, each encode on one of threads threads (and libvmaf's
 // metrics with vmafModel, where asked for), writing each report whole once

@@ -155,17 +155,6 @@ bool HasRungs(const CampaignSequence& sequence)
                        [](const CampaignEncode& encode) { return encode.rung.has_value(); });
 }
 
-// The rungs of the anchor's and a config's encodes, in the manifest's order.
-std::vector<std::string> RungsOf(const CampaignSequence& sequence, const std::string& anchor, const std::string& config)
-{
-    std::vector<std::string> rungs;
-    for (const CampaignEncode& encode : sequence.encodes)
-        if ((encode.config == anchor || encode.config == config) && encode.rung.has_value() &&
-            std::find(rungs.begin(), rungs.end(), encode.rung->name) == rungs.end())
-            rungs.push_back(encode.rung->name);
-    return rungs;
-}
-
 void PushCells(const TablePlan& plan, const CampaignSequence& sequence, const std::string& config,
                const TableColumn& column, const Curve& anchor, const Curve& test, const std::string& range,
                std::vector<TableCell>& cells)
@@ -200,7 +189,7 @@ void AddLadderCells(const TablePlan& plan, const CampaignSequence& sequence, con
         PushCells(plan, sequence, config, column, anchor, test, "hull", cells);
         return;
     }
-    for (const std::string& rung : RungsOf(sequence, plan.anchor, config)) {
+    for (const std::string& rung : LadderRungs(sequence, plan.anchor, config)) {
         const Curve anchor = CurveOf(plan, sequence, plan.anchor, column, reports, &rung);
         const Curve test = CurveOf(plan, sequence, config, column, reports, &rung);
         PushCells(plan, sequence, config, column, anchor, test, rung, cells);
@@ -383,7 +372,12 @@ std::vector<CurvePoint> HullPoints(const TablePlan& plan, const CampaignSequence
 std::vector<std::string> LadderRungs(const CampaignSequence& sequence, const std::string& anchor,
                                      const std::string& config)
 {
-    return RungsOf(sequence, anchor, config);
+    std::vector<std::string> rungs;
+    for (const CampaignEncode& encode : sequence.encodes)
+        if ((encode.config == anchor || encode.config == config) && encode.rung.has_value() &&
+            std::find(rungs.begin(), rungs.end(), encode.rung->name) == rungs.end())
+            rungs.push_back(encode.rung->name);
+    return rungs;
 }
 
 std::vector<TableCell> SequenceCells(const TablePlan& plan, CampaignReports& reports)

@@ -37,13 +37,8 @@ bool HasOwnFormat(const std::unique_ptr<FrameSource>& stream, const std::string&
 std::shared_ptr<ScaleTarget> ScaleTargetOf(const std::string& filter, const RunSettings& settings,
                                            const RunSides& sides, const std::optional<FrameFormat>& givenFormat)
 {
-    auto target = std::make_shared<ScaleTarget>();
-    target->filter = filter;
-    if (givenFormat.has_value()) {
-        target->width = givenFormat->width;
-        target->height = givenFormat->height;
-        return target;
-    }
+    if (givenFormat.has_value())
+        return MakeScaleTarget(filter, givenFormat->width, givenFormat->height);
     if (sides.orgIsStream)
         ErrorExit("Option -Z scales to the original's size, which " + settings.orgfile +
                   " tells only by its first frame: give the original as a .y4m or .yuv file, or -f");
@@ -51,10 +46,8 @@ std::shared_ptr<ScaleTarget> ScaleTargetOf(const std::string& filter, const RunS
     const FrameStatus status = sides.org->Locate(settings.listfile.empty() ? settings.nStart : 0, first);
     if (!status.Found())
         ErrorExit(status.message);
-    target->width = first.format.width;
-    target->height = first.format.height;
     sides.org->Release(first);
-    return target;
+    return MakeScaleTarget(filter, first.format.width, first.format.height);
 }
 
 }  // namespace
