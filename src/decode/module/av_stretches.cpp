@@ -92,7 +92,7 @@ public:
     bool Splits() override
     {
         std::unique_lock<std::mutex> lock(budget_.mutex);
-        budget_.changed.wait(lock, [this] { return slots_.size() >= 2 || done_ || readerBlocked_; });
+        budget_.Watch(lock, [this] { return slots_.size() >= 2 || done_ || readerBlocked_; });
         return slots_.size() >= 2;
     }
 
@@ -101,7 +101,7 @@ public:
     bool Has(size_t index) override
     {
         std::unique_lock<std::mutex> lock(budget_.mutex);
-        budget_.changed.wait(lock, [&] { return index < slots_.size() || done_; });
+        budget_.Watch(lock, [&] { return index < slots_.size() || done_; });
         return index < slots_.size();
     }
 
@@ -132,8 +132,11 @@ public:
         {
             const std::lock_guard<std::mutex> lock(budget_.mutex);
             budget_.stopping = true;
+            budget_.changed.notify_all();
+            budget_.room.notify_all();
+            for (Slot& slot : slots_)
+                slot.feed->Wake();
         }
-        budget_.changed.notify_all();
         if (reader_.joinable())
             reader_.join();
     }
@@ -174,8 +177,8 @@ private:
         if (ready())
             return;
         ++budget_.waiting;
-        budget_.changed.notify_all();
-        budget_.changed.wait(lock, ready);
+        budget_.WakeReader();
+        budget_.Watch(lock, ready);
         --budget_.waiting;
     }
 
@@ -278,10 +281,10 @@ bool StreamedFile::WaitForRoom()
     std::unique_lock<std::mutex> lock(budget_.mutex);
     const auto room = [this] { return budget_.stopping || budget_.bytes <= FeedBudget::kMostBytes || budget_.waiting > 0; };
     if (!room()) {
-        readerBlocked_ = true;
+        readerBlocked_ = budget_.readerWaits = true;
         budget_.changed.notify_all();
-        budget_.changed.wait(lock, room);
-        readerBlocked_ = false;
+        budget_.room.wait(lock, room);
+        readerBlocked_ = budget_.readerWaits = false;
     }
     return !budget_.stopping;
 }
@@ -301,6 +304,9 @@ void StreamedFile::Place(const AVPacket& packet, const PacketPlace& place)
     PacketFeed* seamEnded = nullptr;
     {
         const std::lock_guard<std::mutex> lock(budget_.mutex);
+        // What the stretches' watchers wait for changes with each packet.
+        if (budget_.watching > 0)
+            budget_.changed.notify_all();
         Slot& current = slots_.back();
         if (placed_ > 0 && startable && place.startsFresh && current.stretch.frames >= least_) {
             current.cut = true;
@@ -328,7 +334,6 @@ void StreamedFile::Place(const AVPacket& packet, const PacketPlace& place)
             overlapEnds = --before.overlapLeft == 0;
         }
     }
-    budget_.changed.notify_all();
     // The count goes before any packet past it, so that a decoder knows its
     // own frames before it outputs the next stretch's.
     if (cutFeed != nullptr)
@@ -378,8 +383,8 @@ void StreamedFile::Finish(int error)
         }
         done_ = true;
         wholeFile_ = error > 0;
+        budget_.changed.notify_all();
     }
-    budget_.changed.notify_all();
     for (PacketFeed* feed : ending)
         feed->End(error < 0 ? error : 0);
 }

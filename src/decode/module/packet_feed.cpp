@@ -24,17 +24,16 @@ void PacketFeed::Push(const AVPacket& packet, bool own)
     AVPacket* const copy = av_packet_clone(&packet);
     if (copy == nullptr)
         throw std::bad_alloc();
-    {
-        const std::lock_guard<std::mutex> lock(budget_.mutex);
-        if (!closed_ && !ended_) {
-            entries_.push_back({copy, own});
-            budget_.bytes += copy->size;
-        } else {
-            AVPacket* dropped = copy;
-            av_packet_free(&dropped);
-        }
+    const std::lock_guard<std::mutex> lock(budget_.mutex);
+    if (!closed_ && !ended_) {
+        entries_.push_back({copy, own});
+        budget_.bytes += copy->size;
+        if (decoderWaits_)
+            arrived_.notify_one();
+    } else {
+        AVPacket* dropped = copy;
+        av_packet_free(&dropped);
     }
-    budget_.changed.notify_all();
 }
 
 void PacketFeed::SetOwnFrames(int64_t frames)
@@ -45,13 +44,11 @@ void PacketFeed::SetOwnFrames(int64_t frames)
 
 void PacketFeed::End(int error)
 {
-    {
-        const std::lock_guard<std::mutex> lock(budget_.mutex);
-        if (!ended_)
-            error_ = error;
-        ended_ = true;
-    }
-    budget_.changed.notify_all();
+    const std::lock_guard<std::mutex> lock(budget_.mutex);
+    if (!ended_)
+        error_ = error;
+    ended_ = true;
+    arrived_.notify_all();
 }
 
 PacketFeed::Popped PacketFeed::Pop(AVPacket* packet)
@@ -59,8 +56,10 @@ PacketFeed::Popped PacketFeed::Pop(AVPacket* packet)
     std::unique_lock<std::mutex> lock(budget_.mutex);
     if (entries_.empty() && !ended_ && !budget_.stopping) {
         ++budget_.waiting;
-        budget_.changed.notify_all();
-        budget_.changed.wait(lock, [this] { return !entries_.empty() || ended_ || budget_.stopping; });
+        budget_.WakeReader();
+        decoderWaits_ = true;
+        arrived_.wait(lock, [this] { return !entries_.empty() || ended_ || budget_.stopping; });
+        decoderWaits_ = false;
         --budget_.waiting;
     }
     Popped popped;
@@ -78,19 +77,17 @@ PacketFeed::Popped PacketFeed::Pop(AVPacket* packet)
     av_packet_free(&entry.packet);
     popped.got = Got::Packet;
     popped.own = entry.own;
-    lock.unlock();
-    budget_.changed.notify_all();
+    if (budget_.bytes <= FeedBudget::kMostBytes)
+        budget_.WakeReader();
     return popped;
 }
 
 void PacketFeed::Close()
 {
-    {
-        const std::lock_guard<std::mutex> lock(budget_.mutex);
-        closed_ = true;
-        DropAll();
-    }
-    budget_.changed.notify_all();
+    const std::lock_guard<std::mutex> lock(budget_.mutex);
+    closed_ = true;
+    DropAll();
+    budget_.WakeReader();
 }
 
 }  // namespace decode_module

@@ -20,15 +20,35 @@ extern "C" {
 namespace decode_module {
 
 // The bytes of packets waiting in every feed of one file, and how many
-// decoders wait for the reader.
+// decoders wait for the reader. Each waiter has a condition of its own, so
+// that a packet wakes only the decoder it is for: the reader hands over a
+// packet at a time, to decoders on every CPU.
 struct FeedBudget {
     static constexpr int64_t kMostBytes = int64_t{64} << 20;
 
     std::mutex mutex;
-    std::condition_variable changed;
+    std::condition_variable room;  // the reader's, waiting while the feeds are full
+    std::condition_variable changed;  // the stretches', as the reader finds them
     int64_t bytes = 0;
-    int waiting = 0;
+    int waiting = 0;  // decoders waiting for the reader
+    int watching = 0;  // threads waiting on changed
+    bool readerWaits = false;
     bool stopping = false;
+
+    // Under the lock.
+    void WakeReader()
+    {
+        if (readerWaits)
+            room.notify_one();
+    }
+
+    template <typename Ready>
+    void Watch(std::unique_lock<std::mutex>& lock, Ready ready)
+    {
+        ++watching;
+        changed.wait(lock, ready);
+        --watching;
+    }
 };
 
 class PacketFeed {
@@ -60,6 +80,9 @@ public:
     // The decoder's: it takes no more; the packets waiting are dropped.
     void Close();
 
+    // Under the budget's lock: a decoder waiting looks at stopping again.
+    void Wake() { arrived_.notify_all(); }
+
 private:
     struct Entry {
         AVPacket* packet;
@@ -69,6 +92,8 @@ private:
     void DropAll();
 
     FeedBudget& budget_;
+    std::condition_variable arrived_;
+    bool decoderWaits_ = false;
     std::deque<Entry> entries_;
     bool ended_ = false;
     bool closed_ = false;
