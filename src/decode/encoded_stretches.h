@@ -68,6 +68,10 @@ public:
     // stretch before it gave past its own: both opened, read and closed.
     virtual bool SeamHolds(size_t index) const = 0;
 
+    // The same, asked as soon as stretch index's source has given its first
+    // SeamFrames frames (or all it has), that of the stretch before it closed.
+    virtual bool HeadHolds(size_t index) const = 0;
+
     // A side reading the stretch's frames in order, from its first frame
     // (numbered as in the whole file) to its last, then those of its seam,
     // then none. Each stretch is opened once, after Has; any thread may

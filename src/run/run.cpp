@@ -1,5 +1,6 @@
 #include "run/run.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "run/position/run_checks.h"
 #include "run/position/run_outputs.h"
 #include "run/position/run_sides.h"
+#include "run/schedules/decoded_ahead.h"
 #include "run/schedules/library_positions.h"
 #include "run/schedules/stretch_positions.h"
 
@@ -88,13 +90,22 @@ void RunSequence(int argc, const char* const argv[])
     if (meter != nullptr)
         outputs.report.librarySettings = LibrarySettingsRecord(*meter);
     // Frame threads (-D) decode one file at a time: no stretches beside them.
-    if (meter != nullptr)
+    const bool oneDecoder = threads == 1 || decoderThreads > 1;
+    if (meter != nullptr) {
+        // libvmaf's features cost several times the decoding of their
+        // frames: a decoder for every four of its threads keeps up.
+        if (!oneDecoder)
+            DecodeReconstructionAhead(settings, sides, threads / 4);
         MeasureWithLibrary(settings, metrics, sides, outputs, threads, *meter, orgPattern, recPattern, givenFormat);
-    else if (threads == 1)
+    } else if (threads == 1) {
         MeasurePositions(settings, metrics, sides, outputs);
-    else if (decoderThreads > 1 ||
-             !MeasurePositionsInStretches(settings, metrics, sides, outputs, threads, orgPattern, givenFormat))
+    } else if (oneDecoder ||
+               !MeasurePositionsInStretches(settings, metrics, sides, outputs, threads, orgPattern, givenFormat)) {
+        // An original read in order takes the reconstruction's frames in order.
+        if (!oneDecoder && sides.orgIsStream)
+            DecodeReconstructionAhead(settings, sides, std::min(threads, 4));
         MeasurePositionsInParallel(settings, metrics, sides, outputs, threads);
+    }
     if (WantsReport(outputs.report)) {
         outputs.report.orgFramesLeft = sides.org->FramesAfter(outputs.report.lastOrgFrame);
         outputs.report.recFramesLeft = sides.rec->FramesAfter(outputs.report.lastRecFrame);

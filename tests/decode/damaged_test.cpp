@@ -112,7 +112,12 @@ TEST_F(Damaged, OneAnswerAtEveryThreadCountWhereDamageCrossesASeam)
     ASSERT_TRUE(FlipInPacket(Dir(), "sound.ts", "merged.ts", 121, 32, 0x20));
     ASSERT_TRUE(Encode(std::string(kX265) + ":open-gop=1:bframes=0", "cra.mkv"));
     ASSERT_TRUE(FlipInPacket(Dir(), "cra.mkv", "cra_damaged.mkv", 150, 2122, 0x20));
-    ExpectEveryThreadCountAlike(Dir(), "org.y4m", {"open_damaged.mkv", "merged.ts", "cra_damaged.mkv"});
+    const std::vector<std::string> names = {"open_damaged.mkv", "merged.ts", "cra_damaged.mkv"};
+    ExpectEveryThreadCountAlike(Dir(), "org.y4m", names);
+    ExpectEveryThreadCountAlike(Dir(), "org.y4m", names, nullptr, {true, {}});
+#ifdef SEQMETER_VMAF_FOUND
+    ExpectEveryThreadCountAlike(Dir(), "org.y4m", names, nullptr, {false, {"-m", "vmaf"}});
+#endif
 
     // The damage the decoders log stops the run; the frames before it are
     // those of the sound file.
@@ -260,6 +265,12 @@ TEST_P(DamageTable, EveryThreadCountGivesOneDecodersAnswer)
     int failing = 0;
     ExpectEveryThreadCountAlike(dir.path, "org.y4m", names, &failing);
     RecordProperty("failing", failing);
+    // The original read in order: the frames are taken in order, from
+    // stretches decoded ahead; so are they for libvmaf's one context.
+    ExpectEveryThreadCountAlike(dir.path, "org.y4m", names, nullptr, {true, {}});
+#ifdef SEQMETER_VMAF_FOUND
+    ExpectEveryThreadCountAlike(dir.path, "org.y4m", names, nullptr, {false, {"-m", "psnr,vmaf"}});
+#endif
 }
 
 const DamagedEncode kDamagedEncodes[] = {

@@ -44,16 +44,21 @@ std::string ReadFileIfAny(const std::string& path)
 }
 
 void ExpectEveryThreadCountAlike(const std::string& dir, const std::string& org, const std::vector<std::string>& names,
-                                 int* failing)
+                                 int* failing, const AlikeRuns& how)
 {
     std::vector<std::future<std::vector<std::string>>> runs;
     for (const std::string& name : names) {
-        runs.push_back(std::async(std::launch::async, [&dir, &org, name] {
+        runs.push_back(std::async(std::launch::async, [&dir, &org, &how, name] {
             std::vector<std::string> differences;
             const auto run = [&](const char* threads) {
                 const std::string report = name + ".t" + threads + ".json";
-                const RunOutput output = RunSeqmeter(dir, {"-t", threads, "-a", "0", "-b", "-1", "-s", org, "-r", name,
-                                                           "-j", report});
+                std::vector<std::string> words = {"-t", threads, "-a", "0", "-b", "-1", "-s", how.orgOnStdin ? "-" : org,
+                                                  "-r", name, "-j", report};
+                words.insert(words.end(), how.words.begin(), how.words.end());
+                RunLimits limits;
+                if (how.orgOnStdin)
+                    limits.stdinPath = dir + "/" + org;
+                const RunOutput output = RunSeqmeter(dir, words, limits);
                 return std::make_pair(output, ReadFileIfAny(dir + "/" + report));
             };
             const auto one = run("1");

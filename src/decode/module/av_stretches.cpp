@@ -151,6 +151,13 @@ public:
         return before.read && after.read && before.seam == after.head;
     }
 
+    bool HeadHolds(size_t index) const override
+    {
+        const std::lock_guard<std::mutex> lock(budget_.mutex);
+        const StretchRecord& before = slots_[index - 1].record;
+        return before.read && before.seam == slots_[index].record.head;
+    }
+
     FrameStatus Open(size_t index, std::unique_ptr<FrameSource>& source) override;
 
     std::optional<DecodedFacts> Decoded(int64_t firstRead, int64_t lastRead, bool moreAfterLast) override;

@@ -12,6 +12,7 @@
 #include "run/position/measure_position.h"
 #include "run/schedules/parallel_positions.h"
 #include "run/position/run_checks.h"
+#include "run/schedules/stretch_checks.h"
 #include "run/schedules/stretch_sides.h"
 #include "run/schedules/stretch_turns.h"
 
@@ -167,7 +168,7 @@ private:
                 outcome.endsRun = ended = true;
         }
         if (!outcome.trouble && !last)
-            CheckStretchEnds(rec, stretches_->Cut(index), outcome);
+            outcome.trouble = !EndsWithItsSeam(rec, stretches_->Cut(index), outcome.frames, stretches_->SeamFrames());
         outcome.haveFirst = rec.HaveFirst();
         outcome.firstFormat = rec.FirstFormat();
         outcome.firstFullRange = rec.FirstFullRange();
@@ -193,45 +194,13 @@ private:
         return false;
     }
 
-    // A stretch before the last must end with its foretold frames, then
-    // give those of its seam with the next.
-    void CheckStretchEnds(WatchedSource& rec, const EncodedStretch& planned, StretchOutcome& outcome) const
-    {
-        if (outcome.frames != planned.frames) {
-            outcome.trouble = true;
-            return;
-        }
-        const int64_t end = planned.firstFrame + planned.frames;
-        for (int64_t frame = end; frame < end + stretches_->SeamFrames(); ++frame) {
-            LocatedFrame located;
-            const FrameStatus status = rec.Locate(frame, located);
-            FrameAnswer answer;
-            rec.TakeLocated(answer);
-            if (status.answer == FrameAnswer::NoFrame)
-                return;
-            if (!status.Found() || !rec.Release(located).Found()) {
-                outcome.trouble = true;
-                return;
-            }
-        }
-    }
-
     // Asked of each stretch once, in order.
     bool Troubled(size_t index)
     {
         const StretchOutcome& outcome = turns_.Wait(index);
         if (outcome.trouble || (index > 0 && !stretches_->SeamHolds(index)))
             return true;
-        if (!outcome.haveFirst)
-            return false;
-        // Frames of one file share a format: a stretch that changes it is
-        // told by one decoder, at its frame.
-        if (formatSeen_ && (!SameFrameFormat(outcome.firstFormat, format_) || outcome.firstFullRange != fullRange_))
-            return true;
-        formatSeen_ = true;
-        format_ = outcome.firstFormat;
-        fullRange_ = outcome.firstFullRange;
-        return false;
+        return !formats_.Agree(outcome.haveFirst, outcome.firstFormat, outcome.firstFullRange);
     }
 
     // Writes each stretch's positions once it and the one after it are
@@ -319,9 +288,7 @@ private:
     const int64_t lastRec_;  // the reconstruction's frame at the last position
     StretchTurns<StretchOutcome> turns_;
     int threads_ = 1;
-    bool formatSeen_ = false;  // of the stretches checked so far
-    FrameFormat format_;
-    bool fullRange_ = false;
+    StretchFormats formats_;  // of the stretches checked so far
     std::optional<FrameStatus> failed_;
     int64_t firstRead_ = -1;
     int64_t lastRead_ = -1;

@@ -22,11 +22,13 @@ public:
 
     ~StretchTurns() { Stop(); }
 
-    // Throws std::system_error where a thread cannot be created.
-    void Start(size_t workers, size_t stretches, Measure measure)
+    // Throws std::system_error where a thread cannot be created. window:
+    // the stretches handed out ahead of the writing, at most (twice the
+    // workers where 0).
+    void Start(size_t workers, size_t stretches, Measure measure, size_t window = 0)
     {
         limit_ = stretches;
-        window_ = 2 * workers;
+        window_ = window > 0 ? window : 2 * workers;
         measure_ = std::move(measure);
         for (size_t i = 0; i < workers; ++i)
             workers_.emplace_back([this] { Work(); });
