@@ -41,7 +41,9 @@
 #      without decoding, wall time and peak;
 #  11. stretches: 1920x1080 x 300 at 30/s with a keyframe a second (x264
 #      medium -g 30, libsvtav1 -g 30) at -t 8 against decoding alone with
-#      ffmpeg -threads 8 and against FFmpeg's psnr filter; x264 medium with
+#      ffmpeg -threads 8 and against FFmpeg's psnr filter; the x264 one
+#      against the original on standard input, against the original as a
+#      file and against ffmpeg -threads 1; x264 medium with
 #      its default keyframe interval at -t 8 against ffmpeg -threads 1 and
 #      against -D 8 (one decoder on 8 frame threads); the peaks of a QCIF
 #      encode at -t 4096 and -D 4096 against -t 1; an x265 stream carrying
@@ -375,6 +377,16 @@ for encode in g30.mkv av1g30.mkv; do
          "$(ratio "${WALL[direct]}" "${WALL[ffmpeg_psnr]}") x FFmpeg's psnr filter (${WALL[ffmpeg_psnr]} ms);" \
          "peak $(mib "${PEAK[direct]}")"
 done
+# The original read in order, from standard input: the stretches are
+# decoded ahead of the run and taken in order.
+in_order=(sh -c "exec '$bin/seqmeter' -t 8 -a 0 -b -1 -s - -r '$encoded/g30.mkv' < '$encoded/org.y4m'")
+at_random=("$bin/seqmeter" -t 8 -a 0 -b -1 -s "$encoded/org.y4m" -r "$encoded/g30.mkv")
+decode_one=(ffmpeg -nostdin -v error -threads 1 -i "$encoded/g30.mkv" -f null -)
+alternate "$runs" in_order at_random decode_one
+echo "g30.mkv against the original on standard input, medians of $runs: seqmeter -t 8 ${WALL[in_order]} ms," \
+     "$(ratio "${WALL[in_order]}" "${WALL[at_random]}") x the original as a file (${WALL[at_random]} ms)," \
+     "$(ratio "${WALL[in_order]}" "${WALL[decode_one]}") x ffmpeg -threads 1 decoding alone (${WALL[decode_one]} ms);" \
+     "peak $(mib "${PEAK[in_order]}") against $(mib "${PEAK[at_random]}")"
 direct=("$bin/seqmeter" -t 8 -a 0 -b -1 -s "$encoded/org.y4m" -r "$encoded/enc.mkv")
 framethreads=("$bin/seqmeter" -t 8 -D 8 -a 0 -b -1 -s "$encoded/org.y4m" -r "$encoded/enc.mkv")
 decode_one=(ffmpeg -nostdin -v error -threads 1 -i "$encoded/enc.mkv" -f null -)

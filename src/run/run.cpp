@@ -101,9 +101,10 @@ void RunSequence(int argc, const char* const argv[])
         MeasurePositions(settings, metrics, sides, outputs);
     } else if (oneDecoder ||
                !MeasurePositionsInStretches(settings, metrics, sides, outputs, threads, orgPattern, givenFormat)) {
-        // An original read in order takes the reconstruction's frames in order.
+        // An original read in order takes the reconstruction's frames in
+        // order: three decoders ahead of it, holding a few stretches' frames.
         if (!oneDecoder && sides.orgIsStream)
-            DecodeReconstructionAhead(settings, sides, std::min(threads, 4));
+            DecodeReconstructionAhead(settings, sides, std::min(threads, 3));
         MeasurePositionsInParallel(settings, metrics, sides, outputs, threads);
     }
     if (WantsReport(outputs.report)) {
