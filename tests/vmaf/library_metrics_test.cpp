@@ -143,6 +143,9 @@ TEST_F(LibraryMetrics, EveryValueIsThatOfLibvmafsCommand)
     Make(source + "-frames:v 40 -pix_fmt yuv420p org.y4m");
     Make("-i org.y4m -c:v libx264 -crf 35 x264.mkv");
     Make("-i x264.mkv -pix_fmt yuv420p x264.y4m");
+    // Two stretches, decoded ahead of libvmaf's context at -t 8.
+    Make("-i org.y4m -c:v libx264 -crf 35 -bf 3 -g 10 x264g10.mkv");
+    Make("-i x264g10.mkv -pix_fmt yuv420p x264g10.y4m");
     Make(source + "-frames:v 20 -pix_fmt yuv420p10le -strict -1 org10.y4m");
     Make("-i org10.y4m -c:v libx265 -crf 35 -x265-params log-level=none -f matroska - | ffmpeg -nostdin -v error -y "
          "-i - -pix_fmt yuv420p10le -strict -1 x265.y4m");
@@ -187,6 +190,8 @@ TEST_F(LibraryMetrics, EveryValueIsThatOfLibvmafsCommand)
     const std::vector<Pair> pairs = {
         {"360p x264", "-r org.y4m -d x264.y4m", {"-s", "org.y4m", "-r", "x264.y4m"}, kMostMetrics},
         {"360p x264 decoded inside", "-r org.y4m -d x264.y4m", {"-s", "org.y4m", "-r", "x264.mkv"}, kMostMetrics},
+        {"360p x264 decoded inside, in stretches", "-r org.y4m -d x264g10.y4m",
+         {"-s", "org.y4m", "-r", "x264g10.mkv"}, kMostMetrics},
         {"10-bit x265", "-r org10.y4m -d x265.y4m", {"-s", "org10.y4m", "-r", "x265.y4m"}, kMostMetrics},
         {"4:4:4", "-r org444.y4m -d rec444.y4m", {"-s", "org444.y4m", "-r", "rec444.y4m"}, kMostMetrics},
         {"a scene cut", "-r cut.y4m -d cut_rec.y4m", {"-s", "cut.y4m", "-r", "cut_rec.y4m"}, kMostMetrics},
