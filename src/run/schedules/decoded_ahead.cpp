@@ -165,8 +165,12 @@ private:
             lane.ownDone = true;
         }
         changed_.notify_all();
-        if (!trouble && !last)
-            trouble = !EndsWithItsSeam(*rec, stretches_->Cut(index), lane.given, seamFrames_);
+        try {
+            if (!trouble && !last)
+                trouble = !EndsWithItsSeam(*rec, stretches_->Cut(index), lane.given, seamFrames_);
+        } catch (const std::bad_alloc&) {
+            trouble = true;
+        }
         rec.reset();
         {
             const std::lock_guard<std::mutex> lock(mutex_);
@@ -250,11 +254,12 @@ private:
             lane.firstFormat = located.format;
             lane.firstFullRange = located.fullRange;
         }
-        if (kept) {
+        // A run done with its frames takes no more.
+        if (kept && !runDone_) {
             const auto bytes = static_cast<int64_t>(held.bytes.size());
             if (first)
                 changed_.wait(lock, [&] {
-                    return stopping_ || lane.frames.empty() || lane.heldBytes + bytes <= kMostStretchBytes;
+                    return stopping_ || runDone_ || lane.frames.empty() || lane.heldBytes + bytes <= kMostStretchBytes;
                 });
             lane.heldBytes += bytes;
             lane.frames.push_back(std::move(held));
@@ -364,6 +369,9 @@ private:
         if (entered_) {
             Lane& lane = LaneAt(at_);
             std::unique_lock<std::mutex> lock(mutex_);
+            // The stretch's own frames are decoded on, to count them.
+            runDone_ = true;
+            changed_.notify_all();
             changed_.wait(lock, [&] { return lane.ownDone; });
             lock.unlock();
             seen = stretches_->FirstFrame(at_) + lane.given;
@@ -386,6 +394,7 @@ private:
     std::deque<Lane> lanes_;
     std::vector<std::vector<uint8_t>> spare_;
     bool stopping_ = false;
+    bool runDone_ = false;  // the run takes no more frames
     // The run's own.
     StretchFormats formats_;
     size_t at_ = 0;  // the stretch it takes frames of
