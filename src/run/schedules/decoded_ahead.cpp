@@ -133,15 +133,10 @@ private:
         return stretches_->Has(index) && (index == 0 || stretches_->FirstFrame(index - 1) <= last_);
     }
 
+    // The deque's elements stay put as it grows.
     Lane& LaneAt(size_t index)
     {
         const std::lock_guard<std::mutex> lock(mutex_);
-        return LaneLocked(index);
-    }
-
-    // Under the lock; the deque's elements stay put as it grows.
-    Lane& LaneLocked(size_t index)
-    {
         if (lanes_.size() <= index)
             lanes_.resize(index + 1);
         return lanes_[index];
