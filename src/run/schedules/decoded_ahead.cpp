@@ -51,6 +51,25 @@ struct Lane {
 
 struct NoOutcome {};
 
+class AheadSource;
+
+// The sources decoding ahead: a run that ends through ErrorExit, on the
+// original's side say, stops their threads before the process ends, so
+// that none is still decoding as the libraries' state is torn down.
+std::mutex& LiveLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<AheadSource*>& LiveSources()
+{
+    static std::vector<AheadSource*> sources;
+    return sources;
+}
+
+void StopLiveSources();
+
 class AheadSource final : public FrameSource {
 public:
     AheadSource(std::string name, std::unique_ptr<EncodedStretches> stretches, int64_t firstFrame, int64_t lastFrame)
@@ -59,13 +78,27 @@ public:
     {
     }
 
-    ~AheadSource() override { Stop(); }
+    ~AheadSource() override
+    {
+        {
+            const std::lock_guard<std::mutex> lock(LiveLock());
+            std::vector<AheadSource*>& live = LiveSources();
+            live.erase(std::remove(live.begin(), live.end(), this), live.end());
+        }
+        Stop();
+    }
     AheadSource(const AheadSource&) = delete;
     AheadSource& operator=(const AheadSource&) = delete;
 
     // Throws std::system_error where a thread cannot be created.
     void Start(size_t workers)
     {
+        static const bool hooked = (AtErrorExit(StopLiveSources), true);
+        (void)hooked;
+        {
+            const std::lock_guard<std::mutex> lock(LiveLock());
+            LiveSources().push_back(this);
+        }
         // The stretch the run is in, and those the workers decode while
         // the run is in the one before theirs.
         turns_.Start(
@@ -122,6 +155,19 @@ public:
 
     std::optional<int64_t> FramesAfter(int64_t frameNumber) override { return Finished().FramesAfter(frameNumber); }
     std::optional<DecodedFacts> Decoded() override { return Finished().Decoded(); }
+
+    // Stops the workers and the reader.
+    void Stop()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        turns_.Stop();
+        if (stretches_ != nullptr)
+            stretches_->StopReading();
+    }
 
 private:
     enum class Taken { Frame, Trouble, End };
@@ -340,18 +386,6 @@ private:
         return whole_->Locate(frameNumber, frame);
     }
 
-    void Stop()
-    {
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            stopping_ = true;
-        }
-        changed_.notify_all();
-        turns_.Stop();
-        if (stretches_ != nullptr)
-            stretches_->StopReading();
-    }
-
     FrameSource& Side() { return whole_ != nullptr ? *whole_ : *finished_; }
 
     // The side once the run is done with its frames: what the report tells.
@@ -400,6 +434,13 @@ private:
     std::unique_ptr<FrameSource> whole_;
     std::unique_ptr<FrameSource> finished_;
 };
+
+void StopLiveSources()
+{
+    const std::lock_guard<std::mutex> lock(LiveLock());
+    for (AheadSource* source : LiveSources())
+        source->Stop();
+}
 
 }  // namespace
 
