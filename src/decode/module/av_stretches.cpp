@@ -92,7 +92,7 @@ public:
     bool Splits() override
     {
         std::unique_lock<std::mutex> lock(budget_.mutex);
-        budget_.Watch(lock, [this] { return slots_.size() >= 2 || done_ || readerBlocked_; });
+        budget_.Watch(lock, [this] { return slots_.size() >= 2 || done_ || budget_.readerWaits; });
         return slots_.size() >= 2;
     }
 
@@ -146,16 +146,13 @@ public:
     bool SeamHolds(size_t index) const override
     {
         const std::lock_guard<std::mutex> lock(budget_.mutex);
-        const StretchRecord& before = slots_[index - 1].record;
-        const StretchRecord& after = slots_[index].record;
-        return before.read && after.read && before.seam == after.head;
+        return slots_[index].record.read && HeadMatches(index);
     }
 
     bool HeadHolds(size_t index) const override
     {
         const std::lock_guard<std::mutex> lock(budget_.mutex);
-        const StretchRecord& before = slots_[index - 1].record;
-        return before.read && before.seam == slots_[index].record.head;
+        return HeadMatches(index);
     }
 
     FrameStatus Open(size_t index, std::unique_ptr<FrameSource>& source) override;
@@ -189,6 +186,13 @@ private:
         --budget_.waiting;
     }
 
+    // Under the budget's lock.
+    bool HeadMatches(size_t index) const
+    {
+        const StretchRecord& before = slots_[index - 1].record;
+        return before.read && before.seam == slots_[index].record.head;
+    }
+
     void Read();
     bool WaitForRoom();
     void Place(const AVPacket& packet, const PacketPlace& place);
@@ -211,7 +215,6 @@ private:
     mutable FeedBudget budget_;
     std::deque<Slot> slots_;
     bool done_ = false;  // the reader has read its last packet
-    bool readerBlocked_ = false;  // waiting for room in the budget
     bool wholeFile_ = false;  // read to its end
 };
 
@@ -288,10 +291,10 @@ bool StreamedFile::WaitForRoom()
     std::unique_lock<std::mutex> lock(budget_.mutex);
     const auto room = [this] { return budget_.stopping || budget_.bytes <= FeedBudget::kMostBytes || budget_.waiting > 0; };
     if (!room()) {
-        readerBlocked_ = budget_.readerWaits = true;
+        budget_.readerWaits = true;
         budget_.changed.notify_all();
         budget_.room.wait(lock, room);
-        readerBlocked_ = budget_.readerWaits = false;
+        budget_.readerWaits = false;
     }
     return !budget_.stopping;
 }

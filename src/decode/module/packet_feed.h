@@ -32,7 +32,7 @@ struct FeedBudget {
     int64_t bytes = 0;
     int waiting = 0;  // decoders waiting for the reader
     int watching = 0;  // threads waiting on changed
-    bool readerWaits = false;
+    bool readerWaits = false;  // the reader waits for room
     bool stopping = false;
 
     // Under the lock.

@@ -10,7 +10,6 @@
 #include <system_error>
 #include <vector>
 
-#include "decode/encoded_source.h"
 #include "decode/encoded_stretches.h"
 #include "decode/scaled_source.h"
 #include "input/frame_messages.h"
@@ -172,12 +171,7 @@ public:
 private:
     enum class Taken { Frame, Trouble, End };
 
-    // The stretches up to the one after that of the run's last frame:
-    // damage there could stop one decoder before it outputs the last.
-    bool Needed(size_t index)
-    {
-        return stretches_->Has(index) && (index == 0 || stretches_->FirstFrame(index - 1) <= last_);
-    }
+    bool Needed(size_t index) { return StretchNeeded(*stretches_, index, last_); }
 
     // The deque's elements stay put as it grows.
     Lane& LaneAt(size_t index)
@@ -373,17 +367,8 @@ private:
     FrameStatus FallBack(int64_t frameNumber, LocatedFrame& frame)
     {
         Stop();
-        const FrameStatus opened = OpenEncodedSource(name_, 1, false, whole_);
-        if (!opened.Found())
-            return opened;
-        LocatedFrame skipped;
-        for (int64_t k = std::min(first_, frameNumber); k < frameNumber; ++k) {
-            const FrameStatus status = whole_->Locate(k, skipped);
-            if (!status.Found())
-                return status;
-            whole_->Release(skipped);
-        }
-        return whole_->Locate(frameNumber, frame);
+        const FrameStatus skipped = OneDecoderBefore(name_, std::min(first_, frameNumber), frameNumber, whole_);
+        return skipped.Found() ? whole_->Locate(frameNumber, frame) : skipped;
     }
 
     FrameSource& Side() { return whole_ != nullptr ? *whole_ : *finished_; }

@@ -1,5 +1,28 @@
 #include "run/schedules/stretch_checks.h"
 
+#include "decode/encoded_source.h"
+
+bool StretchNeeded(EncodedStretches& stretches, size_t index, int64_t lastFrame)
+{
+    return stretches.Has(index) && (index == 0 || stretches.FirstFrame(index - 1) <= lastFrame);
+}
+
+FrameStatus OneDecoderBefore(const std::string& name, int64_t first, int64_t frame,
+                             std::unique_ptr<FrameSource>& decoder)
+{
+    const FrameStatus opened = OpenEncodedSource(name, 1, false, decoder);
+    if (!opened.Found())
+        return opened;
+    LocatedFrame skipped;
+    for (int64_t k = first; k < frame; ++k) {
+        const FrameStatus status = decoder->Locate(k, skipped);
+        if (!status.Found())
+            return status;
+        decoder->Release(skipped);
+    }
+    return {};
+}
+
 bool EndsWithItsSeam(FrameSource& rec, const EncodedStretch& planned, int64_t framesGiven, int64_t seamFrames)
 {
     if (framesGiven != planned.frames)

@@ -4,7 +4,6 @@
 #include <memory>
 #include <new>
 
-#include "decode/encoded_source.h"
 #include "decode/encoded_stretches.h"
 #include "input/open_source.h"
 #include "measure/pair_sse.h"
@@ -77,12 +76,7 @@ public:
     }
 
 private:
-    // The stretches up to the one after that of the run's last position:
-    // damage there could stop one decoder before it outputs the last.
-    bool Needed(size_t index)
-    {
-        return stretches_->Has(index) && (index == 0 || stretches_->FirstFrame(index - 1) <= lastRec_);
-    }
+    bool Needed(size_t index) { return StretchNeeded(*stretches_, index, lastRec_); }
 
     // Decodes a stretch and measures its positions; memory it cannot have
     // sends the run back to one decoder, which tells what memory allows.
@@ -242,17 +236,10 @@ private:
     {
         const int threads = threads_;
         std::unique_ptr<FrameSource> whole;
-        const FrameStatus opened = OpenEncodedSource(settings_.recfile, 1, false, whole);
-        if (!opened.Found())
-            ErrorExit(opened.message);
         const int64_t from = std::max<int64_t>(start, settings_.nStartRec);
-        LocatedFrame frame;
-        for (int64_t k = settings_.nStartRec; k < from; ++k) {
-            const FrameStatus status = whole->Locate(k, frame);
-            if (!status.Found())
-                ErrorExit(status.message);
-            whole->Release(frame);
-        }
+        const FrameStatus skipped = OneDecoderBefore(settings_.recfile, settings_.nStartRec, from, whole);
+        if (!skipped.Found())
+            ErrorExit(skipped.message);
         sides_.rec = std::move(whole);
         MeasurePositionsInParallel(settings_, metrics_, sides_, outputs_, threads,
                                    settings_.nStart + (from - settings_.nStartRec));
